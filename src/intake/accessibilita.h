@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace ciarlino {
+
+class ElementoAX;
+// A handle on one element of the notification centre's tree. Handles are shared;
+// an element whose window has gone answers every read with "no value".
+using Elemento = std::shared_ptr<ElementoAX>;
+
+// The value of one attribute: a text, a list of elements, or a value of another
+// kind, known only by its textual description.
+struct ValoreAX {
+    enum class Tipo { Testo, Elementi, Altro };
+    Tipo tipo = Tipo::Altro;
+    QString testo;             // Testo: the text; Altro: the textual description
+    QList<Elemento> elementi;  // Elementi: the handles
+
+    static ValoreAX diTesto(QString t) { return {Tipo::Testo, std::move(t), {}}; }
+    static ValoreAX diElementi(QList<Elemento> e) { return {Tipo::Elementi, {}, std::move(e)}; }
+    static ValoreAX diAltro(QString descrizione) { return {Tipo::Altro, std::move(descrizione), {}}; }
+};
+
+// Attribute and role names the intake reads and writes.
+namespace AX {
+inline const QString Windows = QStringLiteral("AXWindows");
+inline const QString Children = QStringLiteral("AXChildren");
+inline const QString Role = QStringLiteral("AXRole");
+inline const QString Subrole = QStringLiteral("AXSubrole");
+inline const QString Value = QStringLiteral("AXValue");
+inline const QString Title = QStringLiteral("AXTitle");
+inline const QString Description = QStringLiteral("AXDescription");
+inline const QString Identifier = QStringLiteral("AXIdentifier");
+inline const QString Position = QStringLiteral("AXPosition");
+inline const QString StaticText = QStringLiteral("AXStaticText");
+}  // namespace AX
+
+// One element of the tree. Every operation is synchronous, on the main thread,
+// and never throws: a failed call is "no value" or false.
+class ElementoAX {
+public:
+    virtual ~ElementoAX() = default;
+
+    // The attribute's value; nullopt when it cannot be read.
+    virtual std::optional<ValoreAX> attributo(const QString& nome) const = 0;
+    // The element's action names; nullopt when they cannot be read.
+    virtual std::optional<QStringList> nomiAzioni() const = 0;
+    // Performs the named action; true only if it was performed.
+    virtual bool eseguiAzione(const QString& nome) = 0;
+    // Whether "AXPosition" can be set; nullopt when the question itself fails.
+    virtual std::optional<bool> posizioneImpostabile() const = 0;
+    // Sets "AXPosition" (screen points); true only if it was set.
+    virtual bool impostaPosizione(QPointF punto) = 0;
+    // A window's identity across polls: two handles of one window give the same number.
+    virtual quint64 hash() const = 0;
+};
+
+// The operations that reach the notification-centre process.
+class Accessibilita {
+public:
+    virtual ~Accessibilita() = default;
+
+    // Whether this process may read the tree. With chiedi, the platform may ask
+    // the user (or retry its connection) before answering.
+    virtual bool fidato(bool chiedi) = 0;
+    // The notification-centre application element; null when the process is not there.
+    virtual Elemento appCentroNotifiche() = 0;
+};
+
+}  // namespace ciarlino
