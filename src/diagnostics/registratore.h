@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "comune/orologio.h"
+#include "intake/accessibilita.h"
+
+class QTimer;
+
+namespace ciarlino {
+
+// A 25-second recording of the notification centre's non-widget windows: every
+// 0.3 s it describes them, keeps each distinct window block with the time it was
+// first seen, and at the end writes them all to one file, replacing it. A
+// recorder destroyed before its end writes nothing.
+class Registratore final {
+public:
+    // The source must outlive the recorder. percorso is the file written at the
+    // end (by default the download folder's "Ciarlino-diagnostica.txt").
+    explicit Registratore(Accessibilita& sorgente, Orologio orologio = orologioDiSistema(),
+                          QString percorso = percorsoPredefinito());
+    ~Registratore();
+    Q_DISABLE_COPY_MOVE(Registratore)
+
+    // Writes the header and starts the 0.3 s steps.
+    void avvia();
+    // One step. Run by the timer; a test clock may drive it directly.
+    void passo();
+    // Whether the recording has ended (the file was written, or its write was tried).
+    bool finita() const { return finita_; }
+
+    static QString percorsoPredefinito();
+
+private:
+    Accessibilita& sorgente_;
+    Orologio orologio_;
+    QString percorso_;
+    std::unique_ptr<QTimer> timer;
+    QSet<QString> visti;
+    QStringList uscita;
+    double inizio;
+    bool finita_ = false;
+};
+
+}  // namespace ciarlino

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "comune/orologio.h"
+#include "comune/scrittore.h"
+#include "intake/accessibilita.h"
+#include "intake/notifica_letta.h"
+
+class QTimer;
+
+namespace ciarlino {
+
+// Notices new notifications by polling the notification centre's windows every
+// 0.08 s on the thread that calls avvia(), reports each new banner once through
+// allaNotifica and, when asked, hides the system's banner.
+class NotificheWatcher final {
+public:
+    // The source is read at every poll and must outlive the watcher; the clock
+    // gives the poll times; registro receives the diagnostic lines (none when empty).
+    explicit NotificheWatcher(Accessibilita& sorgente, Orologio orologio = orologioDiSistema(),
+                              Scrittore registro = {});
+    ~NotificheWatcher();
+    Q_DISABLE_COPY_MOVE(NotificheWatcher)
+
+    // Receives each new notification, synchronously inside a poll, before its banner is touched.
+    std::function<void(const NotificaLetta&)> allaNotifica;
+    // Hide the system's banner; consulted only when deveNascondere is empty.
+    bool nascondiBannerOriginale = true;
+    // Asked right after allaNotifica whether to hide that notification's banner.
+    std::function<bool()> deveNascondere;
+
+    // Starts polling every 0.08 s, or restarts it (never two timers).
+    void avvia();
+    // One poll. Run by the timer; a driver with a virtual clock (tests, the
+    // replay tool) may call it directly. Polls never overlap.
+    void controlla();
+
+    // --- The source's process and trust.
+    static bool permessoConcesso(Accessibilita& sorgente, bool chiedi);
+    static Elemento appCentroNotifiche(Accessibilita& sorgente);
+    static std::optional<ValoreAX> attr(const Elemento& e, const QString& nome);
+
+    // --- Reading one window.
+    static bool eBanner(const Elemento& e);
+    static void descrivi(const Elemento& e, int profondita, QStringList& righe);
+    static bool contieneWidget(const Elemento& e);
+    static bool candidata(const Elemento& e);
+    static void raccogli(const Elemento& e, QStringList& testi, int profondita);
+    static QStringList senzaDuplicati(const QStringList& testi);
+    // For a non-empty list; app stays absent.
+    static NotificaLetta interpreta(const QStringList& testi);
+    static QStringList descrizioni(const Elemento& e, int profondita = 0);
+    static std::optional<QString> nomeApp(const QStringList& descrizioni, const QStringList& testi);
+
+    // --- Hiding a banner.
+    static bool spostaFuoriSchermo(const Elemento& finestra);
+    static bool chiudi(const Elemento& e, int profondita);
+
+    // --- Diagnostic recording: one block per window without the "widget-local" marker.
+    static QStringList finestreNonWidget(Accessibilita& sorgente);
+
+private:
+    void scrivi(const QString& riga) const;
+
+    Accessibilita& sorgente_;
+    Orologio orologio_;
+    Scrittore registro_;
+    std::unique_ptr<QTimer> timer;
+    QHash<QString, double> firmeViste;
+    QString ultimoConteggio;
+    QSet<quint64> finestreWidget;
+    bool inCorso_ = false;
+};
+
+}  // namespace ciarlino
