@@ -1,0 +1,63 @@
+#include "diagnostics/registro.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QStandardPaths>
+#include <cerrno>
+#include <mutex>
+
+#include "settings/impostazioni.h"
+
+namespace ciarlino::Registro {
+namespace {
+
+// One lock around reading the switch and appending, so entries from several
+// threads never overwrite or cut each other.
+std::mutex& blocco() {
+    static std::mutex b;
+    return b;
+}
+
+void aggiungi(const QByteArray& byte) {
+    const QByteArray nome = QFile::encodeName(percorso());
+    // Append mode creates the file when needed and adds at its end in one step, so
+    // the first entries of several writers cannot replace each other.
+    const int fd = ::open(nome.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const char* dati = byte.constData();
+    qsizetype resto = byte.size();
+    while (resto > 0) {
+        const ssize_t scritti = ::write(fd, dati, std::size_t(resto));
+        if (scritti < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        dati += scritti;
+        resto -= scritti;
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
+bool attivo() { return Impostazioni::booleano(Impostazioni::chiaveLog); }
+
+QString percorso() {
+    static const QString p =
+        QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) + "/Ciarlino-log.txt";
+    return p;
+}
+
+QString voce(const QTime& ora, const QString& testo) {
+    return ora.toString(QStringLiteral("HH:mm:ss.zzz")) + u' ' + testo + u'\n';
+}
+
+void scrivi(const QString& testo) {
+    std::lock_guard<std::mutex> guardia(blocco());
+    if (!attivo()) return;
+    aggiungi(voce(QTime::currentTime(), testo).toUtf8());
+}
+
+}  // namespace ciarlino::Registro

@@ -1,0 +1,235 @@
+#include "settings/archivio_impostazioni.h"
+
+#include <sys/stat.h>
+#include <time.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QSaveFile>
+#include <algorithm>
+#include <utility>
+
+namespace ciarlino {
+
+// ---- typed reads over the stored values and the registered defaults ----
+
+template <typename Accetta>
+QJsonValue ArchivioImpostazioni::valoreValido(const QString& chiave, Accetta accetta) const {
+    std::lock_guard<std::mutex> guardia(blocco_);
+    const QJsonValue memorizzato = valoreMemorizzato(chiave);
+    if (accetta(memorizzato)) return memorizzato;
+    const QJsonValue predefinito = predefiniti_.value(chiave);
+    if (accetta(predefinito)) return predefinito;
+    return QJsonValue(QJsonValue::Undefined);
+}
+
+namespace {
+
+bool eListaDiTesti(const QJsonValue& v) {
+    if (!v.isArray()) return false;
+    const QJsonArray lista = v.toArray();
+    for (const QJsonValue& elemento : lista) {
+        if (!elemento.isString()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void ArchivioImpostazioni::registraPredefiniti(const QJsonObject& predefiniti) {
+    std::lock_guard<std::mutex> guardia(blocco_);
+    for (auto it = predefiniti.begin(); it != predefiniti.end(); ++it)
+        predefiniti_.insert(it.key(), it.value());
+}
+
+bool ArchivioImpostazioni::booleano(const QString& chiave) const {
+    const QJsonValue v = valoreValido(chiave, [](const QJsonValue& x) { return x.isBool(); });
+    return v.toBool(false);
+}
+
+std::optional<QString> ArchivioImpostazioni::testo(const QString& chiave) const {
+    const QJsonValue v = valoreValido(chiave, [](const QJsonValue& x) { return x.isString(); });
+    if (!v.isString()) return std::nullopt;
+    return v.toString();
+}
+
+std::optional<QStringList> ArchivioImpostazioni::listaDiTesti(const QString& chiave) const {
+    const QJsonValue v = valoreValido(chiave, &eListaDiTesti);
+    if (!v.isArray()) return std::nullopt;
+    QStringList lista;
+    for (const QJsonValue& elemento : v.toArray()) lista.append(elemento.toString());
+    return lista;
+}
+
+std::optional<QJsonObject> ArchivioImpostazioni::dizionario(const QString& chiave) const {
+    const QJsonValue v = valoreValido(chiave, [](const QJsonValue& x) { return x.isObject(); });
+    if (!v.isObject()) return std::nullopt;
+    return v.toObject();
+}
+
+void ArchivioImpostazioni::impostaBooleano(const QString& chiave, bool valore) {
+    impostaValore(chiave, QJsonValue(valore));
+}
+
+void ArchivioImpostazioni::impostaTesto(const QString& chiave, const QString& valore) {
+    impostaValore(chiave, QJsonValue(valore));
+}
+
+void ArchivioImpostazioni::impostaListaDiTesti(const QString& chiave, const QStringList& valore) {
+    impostaValore(chiave, QJsonArray::fromStringList(valore));
+}
+
+void ArchivioImpostazioni::impostaDizionario(const QString& chiave, const QJsonObject& valore) {
+    impostaValore(chiave, valore);
+}
+
+void ArchivioImpostazioni::impostaValore(const QString& chiave, const QJsonValue& valore) {
+    std::lock_guard<std::mutex> guardia(blocco_);
+    memorizza(chiave, valore);
+}
+
+// ---- in memory ----
+
+ArchivioInMemoria::ArchivioInMemoria(QJsonObject memorizzati) : valori_(std::move(memorizzati)) {}
+
+QJsonObject ArchivioInMemoria::memorizzati() const {
+    std::lock_guard<std::mutex> guardia(blocco());
+    return valori_;
+}
+
+QStringList ArchivioInMemoria::chiaviLette() const {
+    std::lock_guard<std::mutex> guardia(blocco());
+    return lette_;
+}
+
+QStringList ArchivioInMemoria::chiaviScritte() const {
+    std::lock_guard<std::mutex> guardia(blocco());
+    return scritte_;
+}
+
+QJsonValue ArchivioInMemoria::valoreMemorizzato(const QString& chiave) const {
+    lette_.append(chiave);
+    return valori_.value(chiave);
+}
+
+void ArchivioInMemoria::memorizza(const QString& chiave, const QJsonValue& valore) {
+    scritte_.append(chiave);
+    valori_.insert(chiave, valore);
+}
+
+// ---- the JSON file ----
+
+namespace {
+
+// File times are taken from a coarse kernel clock (a few milliseconds on local
+// file systems, up to seconds on others): two changes within one tick can leave
+// the same time stamp. A reading made less than this long after the file's last
+// change is therefore checked again by content.
+constexpr qint64 margineNs = 2'000'000'000;
+
+qint64 nanosecondi(const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+qint64 adessoNs() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return nanosecondi(t);
+}
+
+}  // namespace
+
+ArchivioJson::ArchivioJson(QString percorso)
+    : percorso_(std::move(percorso)), percorsoLocale_(QFile::encodeName(percorso_)) {}
+
+QString ArchivioJson::percorsoPredefinito() {
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    // Relative values are invalid for the XDG base directories and are ignored.
+    if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + "/.config";
+    return base + "/Ciarlino/impostazioni.json";
+}
+
+void ArchivioJson::aggiorna() const {
+    struct stat st {};
+    Firma attuale;
+    if (::stat(percorsoLocale_.constData(), &st) == 0) {
+        attuale = Firma{true,
+                        quint64(st.st_dev),
+                        quint64(st.st_ino),
+                        qint64(st.st_size),
+                        nanosecondi(st.st_mtim),
+                        nanosecondi(st.st_ctim)};
+    }
+    const bool incerto =
+        attuale.esiste && lettoAlleNs_ - std::max(attuale.modificaNs, attuale.cambioNs) < margineNs;
+    if (letto_ && attuale == firma_ && !incerto) return;
+
+    const qint64 istante = adessoNs();
+    QByteArray contenuto;
+    bool leggibile = true;
+    if (attuale.esiste) {
+        QFile file(percorso_);
+        leggibile = file.open(QIODevice::ReadOnly);
+        if (leggibile) {
+            contenuto = file.readAll();
+            leggibile = file.error() == QFileDevice::NoError;
+        }
+    }
+    const bool uguale = letto_ && leggibile && !illeggibile_ && contenuto == contenuto_;
+    letto_ = true;
+    firma_ = attuale;
+    lettoAlleNs_ = istante;
+    if (uguale) return;
+
+    contenuto_ = contenuto;
+    valori_ = QJsonObject();
+    illeggibile_ = !leggibile;
+    // An empty file holds nothing that could be lost.
+    if (!leggibile || contenuto.isEmpty()) return;
+    QJsonParseError errore{};
+    const QJsonDocument documento = QJsonDocument::fromJson(contenuto, &errore);
+    if (errore.error != QJsonParseError::NoError || !documento.isObject()) {
+        illeggibile_ = true;
+        return;
+    }
+    valori_ = documento.object();
+}
+
+QJsonValue ArchivioJson::valoreMemorizzato(const QString& chiave) const {
+    aggiorna();
+    return valori_.value(chiave);
+}
+
+bool ArchivioJson::mettiDaParte() const {
+    const QString base = percorso_ + ".corrotto";
+    for (int n = 0; n < 1000; ++n) {
+        const QString nome = n == 0 ? base : base + '.' + QString::number(n);
+        // QFile::rename never replaces an existing file.
+        if (QFile::rename(percorso_, nome)) return true;
+        if (!QFileInfo::exists(nome)) return false;
+    }
+    return false;
+}
+
+void ArchivioJson::memorizza(const QString& chiave, const QJsonValue& valore) {
+    aggiorna();
+    QJsonObject nuovi = valori_;
+    if (firma_.esiste && illeggibile_) {
+        if (!mettiDaParte()) return;
+        nuovi = QJsonObject();
+    }
+    nuovi.insert(chiave, valore);
+
+    QDir().mkpath(QFileInfo(percorso_).absolutePath());
+    QSaveFile file(percorso_);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QJsonDocument(nuovi).toJson(QJsonDocument::Indented));
+        file.commit();
+    }
+    // Whatever happened, the next read looks at the file again.
+    letto_ = false;
+}
+
+}  // namespace ciarlino

@@ -1,0 +1,140 @@
+#include "settings/impostazioni.h"
+
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace ciarlino::Impostazioni {
+namespace {
+
+struct Stato {
+    std::mutex blocco;
+    std::unique_ptr<ArchivioImpostazioni> archivio;
+    FonteCasuale fonte;
+};
+
+Stato& stato() {
+    static Stato s;
+    return s;
+}
+
+quint32 dalSistema() { return QRandomGenerator::system()->generate(); }
+
+Personaggio aCaso() {
+    const FonteCasuale& fonte = stato().fonte;
+    const auto& tutti = tuttiIPersonaggi();
+    const quint32 indice =
+        estrazioneLimitata(quint32(tutti.size()), fonte ? fonte : FonteCasuale(&dalSistema));
+    return tutti[indice];
+}
+
+// The form in which names are compared: canonical composition, as code points
+// (comparing UTF-16 units would put characters beyond U+FFFF before U+E000-U+FFFF).
+std::vector<char32_t> chiaveDiOrdine(const QString& testo) {
+    const QString normale = testo.normalized(QString::NormalizationForm_C);
+    std::vector<char32_t> punti;
+    punti.reserve(std::size_t(normale.size()));
+    for (const char32_t c : normale.toUcs4()) punti.push_back(c);
+    return punti;
+}
+
+}  // namespace
+
+ArchivioImpostazioni& d() {
+    Stato& s = stato();
+    std::lock_guard<std::mutex> guardia(s.blocco);
+    if (!s.archivio) s.archivio = std::make_unique<ArchivioJson>();
+    return *s.archivio;
+}
+
+void usaArchivio(std::unique_ptr<ArchivioImpostazioni> archivio) {
+    Stato& s = stato();
+    std::lock_guard<std::mutex> guardia(s.blocco);
+    s.archivio = std::move(archivio);
+}
+
+void registraPredefiniti() {
+    d().registraPredefiniti(QJsonObject{
+        {chiaveScelta, QStringLiteral("dino")},
+        {chiaveLeggi, false},
+        {chiaveNascondi, true},
+        {chiave3D, true},
+        {chiaveLog, logPredefinito},
+    });
+}
+
+bool booleano(const QString& chiave) { return d().booleano(chiave); }
+
+void impostaBooleano(const QString& chiave, bool valore) { d().impostaBooleano(chiave, valore); }
+
+std::optional<QString> testo(const QString& chiave) { return d().testo(chiave); }
+
+void impostaTesto(const QString& chiave, const QString& valore) {
+    d().impostaTesto(chiave, valore);
+}
+
+QStringList appViste() { return d().listaDiTesti(chiaveAppViste).value_or(QStringList()); }
+
+void impostaAppViste(const QStringList& app) { d().impostaListaDiTesti(chiaveAppViste, app); }
+
+QMap<QString, QString> perApp() {
+    const std::optional<QJsonObject> dizionario = d().dizionario(chiavePerApp);
+    if (!dizionario) return {};
+    QMap<QString, QString> scelte;
+    for (auto it = dizionario->begin(); it != dizionario->end(); ++it) {
+        // One value that is not a text makes the whole dictionary unusable.
+        if (!it.value().isString()) return {};
+        scelte.insert(it.key(), it.value().toString());
+    }
+    return scelte;
+}
+
+void impostaPerApp(const QMap<QString, QString>& scelte) {
+    QJsonObject dizionario;
+    for (auto it = scelte.begin(); it != scelte.end(); ++it)
+        dizionario.insert(it.key(), it.value());
+    d().impostaDizionario(chiavePerApp, dizionario);
+}
+
+void ricordaApp(const QString& app) {
+    QStringList viste = appViste();
+    const std::vector<char32_t> nuova = chiaveDiOrdine(app);
+    for (const QString& vista : std::as_const(viste)) {
+        if (chiaveDiOrdine(vista) == nuova) return;
+    }
+    viste.append(app);
+
+    std::vector<std::pair<std::vector<char32_t>, QString>> ordinate;
+    ordinate.reserve(std::size_t(viste.size()));
+    for (const QString& vista : std::as_const(viste))
+        ordinate.emplace_back(chiaveDiOrdine(vista), vista);
+    std::stable_sort(ordinate.begin(), ordinate.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList risultato;
+    risultato.reserve(viste.size());
+    for (const auto& voce : ordinate) risultato.append(voce.second);
+    impostaAppViste(risultato);
+}
+
+Personaggio scegli(const std::optional<QString>& app) {
+    if (app) {
+        const QMap<QString, QString> scelte = perApp();
+        const auto voce = scelte.constFind(*app);
+        if (voce != scelte.constEnd()) {
+            if (*voce == casuale) return aCaso();
+            if (const auto p = personaggioDaRawValue(*voce)) return *p;
+            // "predefinito" and unknown entries leave the choice to the general one.
+        }
+    }
+    const std::optional<QString> generale = testo(chiaveScelta);
+    if (!generale) return Personaggio::dino;
+    if (*generale == casuale) return aCaso();
+    return personaggioDaRawValue(*generale).value_or(Personaggio::dino);
+}
+
+void usaFonteCasuale(FonteCasuale fonte) { stato().fonte = std::move(fonte); }
+
+}  // namespace ciarlino::Impostazioni

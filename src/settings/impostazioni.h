@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+#include "settings/archivio_impostazioni.h"
+#include "settings/estrazione.h"
+#include "settings/personaggio.h"
+
+namespace ciarlino::Impostazioni {
+
+// Setting keys. Every reader reads its key at the moment of use; nothing is cached.
+inline const QString chiaveScelta = QStringLiteral("personaggio");                // text, "dino"
+inline const QString chiavePerApp = QStringLiteral("personaggiPerApp");           // app -> choice
+inline const QString chiaveAppViste = QStringLiteral("appViste");                 // list of texts
+inline const QString chiaveLeggi = QStringLiteral("leggiAVoce");                  // Boolean, false
+inline const QString chiaveNascondi = QStringLiteral("nascondiBannerOriginale");  // true
+inline const QString chiave3D = QStringLiteral("grafica3D");                      // Boolean, true
+inline const QString chiaveLog = QStringLiteral("logDiagnostico");                // Boolean, false
+
+// Choice value: a random character at every presentation.
+inline const QString casuale = QStringLiteral("casuale");
+// Per-app choice value: the general choice applies.
+inline const QString predefinito = QStringLiteral("predefinito");
+// The default of the diagnostic log switch.
+inline constexpr bool logPredefinito = false;
+
+// The process-wide settings database; the user's settings file unless replaced.
+// Safe to call from any thread.
+ArchivioImpostazioni& d();
+// Replaces the database (tests and tools); nullptr goes back to the settings file
+// at the next use. Its registered defaults are those registered on it afterwards.
+// Call only while no other thread uses the settings.
+void usaArchivio(std::unique_ptr<ArchivioImpostazioni> archivio);
+
+// Registers the defaults of the five switches and the general choice (in memory
+// only). Called once at start-up before any setting is read.
+void registraPredefiniti();
+
+// Convenience reads and writes; the reads give the registered default (or false /
+// absent) for a missing or mistyped value.
+bool booleano(const QString& chiave);
+void impostaBooleano(const QString& chiave, bool valore);
+std::optional<QString> testo(const QString& chiave);
+void impostaTesto(const QString& chiave, const QString& valore);
+
+// The apps seen so far; empty unless the stored value is a list of texts.
+QStringList appViste();
+void impostaAppViste(const QStringList& app);
+
+// The per-app choices, app name to a raw value, `casuale` or `predefinito`; empty
+// unless the stored value is a dictionary whose values are all texts.
+QMap<QString, QString> perApp();
+void impostaPerApp(const QMap<QString, QString>& scelte);
+
+// Adds `app` to the apps seen, keeping the list sorted: texts are compared after
+// canonical (NFC) normalisation, code point by code point, case-sensitive, without
+// locale. A name already listed (canonically equivalent) writes nothing. The name
+// is stored as given.
+void ricordaApp(const QString& app);
+
+// The character for one presentation: the app's own choice when it has one, else
+// the general choice; `casuale` draws one of the eight uniformly; anything that is
+// not a character falls back to the general choice or `dino`. With no app the
+// per-app choices are not read. Writes nothing.
+Personaggio scegli(const std::optional<QString>& app);
+
+// Replaces the random source of `scegli` (tests); nullptr restores the system's
+// secure source.
+void usaFonteCasuale(FonteCasuale fonte);
+
+}  // namespace ciarlino::Impostazioni
