@@ -1,0 +1,266 @@
+#include "presentation/dino_scene.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "presentation/caratteri.h"
+#include "presentation/dino_view.h"
+#include "presentation/sfocatura.h"
+#include "presentation/voce.h"
+
+namespace ciarlino {
+
+FlagFigura flagPerFase(Fase fase) {
+    FlagFigura f;
+    f.camminando = fase == Fase::entra || fase == Fase::esce;
+    f.guarda = fase == Fase::guarda || fase == Fase::parla;
+    f.uscita = fase == Fase::esce;
+    return f;
+}
+
+DinoScene::DinoScene(QString titolo, QString testo, QString personaggio, bool grafica3D,
+                     bool leggiAVoce, std::function<void()> alFine, AmbienteScena ambiente)
+    : titolo_(std::move(titolo)),
+      testo_(std::move(testo)),
+      personaggio_(std::move(personaggio)),
+      grafica3D_(grafica3D),
+      leggiAVoce_(leggiAVoce),
+      alFine_(std::move(alFine)),
+      pianificatoreProprio_(ambiente.pianificatore ? nullptr : std::make_unique<PianificatoreQt>()),
+      pianificatore_(ambiente.pianificatore ? ambiente.pianificatore : pianificatoreProprio_.get()),
+      orologio_(ambiente.orologio ? std::move(ambiente.orologio) : orologioDiSistema()),
+      voce_(ambiente.voce),
+      fumetto_(titolo_, testo_),
+      lettura_(std::min(2.5 + 0.055 * caratteriVisibili(testo_), 9.0)) {
+    if (grafica3D_) {
+        if (ambiente.creaFigura3D) figura3D_ = ambiente.creaFigura3D(personaggio_);
+        if (!figura3D_) figura3D_ = std::make_unique<FiguraPiatta>();
+    }
+}
+
+DinoScene::~DinoScene() = default;
+
+FlagFigura DinoScene::flag() const {
+    FlagFigura f = flagPerFase(fase_);
+    f.boccaAperta = boccaAperta_;
+    return f;
+}
+
+void DinoScene::avvia() {
+    if (avviata_) return;
+    avviata_ = true;
+    entra();
+}
+
+void DinoScene::attendi(double secondi, void (DinoScene::*poi)()) {
+    // Replacing the handle inside its own call is allowed; the previous one has fired.
+    prossimo_ = pianificatore_->dopo(inNanosecondi(secondi), [this, poi] { (this->*poi)(); });
+}
+
+void DinoScene::impostaBocca(bool aperta, const Curva& curva) {
+    const double t = adesso();
+    boccaAperta_ = aperta;
+    bocca_.anima(aperta ? 1 : 0, t, curva);
+    boccaFigura_.anima(aperta ? 1 : 0, t, Curva::easeInOut(0.15));
+}
+
+void DinoScene::entra() {
+    fase_ = Fase::entra;
+    avanzamento_.anima(1, adesso(), Curva::lineare(0.95));
+    attendi(1.0, &DinoScene::guarda);
+}
+
+void DinoScene::guarda() {
+    fase_ = Fase::guarda;
+    sguardo_.anima(1, adesso(), Curva::easeInOut(0.2));
+    attendi(0.45, &DinoScene::parla);
+}
+
+void DinoScene::parla() {
+    fase_ = Fase::parla;
+    impostaBocca(true, Curva::easeOut(0.2));
+    attendi(0.2, &DinoScene::mostraFumetto);
+}
+
+void DinoScene::mostraFumetto() {
+    fumettoVisibile_ = true;
+    mostraFumetto_.anima(1, adesso(), Curva::molla(0.45, 0.6));
+    cicli_ = 0;
+    if (leggiAVoce_) {
+        Voce& voce = voce_ ? *voce_ : Voce::condivisa();
+        voce.leggi(titolo_ + QStringLiteral(". ") + testo_);
+        attendi(0.4, &DinoScene::cicloVoce);
+    } else {
+        cicloTesto();
+    }
+}
+
+void DinoScene::cicloVoce() {
+    const Voce& voce = voce_ ? *voce_ : Voce::condivisa();
+    if (cicli_ < massimoCicliVoce && voce.staParlando()) {
+        ++cicli_;
+        cicliVoce_ = cicli_;
+        impostaBocca(false, Curva::easeInOut(0.09));
+        attendi(0.10, &DinoScene::riapriVoce);
+        return;
+    }
+    impostaBocca(false, Curva::easeInOut(0.2));
+    attendi(1.0, &DinoScene::nascondiFumetto);
+}
+
+void DinoScene::riapriVoce() {
+    impostaBocca(true, Curva::easeInOut(0.09));
+    attendi(0.14, &DinoScene::cicloVoce);
+}
+
+void DinoScene::cicloTesto() {
+    if (cicli_ < 4) {
+        ++cicli_;
+        impostaBocca(false, Curva::easeInOut(0.09));
+        attendi(0.10, &DinoScene::riapriTesto);
+        return;
+    }
+    impostaBocca(false, Curva::easeInOut(0.2));
+    attendi(lettura_, &DinoScene::nascondiFumetto);
+}
+
+void DinoScene::riapriTesto() {
+    impostaBocca(true, Curva::easeInOut(0.09));
+    attendi(0.12, &DinoScene::cicloTesto);
+}
+
+void DinoScene::nascondiFumetto() {
+    fumettoVisibile_ = false;
+    mostraFumetto_.anima(0, adesso(), Curva::easeIn(0.2));
+    attendi(0.25, &DinoScene::esce);
+}
+
+void DinoScene::esce() {
+    fase_ = Fase::esce;
+    const double t = adesso();
+    sguardo_.anima(0, t, Curva::easeInOut(0.2));
+    avanzamento_.anima(0, t, Curva::lineare(0.85));
+    attendi(0.95, &DinoScene::fine);
+}
+
+void DinoScene::fine() {
+    finita_ = true;
+    // The callback may destroy this scene: keep what it needs, touch nothing afterwards.
+    const std::function<void()> alFine = alFine_;
+    if (alFine) alFine();
+}
+
+DinoScene::Disposizione DinoScene::disposizione(double W, double t) const {
+    Disposizione d;
+    const QSizeF box = grafica3D_ ? QSizeF(250 * scala3D, 170 * scala3D)
+                                  : QSizeF(DinoView::larghezza * scala, DinoView::altezza * scala);
+    const double riposo = W - box.width() - margine;
+    const double partenza = W + 20;
+    const double x = partenza + (riposo - partenza) * avanzamento_.valore(t);
+    d.scatola = QRectF(QPointF(x, yDino), box);
+    d.specchiata = !grafica3D_ && fase_ == Fase::esce;
+
+    const QPointF angolo = grafica3D_ ? QPointF(riposo - larghezzaFumetto - 8, yDino + 8)
+                                      : QPointF(riposo - larghezzaFumetto - 12, yDino + 4);
+    d.fumetto = QRectF(angolo, fumetto_.dimensione());
+    d.ancora = angolo + QPointF(fumetto_.dimensione().width(), 0.4 * fumetto_.altezza());
+    const double v = mostraFumetto_.valore(t);
+    d.scalaFumetto = 0.05 + 0.95 * v;
+    d.opacitaFumetto = std::clamp(v, 0.0, 1.0);
+    return d;
+}
+
+QRectF DinoScene::ingombro(const QSizeF& area, double t) const {
+    const Disposizione d = disposizione(area.width(), t);
+    QRectF r = d.scatola.adjusted(-4, -6, 4, 4);
+    if (d.opacitaFumetto > 0) {
+        const double b = Fumetto::bordoImmagine;
+        QRectF f = d.fumetto.adjusted(-b, -b, b, b);
+        QTransform s;
+        s.translate(d.ancora.x(), d.ancora.y());
+        s.scale(d.scalaFumetto, d.scalaFumetto);
+        s.translate(-d.ancora.x(), -d.ancora.y());
+        r = r.united(s.mapRect(f));
+    }
+    return r.intersected(QRectF(QPointF(0, 0), area));
+}
+
+PosaDino DinoScene::posaPiatta(double t) const {
+    const FlagFigura f = flag();
+    return DinoView(f.camminando, boccaFigura_.valore(t), sguardo_.valore(t), 1 - bocca_.valore(t))
+        .posa(t - DinoView::epoca2001);
+}
+
+void DinoScene::disegnaOmbra3D(QPainter& p, const QRectF& scatola) {
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QSizeF ellisse(250 * scala3D * 0.62, 7);
+    const double bordo = 6;  // room for the blur
+    if (ombra3D_.isNull() || ombra3D_.devicePixelRatio() != dpr) {
+        const QSizeF logico(ellisse.width() + 2 * bordo, ellisse.height() + 2 * bordo);
+        QImage maschera((logico * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        maschera.fill(Qt::transparent);
+        {
+            QPainter m(&maschera);
+            m.setRenderHint(QPainter::Antialiasing);
+            m.scale(dpr, dpr);
+            m.setPen(Qt::NoPen);
+            m.setBrush(Qt::black);
+            m.drawEllipse(QRectF(QPointF(bordo, bordo), ellisse));
+        }
+        ombra3D_ = sfocaOmbra(maschera, 1.5 * dpr);
+        ombra3D_.setDevicePixelRatio(dpr);
+    }
+    const QPointF angolo(scatola.center().x() - ellisse.width() / 2 - bordo,
+                         scatola.bottom() - 1 - ellisse.height() - bordo);
+    p.save();
+    p.setOpacity(p.opacity() * 0.22);
+    p.drawImage(angolo, ombra3D_);
+    p.restore();
+}
+
+void DinoScene::disegna(QPainter& p, const QSizeF& area) { disegna(p, area, adesso()); }
+
+void DinoScene::disegna(QPainter& p, const QSizeF& area, double t) {
+    const Disposizione d = disposizione(area.width(), t);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+
+    // The character (wholly outside the overlay before the start and after the end).
+    if (d.scatola.left() < area.width()) {
+        if (grafica3D_) {
+            disegnaOmbra3D(p, d.scatola);
+            figura3D_->disegna(p, d.scatola, flag(), t);
+        } else {
+            p.save();
+            p.translate(d.scatola.topLeft());
+            if (d.specchiata) {
+                p.translate(d.scatola.width() / 2, 0);
+                p.scale(-1, 1);
+                p.translate(-d.scatola.width() / 2, 0);
+            }
+            p.scale(scala, scala);
+            DinoView::disegnaPosa(p, posaPiatta(t));
+            p.restore();
+        }
+    }
+
+    // The bubble: a finished image, moved, scaled about its anchor and faded.
+    if (d.opacitaFumetto > 0) {
+        const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+        const QImage& immagine = fumetto_.immagine(dpr);
+        p.save();
+        p.translate(d.ancora);
+        p.scale(d.scalaFumetto, d.scalaFumetto);
+        p.translate(-d.ancora);
+        p.setOpacity(p.opacity() * d.opacitaFumetto);
+        const double b = Fumetto::bordoImmagine;
+        p.drawImage(d.fumetto.topLeft() - QPointF(b, b), immagine);
+        p.restore();
+    }
+    p.restore();
+}
+
+}  // namespace ciarlino

@@ -1,0 +1,164 @@
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "comune/orologio.h"
+#include "presentation/animazione.h"
+#include "presentation/dino_view.h"
+#include "presentation/figura_scena.h"
+#include "presentation/fumetto.h"
+#include "presentation/pianificatore.h"
+
+class QPainter;
+
+namespace ciarlino {
+
+class Voce;
+
+// The phases of one appearance, in the order they are passed.
+enum class Fase { fuori, entra, guarda, parla, esce };
+
+// The figure's flags for a phase (boccaAperta left false).
+FlagFigura flagPerFase(Fase fase);
+
+// What a scene uses from its surroundings; every field may stay empty for the real thing.
+struct AmbienteScena {
+    // Times the sequence's waits. Empty: the event loop's timers (the scene owns them).
+    // When given, it must outlive the scene.
+    Pianificatore* pianificatore = nullptr;
+    // Times the animations (seconds since the Unix epoch). Empty: the system clock.
+    Orologio orologio;
+    // Reads aloud. Empty: Voce::condivisa(). When given, it must outlive the scene.
+    Voce* voce = nullptr;
+    // Makes the 3D figure. Empty: the flat stand-in (FiguraPiatta).
+    CreaFigura creaFigura3D;
+};
+
+// One appearance of a character for one notification: it walks in from the right, looks at
+// the user, talks while the bubble shows the texts (and the voice reads them, if asked), walks
+// back out and calls `alFine`.
+//
+// - Constructing starts nothing; `avvia()` (when the scene is first shown) runs the sequence
+//   once, on the UI thread, through the scheduler; later calls do nothing.
+// - `disegna` paints the scene at a moment t into a painter covering the overlay (W × H
+//   points); it is meant to be called at every display frame and recomputes all positions
+//   from W. It draws nothing else: the rest stays transparent.
+// - `alFine` is called once, as the last step, from the scheduler's call; the callback may
+//   destroy the scene.
+// - Destroying the scene before its end stops it where it is: no further step runs, nothing
+//   more is read aloud, `alFine` is never called, no timer is left behind. (The speech already
+//   started is left to whoever discards the scene, which stops the shared voice.)
+class DinoScene final {
+public:
+    static constexpr double scala = 0.7;
+    static constexpr double margine = 16;
+    static constexpr double yDino = 10;
+    static constexpr double larghezzaFumetto = 300;
+    static constexpr double scala3D = 0.66;
+
+    DinoScene(QString titolo, QString testo, QString personaggio, bool grafica3D, bool leggiAVoce,
+              std::function<void()> alFine, AmbienteScena ambiente = {});
+    ~DinoScene();
+    Q_DISABLE_COPY_MOVE(DinoScene)
+
+    void avvia();
+
+    // Paints at time t (seconds on the scene's clock).
+    void disegna(QPainter& p, const QSizeF& area, double t);
+    // Paints now.
+    void disegna(QPainter& p, const QSizeF& area);
+
+    // Where things are at time t on an overlay of width W.
+    struct Disposizione {
+        QRectF scatola;           // the character's box
+        bool specchiata = false;  // the flat figure is mirrored about the box's centre
+        QRectF fumetto;           // the bubble's card, unscaled
+        QPointF ancora;           // the point the bubble scales about (overlay coordinates)
+        double scalaFumetto = 0.05;
+        double opacitaFumetto = 0;
+    };
+    Disposizione disposizione(double W, double t) const;
+    // The part of the overlay the scene may paint into at time t (character, bubble, shadows,
+    // tail), for overlays that must be shaped to what they show; empty before the start.
+    QRectF ingombro(const QSizeF& area, double t) const;
+
+    // The state the sequence has reached.
+    Fase fase() const { return fase_; }
+    bool boccaAperta() const { return boccaAperta_; }
+    bool fumettoVisibile() const { return fumettoVisibile_; }
+    double avanzamento(double t) const { return avanzamento_.valore(t); }
+    FlagFigura flag() const;
+    bool avviata() const { return avviata_; }
+    bool finita() const { return finita_; }
+    // Mouth cycles run while the voice was speaking.
+    int cicliVoce() const { return cicliVoce_; }
+    // The time the bubble stays after talking when not reading aloud: min(2.5 + 0.055 n, 9).
+    double tempoDiLettura() const { return lettura_; }
+    bool grafica3D() const { return grafica3D_; }
+    const QString& personaggio() const { return personaggio_; }
+    const Fumetto& fumetto() const { return fumetto_; }
+    // The flat figure as it would be drawn at time t (its pose, for checks).
+    PosaDino posaPiatta(double t) const;
+
+    static constexpr int massimoCicliVoce = 120;
+
+private:
+    double adesso() const { return orologio_(); }
+    void attendi(double secondi, void (DinoScene::*poi)());
+    void impostaBocca(bool aperta, const Curva& curva);
+
+    void entra();
+    void guarda();
+    void parla();
+    void mostraFumetto();
+    void cicloVoce();
+    void riapriVoce();
+    void cicloTesto();
+    void riapriTesto();
+    void nascondiFumetto();
+    void esce();
+    void fine();
+
+    void disegnaOmbra3D(QPainter& p, const QRectF& scatola);
+
+    const QString titolo_;
+    const QString testo_;
+    const QString personaggio_;
+    const bool grafica3D_;
+    const bool leggiAVoce_;
+    const std::function<void()> alFine_;
+
+    std::unique_ptr<PianificatoreQt> pianificatoreProprio_;
+    Pianificatore* pianificatore_;
+    Orologio orologio_;
+    Voce* voce_;
+    std::unique_ptr<FiguraScena> figura3D_;
+    Fumetto fumetto_;
+    double lettura_;
+
+    Fase fase_ = Fase::fuori;
+    bool boccaAperta_ = false;
+    bool fumettoVisibile_ = false;
+    ValoreAnimato avanzamento_{0};
+    ValoreAnimato bocca_{0};        // the scene's own mouth animation (the smile follows it)
+    ValoreAnimato boccaFigura_{0};  // the flat mouth's squash, 0.15 s at every change
+    ValoreAnimato sguardo_{0};      // the flat pupils, 0.2 s at every change
+    ValoreAnimato mostraFumetto_{0};
+    int cicli_ = 0;
+    int cicliVoce_ = 0;
+    bool avviata_ = false;
+    bool finita_ = false;
+
+    QImage ombra3D_;
+
+    // Last: destroyed first, so no step can run into a half-destroyed scene.
+    std::unique_ptr<Appuntamento> prossimo_;
+};
+
+}  // namespace ciarlino

@@ -1,0 +1,222 @@
+#include "presentation/motore_speechd.h"
+
+#include <libspeechd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+namespace ciarlino {
+
+namespace {
+
+// libspeechd's callbacks carry no user pointer, only the client id: route them from here.
+std::mutex mutexRegistro;
+std::map<std::size_t, MotoreSpeechd*>& registro() {
+    static std::map<std::size_t, MotoreSpeechd*> mappa;
+    return mappa;
+}
+
+void richiamo(std::size_t messaggio, std::size_t cliente, SPDNotificationType tipo) {
+    std::lock_guard blocco(mutexRegistro);
+    auto it = registro().find(cliente);
+    if (it != registro().end()) it->second->evento(messaggio, static_cast<int>(tipo));
+}
+
+SPDConnection* spd(void* c) { return static_cast<SPDConnection*>(c); }
+
+std::string minuscolo(std::string s) {
+    std::replace(s.begin(), s.end(), '_', '-');
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+}  // namespace
+
+MotoreSpeechd::MotoreSpeechd() : lavoratore_([this] { lavora(); }) {}
+
+MotoreSpeechd::~MotoreSpeechd() {
+    {
+        std::lock_guard blocco(mutex_);
+        fine_ = true;
+    }
+    cv_.notify_all();
+    lavoratore_.join();
+}
+
+void MotoreSpeechd::ferma() {
+    {
+        std::lock_guard blocco(mutex_);
+        // Texts not yet handed over are dropped; the one being spoken is cancelled next.
+        std::erase_if(coda_, [](const Richiesta& r) { return r.parla; });
+        attuale_ = 0;
+        Richiesta r;
+        r.generazione = ++generazione_;
+        coda_.push_back(std::move(r));
+    }
+    cv_.notify_all();
+}
+
+void MotoreSpeechd::parla(const QString& testo, const QStringList& lingue, double tono) {
+    {
+        std::lock_guard blocco(mutex_);
+        Richiesta r;
+        r.parla = true;
+        r.testo = testo.toStdString();
+        r.lingue = lingue;
+        // The service's pitch runs from −100 to 100, 0 being normal: 1.25 times is +25.
+        r.tono = std::clamp(static_cast<int>(std::lround((tono - 1) * 100)), -100, 100);
+        r.generazione = ++generazione_;
+        coda_.push_back(std::move(r));
+    }
+    cv_.notify_all();
+}
+
+bool MotoreSpeechd::staParlando() const {
+    std::lock_guard blocco(mutex_);
+    const bool inCoda =
+        std::any_of(coda_.begin(), coda_.end(), [](const Richiesta& r) { return r.parla; });
+    return inCoda || (inLavoro_ != 0 && inLavoro_ == generazione_) ||
+           (attuale_ != 0 && !finiti_.contains(attuale_));
+}
+
+bool MotoreSpeechd::attendiConnessione(std::chrono::milliseconds attesa) {
+    std::unique_lock blocco(mutex_);
+    cv_.wait_for(blocco, attesa, [this] { return tentato_; });
+    return connesso_;
+}
+
+void MotoreSpeechd::evento(std::size_t messaggio, int tipo) {
+    std::lock_guard blocco(mutex_);
+    if (tipo == SPD_END || tipo == SPD_CANCEL) finiti_.insert(messaggio);
+}
+
+std::string MotoreSpeechd::codiceLingua(const QStringList& lingue,
+                                        const std::vector<std::string>& disponibili) {
+    for (const QString& tag : lingue) {
+        const std::string voluto = minuscolo(tag.toStdString());
+        const std::string primaria = voluto.substr(0, voluto.find('-'));
+        if (primaria.empty()) continue;
+        const std::string* stessaLingua = nullptr;
+        for (const std::string& codice : disponibili) {
+            const std::string c = minuscolo(codice);
+            if (c == voluto) return codice;
+            if (!stessaLingua && (c == primaria || c.rfind(primaria + "-", 0) == 0)) {
+                // The plain language ("it") is preferred to another region of it.
+                stessaLingua = &codice;
+            }
+        }
+        for (const std::string& codice : disponibili) {
+            if (minuscolo(codice) == primaria) return codice;
+        }
+        if (stessaLingua) return *stessaLingua;
+    }
+    return {};
+}
+
+bool MotoreSpeechd::connetti() {
+    char* errore = nullptr;
+    // The address comes from SPEECHD_ADDRESS or the user's default socket; autospawn starts
+    // the service when the desktop has not.
+    SPDConnection* c =
+        spd_open2("ciarlino", "voce", nullptr, SPD_MODE_THREADED, nullptr, 1, &errore);
+    std::free(errore);
+    if (!c) return false;
+    c->callback_end = richiamo;
+    c->callback_cancel = richiamo;
+    {
+        std::lock_guard blocco(mutexRegistro);
+        registro()[static_cast<std::size_t>(spd_get_client_id(c))] = this;
+    }
+    spd_set_notification_on(c, SPD_END);
+    spd_set_notification_on(c, SPD_CANCEL);
+    lingueDisponibili_.clear();
+    if (SPDVoice** voci = spd_list_synthesis_voices(c)) {
+        for (SPDVoice** v = voci; *v; ++v) {
+            if ((*v)->language) {
+                std::string l = (*v)->language;
+                if (std::find(lingueDisponibili_.begin(), lingueDisponibili_.end(), l) ==
+                    lingueDisponibili_.end()) {
+                    lingueDisponibili_.push_back(l);
+                }
+            }
+        }
+        free_spd_voices(voci);
+    }
+    connessione_ = c;
+    return true;
+}
+
+void MotoreSpeechd::chiudi() {
+    if (!connessione_) return;
+    {
+        std::lock_guard blocco(mutexRegistro);
+        for (auto it = registro().begin(); it != registro().end();) {
+            it = it->second == this ? registro().erase(it) : std::next(it);
+        }
+    }
+    spd_close(spd(connessione_));
+    connessione_ = nullptr;
+}
+
+void MotoreSpeechd::esegui(const Richiesta& r) {
+    if (!r.parla) {
+        if (connessione_) spd_cancel(spd(connessione_));
+        return;
+    }
+    if (!connessione_ && !connetti()) return;
+    const std::string lingua = codiceLingua(r.lingue, lingueDisponibili_);
+    if (!lingua.empty()) spd_set_language(spd(connessione_), lingua.c_str());
+    spd_set_voice_rate(spd(connessione_), 0);
+    spd_set_voice_pitch(spd(connessione_), r.tono);
+    int id = spd_say(spd(connessione_), SPD_TEXT, r.testo.c_str());
+    if (id < 0) {
+        // The service went away: one fresh connection, one more try.
+        chiudi();
+        if (!connetti()) return;
+        if (!lingua.empty()) spd_set_language(spd(connessione_), lingua.c_str());
+        spd_set_voice_rate(spd(connessione_), 0);
+        spd_set_voice_pitch(spd(connessione_), r.tono);
+        id = spd_say(spd(connessione_), SPD_TEXT, r.testo.c_str());
+        if (id < 0) return;
+    }
+    std::lock_guard blocco(mutex_);
+    if (r.generazione == generazione_) {
+        attuale_ = static_cast<std::size_t>(id);
+        std::erase_if(finiti_, [this](std::size_t m) { return m < attuale_; });
+    }
+}
+
+void MotoreSpeechd::lavora() {
+    const bool ok = connetti();
+    {
+        std::lock_guard blocco(mutex_);
+        tentato_ = true;
+        connesso_ = ok;
+    }
+    cv_.notify_all();
+    for (;;) {
+        Richiesta r;
+        {
+            std::unique_lock blocco(mutex_);
+            cv_.wait(blocco, [this] { return fine_ || !coda_.empty(); });
+            if (fine_) break;
+            r = std::move(coda_.front());
+            coda_.pop_front();
+            inLavoro_ = r.parla ? r.generazione : 0;
+        }
+        esegui(r);
+        {
+            std::lock_guard blocco(mutex_);
+            inLavoro_ = 0;
+            connesso_ = connessione_ != nullptr;
+        }
+    }
+    if (connessione_) spd_cancel(spd(connessione_));
+    chiudi();
+}
+
+}  // namespace ciarlino

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QImage>
+
+namespace ciarlino {
+
+// Blurs the alpha channel of a premultiplied image that holds one flat colour (a shadow mask)
+// with a Gaussian of standard deviation `sigma` device pixels; the colour is kept. Returns the
+// blurred image (same size, same device pixel ratio).
+QImage sfocaOmbra(const QImage& maschera, double sigma);
+
+}  // namespace ciarlino
