@@ -1,0 +1,361 @@
+#include "intake/bus/centro_notifiche_bus.h"
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <systemd/sd-bus.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "intake/bus/albero_bus.h"
+#include "intake/bus/decodifica.h"
+#include "intake/bus/lettore_sdbus.h"
+#include "intake/bus/voci_desktop.h"
+
+namespace ciarlino {
+namespace {
+
+constexpr uint64_t attesaChiamataUs = 2'000'000;  // BecomeMonitor, GetNameOwner
+constexpr uint64_t attesaChiusuraUs = 1'000'000;  // a close runs inside a poll
+constexpr int pausaInizialeMs = 1000;
+constexpr int pausaMassimaMs = 30000;
+// Messages handled per turn of the event loop, so a flood cannot starve it.
+constexpr int messaggiPerTurno = 512;
+
+struct ChiudiBus {
+    void operator()(sd_bus* b) const { sd_bus_flush_close_unref(b); }
+};
+using BusPtr = std::unique_ptr<sd_bus, ChiudiBus>;
+
+struct Errore {
+    sd_bus_error e = SD_BUS_ERROR_NULL;
+    ~Errore() { sd_bus_error_free(&e); }
+};
+
+struct Messaggio {
+    sd_bus_message* m = nullptr;
+    ~Messaggio() { sd_bus_message_unref(m); }
+};
+
+QString descrizioneErrore(int r) { return QString::fromLocal8Bit(std::strerror(-r)); }
+
+QString indirizzoPredefinito() {
+    if (const char* a = std::getenv("DBUS_SESSION_BUS_ADDRESS"); a && *a) return QString::fromLocal8Bit(a);
+    if (const char* r = std::getenv("XDG_RUNTIME_DIR"); r && *r)
+        return QStringLiteral("unix:path=") + QString::fromLocal8Bit(r) + QStringLiteral("/bus");
+    return {};
+}
+
+// A connection to the bus at indirizzo; nullptr and a reason when it cannot be made.
+BusPtr connetti(const QString& indirizzo, bool monitor, QString* motivo) {
+    if (indirizzo.isEmpty()) {
+        *motivo = QStringLiteral("nessun indirizzo del bus di sessione");
+        return nullptr;
+    }
+    sd_bus* grezzo = nullptr;
+    int r = sd_bus_new(&grezzo);
+    if (r < 0) {
+        *motivo = descrizioneErrore(r);
+        return nullptr;
+    }
+    BusPtr bus(grezzo);
+    const QByteArray a = indirizzo.toLocal8Bit();
+    if ((r = sd_bus_set_address(bus.get(), a.constData())) < 0 ||
+        (r = sd_bus_set_bus_client(bus.get(), 1)) < 0 ||
+        (monitor && (r = sd_bus_set_monitor(bus.get(), 1)) < 0) || (r = sd_bus_start(bus.get())) < 0) {
+        *motivo = descrizioneErrore(r);
+        return nullptr;
+    }
+    return bus;
+}
+
+}  // namespace
+
+class CentroNotificheBus::Impl final {
+public:
+    Impl(Scrittore registro, Orologio orologio, QString indirizzo)
+        : registro_(std::move(registro)),
+          indirizzo_(std::move(indirizzo)),
+          stato_(std::make_shared<StatoAlbero>(std::move(orologio), &nomeDaVoceDesktop)) {
+        stato_->chiudi = [this](const NotificaViva& n) { return chiudi(n); };
+        riprova_.setSingleShot(true);
+        QObject::connect(&riprova_, &QTimer::timeout, &contesto_, [this] { tenta(); });
+        tenta();
+    }
+
+    ~Impl() { chiudiTutto(); }
+    Q_DISABLE_COPY_MOVE(Impl)
+
+    bool fidato(bool chiedi) {
+        if (!stato_->monitorVivo && chiedi) {
+            pausaMs_ = pausaInizialeMs;
+            tenta();
+        }
+        return stato_->monitorVivo;
+    }
+
+    Elemento app() { return stato_->monitorVivo ? creaApplicazioneBus(stato_) : nullptr; }
+
+    int vive() const { return stato_->vive.numeroVive(); }
+    int attese() const { return stato_->vive.numeroAttese(); }
+
+private:
+    void scrivi(const QString& riga) const {
+        if (registro_) registro_(riga);
+    }
+
+    // One connection attempt; on failure the next one is scheduled.
+    void tenta() {
+        riprova_.stop();
+        if (stato_->monitorVivo) return;
+        QString motivo;
+        if (collega(&motivo)) {
+            scrivi(giaPerso_ ? QStringLiteral("bus di sessione: monitor delle notifiche di nuovo attivo")
+                             : QStringLiteral("bus di sessione: monitor delle notifiche attivo"));
+            giaPerso_ = false;
+            segnalatoGuasto_ = false;
+            pausaMs_ = pausaInizialeMs;
+            return;
+        }
+        chiudiTutto();
+        if (!segnalatoGuasto_) {
+            scrivi(QStringLiteral("bus di sessione: monitor delle notifiche non disponibile (%1); "
+                                  "nuovi tentativi in corso")
+                       .arg(motivo));
+            segnalatoGuasto_ = true;
+        }
+        riprova_.start(pausaMs_);
+        pausaMs_ = std::min(pausaMs_ * 2, pausaMassimaMs);
+    }
+
+    bool collega(QString* motivo) {
+        chiudiTutto();
+        const QString indirizzo = indirizzo_.isEmpty() ? indirizzoPredefinito() : indirizzo_;
+        BusPtr monitor = connetti(indirizzo, true, motivo);
+        if (!monitor) return false;
+
+        Messaggio chiamata;
+        int r = sd_bus_message_new_method_call(monitor.get(), &chiamata.m, "org.freedesktop.DBus",
+                                               "/org/freedesktop/DBus", "org.freedesktop.DBus.Monitoring",
+                                               "BecomeMonitor");
+        if (r >= 0) r = sd_bus_message_open_container(chiamata.m, 'a', "s");
+        // Matched on interface and member, never on destination: clients address
+        // the daemon by its unique name. Replies carry neither, so all of them
+        // come, and only those we wait for have their body read.
+        static const char* const regole[] = {
+            "type='method_call',interface='org.freedesktop.Notifications',member='Notify'",
+            "type='method_call',interface='org.freedesktop.Notifications',member='CloseNotification'",
+            "type='signal',interface='org.freedesktop.Notifications',member='NotificationClosed'",
+            "type='method_call',interface='org.gtk.Notifications',member='AddNotification'",
+            "type='method_call',interface='org.gtk.Notifications',member='RemoveNotification'",
+            "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+            "member='NameOwnerChanged'",
+            "type='method_return'",
+            "type='error'",
+        };
+        for (const char* regola : regole) {
+            if (r >= 0) r = sd_bus_message_append_basic(chiamata.m, 's', regola);
+        }
+        if (r >= 0) r = sd_bus_message_close_container(chiamata.m);
+        const uint32_t opzioni = 0;
+        if (r >= 0) r = sd_bus_message_append_basic(chiamata.m, 'u', &opzioni);
+        if (r < 0) {
+            *motivo = descrizioneErrore(r);
+            return false;
+        }
+        Errore errore;
+        r = sd_bus_call(monitor.get(), chiamata.m, attesaChiamataUs, &errore.e, nullptr);
+        if (r < 0) {
+            *motivo = errore.e.message ? QString::fromUtf8(errore.e.message) : descrizioneErrore(r);
+            return false;
+        }
+
+        BusPtr normale = connetti(indirizzo, false, motivo);
+        if (!normale) return false;
+
+        monitor_ = std::move(monitor);
+        normale_ = std::move(normale);
+        stato_->vive.dimentica();
+        for (const QString& nome : {NomiBus::Freedesktop, NomiBus::Gtk})
+            stato_->vive.impostaProprietario(nome, proprietario(nome));
+
+        osservaMonitor_ = std::make_unique<QSocketNotifier>(sd_bus_get_fd(monitor_.get()),
+                                                            QSocketNotifier::Read);
+        QObject::connect(osservaMonitor_.get(), &QSocketNotifier::activated, &contesto_,
+                         [this] { leggiMonitor(); });
+        osservaNormale_ = std::make_unique<QSocketNotifier>(sd_bus_get_fd(normale_.get()),
+                                                            QSocketNotifier::Read);
+        QObject::connect(osservaNormale_.get(), &QSocketNotifier::activated, &contesto_,
+                         [this] { leggiNormale(); });
+        stato_->monitorVivo = true;
+        // Messages that came together with the reply are already read off the socket.
+        QTimer::singleShot(0, &contesto_, [this] { leggiMonitor(); });
+        return true;
+    }
+
+    // The unique name that owns a well-known name now (empty: none or unknown).
+    QString proprietario(const QString& nome) {
+        if (!normale_) return {};
+        Errore errore;
+        Messaggio risposta;
+        const QByteArray n = nome.toUtf8();
+        if (sd_bus_call_method(normale_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus", "GetNameOwner", &errore.e, &risposta.m, "s",
+                               n.constData()) < 0)
+            return {};
+        const char* unico = nullptr;
+        if (sd_bus_message_read(risposta.m, "s", &unico) < 0 || !unico) return {};
+        return QString::fromUtf8(unico);
+    }
+
+    void leggiMonitor() {
+        for (int i = 0; i < messaggiPerTurno; ++i) {
+            if (!monitor_) return;
+            Messaggio m;
+            const int r = sd_bus_process(monitor_.get(), &m.m);
+            if (r < 0) {
+                perso(descrizioneErrore(r));
+                return;
+            }
+            if (m.m) gestisci(m.m);
+            if (r == 0) return;
+        }
+        // More may be waiting in sd-bus's buffer, where the socket notifier cannot see it.
+        QTimer::singleShot(0, &contesto_, [this] { leggiMonitor(); });
+    }
+
+    void gestisci(sd_bus_message* m) {
+        if (sd_bus_message_is_signal(m, "org.freedesktop.DBus.Local", "Disconnected") > 0) {
+            perso(QStringLiteral("connessione chiusa dal bus"));
+            return;
+        }
+        uint8_t tipo = 0;
+        sd_bus_message_get_type(m, &tipo);
+        if (tipo == SD_BUS_MESSAGE_METHOD_RETURN || tipo == SD_BUS_MESSAGE_METHOD_ERROR) {
+            const char* destinazione = sd_bus_message_get_destination(m);
+            uint64_t serialRisposta = 0;
+            if (!destinazione || sd_bus_message_get_reply_cookie(m, &serialRisposta) < 0) return;
+            if (!stato_->vive.attendeRisposta(QString::fromUtf8(destinazione), serialRisposta)) return;
+        }
+        stato_->vive.applica(decodifica(leggiMessaggio(m, true)));
+    }
+
+    void leggiNormale() {
+        // Nothing is expected here but the bus's own signals; they are dropped.
+        for (int i = 0; i < messaggiPerTurno && normale_; ++i) {
+            const int r = sd_bus_process(normale_.get(), nullptr);
+            if (r < 0) {
+                osservaNormale_.reset();
+                normale_.reset();
+                return;
+            }
+            if (r == 0) return;
+        }
+    }
+
+    void perso(const QString& motivo) {
+        chiudiTutto();
+        if (!giaPerso_) scrivi(QStringLiteral("bus di sessione: monitor delle notifiche perso (%1)").arg(motivo));
+        giaPerso_ = true;
+        segnalatoGuasto_ = true;  // the loss is the one line of this outage
+        pausaMs_ = pausaInizialeMs;
+        riprova_.start(pausaMs_);
+        pausaMs_ *= 2;
+    }
+
+    void chiudiTutto() {
+        stato_->monitorVivo = false;
+        stato_->vive.dimentica();
+        // The notifiers may be the sender of the signal being handled.
+        if (osservaMonitor_) osservaMonitor_.release()->deleteLater();
+        if (osservaNormale_) osservaNormale_.release()->deleteLater();
+        monitor_.reset();
+        normale_.reset();
+    }
+
+    sd_bus* normale() {
+        if (normale_ && sd_bus_is_open(normale_.get()) > 0) return normale_.get();
+        if (osservaNormale_) osservaNormale_.release()->deleteLater();
+        QString motivo;
+        const QString indirizzo = indirizzo_.isEmpty() ? indirizzoPredefinito() : indirizzo_;
+        normale_ = connetti(indirizzo, false, &motivo);
+        if (!normale_) return nullptr;
+        osservaNormale_ = std::make_unique<QSocketNotifier>(sd_bus_get_fd(normale_.get()),
+                                                            QSocketNotifier::Read);
+        QObject::connect(osservaNormale_.get(), &QSocketNotifier::activated, &contesto_,
+                         [this] { leggiNormale(); });
+        return normale_.get();
+    }
+
+    // A call over the normal connection; true on a method return. nomeErrore gets the error's name.
+    bool chiama(const QByteArray& destinazione, const char* percorso, const char* interfaccia,
+                const char* membro, const std::function<int(sd_bus_message*)>& argomenti,
+                bool avvioAutomatico, QString* nomeErrore) {
+        sd_bus* bus = normale();
+        if (!bus) return false;
+        Messaggio chiamata;
+        int r = sd_bus_message_new_method_call(bus, &chiamata.m, destinazione.constData(), percorso,
+                                               interfaccia, membro);
+        if (r >= 0) r = argomenti(chiamata.m);
+        if (r >= 0 && !avvioAutomatico) r = sd_bus_message_set_auto_start(chiamata.m, 0);
+        if (r < 0) return false;
+        Errore errore;
+        r = sd_bus_call(bus, chiamata.m, attesaChiusuraUs, &errore.e, nullptr);
+        if (r < 0 && nomeErrore && errore.e.name) *nomeErrore = QString::fromUtf8(errore.e.name);
+        return r >= 0;
+    }
+
+    bool chiudi(const NotificaViva& n) {
+        if (n.servizio == NotificaViva::Servizio::Gtk) {
+            const QByteArray app = n.idApp.toUtf8();
+            const QByteArray id = n.idGtk.toUtf8();
+            return chiama(n.demone.toUtf8(), "/org/gtk/Notifications", "org.gtk.Notifications",
+                          "RemoveNotification",
+                          [&](sd_bus_message* m) {
+                              return sd_bus_message_append(m, "ss", app.constData(), id.constData());
+                          },
+                          false, nullptr);
+        }
+        const uint32_t id = n.id;
+        const auto conId = [id](sd_bus_message* m) { return sd_bus_message_append_basic(m, 'u', &id); };
+        QString nomeErrore;
+        if (chiama(n.demone.toUtf8(), "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                   "CloseNotification", conId, false, &nomeErrore))
+            return true;
+        // GNOME Shell refuses to close another sender's notification through the
+        // public interface; its own object closes it.
+        if (nomeErrore != QLatin1String("org.freedesktop.DBus.Error.InvalidArgs")) return false;
+        return chiama("org.gnome.Shell", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                      "CloseNotification", conId, false, nullptr);
+    }
+
+    Scrittore registro_;
+    QString indirizzo_;
+    std::shared_ptr<StatoAlbero> stato_;
+    QObject contesto_;
+    QTimer riprova_;
+    BusPtr monitor_;
+    BusPtr normale_;
+    std::unique_ptr<QSocketNotifier> osservaMonitor_;
+    std::unique_ptr<QSocketNotifier> osservaNormale_;
+    int pausaMs_ = pausaInizialeMs;
+    bool giaPerso_ = false;
+    bool segnalatoGuasto_ = false;
+};
+
+CentroNotificheBus::CentroNotificheBus(Scrittore registro, Orologio orologio, QString indirizzo)
+    : d_(std::make_unique<Impl>(std::move(registro), std::move(orologio), std::move(indirizzo))) {}
+
+CentroNotificheBus::~CentroNotificheBus() = default;
+
+bool CentroNotificheBus::fidato(bool chiedi) { return d_->fidato(chiedi); }
+
+Elemento CentroNotificheBus::appCentroNotifiche() { return d_->app(); }
+
+int CentroNotificheBus::numeroNotificheVive() const { return d_->vive(); }
+
+int CentroNotificheBus::numeroChiamateInAttesa() const { return d_->attese(); }
+
+}  // namespace ciarlino

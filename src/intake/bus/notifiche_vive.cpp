@@ -1,0 +1,225 @@
+#include "intake/bus/notifiche_vive.h"
+
+#include <algorithm>
+
+namespace ciarlino {
+namespace {
+
+// A window lives at least this long, so that a notification with a tiny timeout
+// is still there at the next poll of the watcher.
+constexpr double durataMinima = 1.0;
+
+// Keys look like hashes and never repeat within a run.
+quint64 chiaveDa(quint64 contatore) {
+    quint64 z = contatore * 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return z == 0 ? 1 : z;
+}
+
+double fineDi(double ora, qint32 scadenzaMs) {
+    double durata = NotificheVive::durataMassima;
+    // The daemon closes it after its own timeout; without seeing that close (its
+    // signal goes to a sender that may have left), the window would linger.
+    if (scadenzaMs > 0) durata = std::min(durata, std::max(scadenzaMs / 1000.0, durataMinima) + 1.0);
+    return ora + durata;
+}
+
+}  // namespace
+
+NotificheVive::NotificheVive(Orologio orologio, NomeDaVoce nomeDaVoce)
+    : orologio_(std::move(orologio)), nomeDaVoce_(std::move(nomeDaVoce)) {}
+
+void NotificheVive::applica(const EventoBus& evento) {
+    const double ora = orologio_();
+    pota(ora);
+    if (const auto* c = std::get_if<ChiamataNotify>(&evento)) {
+        if (destinazioneValida(c->destinazione, NomiBus::Freedesktop))
+            aspetta(c->mittente, c->serial, *c, ora);
+    } else if (const auto* c = std::get_if<ChiamataChiudi>(&evento)) {
+        // Also the GNOME fallback to org.gnome.Shell: the reply names the daemon.
+        aspetta(c->mittente, c->serial, *c, ora);
+    } else if (const auto* c = std::get_if<ChiamataAggiungiGtk>(&evento)) {
+        if (destinazioneValida(c->destinazione, NomiBus::Gtk)) aspetta(c->mittente, c->serial, *c, ora);
+    } else if (const auto* c = std::get_if<ChiamataRimuoviGtk>(&evento)) {
+        if (destinazioneValida(c->destinazione, NomiBus::Gtk)) aspetta(c->mittente, c->serial, *c, ora);
+    } else if (const auto* r = std::get_if<RispostaBus>(&evento)) {
+        risposta(*r, ora);
+    } else if (const auto* e = std::get_if<ErroreBus>(&evento)) {
+        attese_.remove({e->destinazione, e->serialRisposta});
+    } else if (const auto* s = std::get_if<NotificaChiusa>(&evento)) {
+        if (auto k = cerca(s->mittente, s->id)) togli(*k);
+    } else if (const auto* p = std::get_if<CambioProprietario>(&evento)) {
+        if (p->nome == NomiBus::Freedesktop || p->nome == NomiBus::Gtk) {
+            impostaProprietario(p->nome, p->nuovo);
+        } else if (p->nome.startsWith(u':') && p->nuovo.isEmpty()) {
+            // A daemon that leaves the bus takes its banners with it.
+            const QList<quint64> chiavi = ordine_;
+            for (quint64 k : chiavi) {
+                if (perChiave_.value(k).demone == p->nome) togli(k);
+            }
+        }
+    }
+}
+
+bool NotificheVive::attendeRisposta(const QString& destinazione, quint64 serialRisposta) const {
+    return attese_.contains({destinazione, serialRisposta});
+}
+
+void NotificheVive::impostaProprietario(const QString& nome, const QString& unico) {
+    if (unico.isEmpty())
+        proprietari_.remove(nome);
+    else
+        proprietari_.insert(nome, unico);
+}
+
+void NotificheVive::dimentica() {
+    perChiave_.clear();
+    ordine_.clear();
+    attese_.clear();
+    codaAttese_.clear();
+    proprietari_.clear();
+}
+
+QList<NotificaViva> NotificheVive::vive() {
+    pota(orologio_());
+    QList<NotificaViva> l;
+    l.reserve(ordine_.size());
+    for (quint64 k : std::as_const(ordine_)) l.append(perChiave_.value(k));
+    return l;
+}
+
+std::optional<NotificaViva> NotificheVive::trova(quint64 chiave) {
+    auto it = perChiave_.constFind(chiave);
+    if (it == perChiave_.constEnd()) return std::nullopt;
+    if (orologio_() >= it->fine) {
+        togli(chiave);
+        return std::nullopt;
+    }
+    return *it;
+}
+
+void NotificheVive::rimuovi(quint64 chiave) { togli(chiave); }
+
+bool NotificheVive::destinazioneValida(const QString& destinazione, const QString& servizio) const {
+    if (destinazione == servizio) return true;
+    const auto it = proprietari_.constFind(servizio);
+    if (it != proprietari_.constEnd()) return destinazione == *it;
+    // Owner not known (nobody had the name when we asked): a call straight to a
+    // unique name is the only way we will see this notification.
+    return destinazione.startsWith(u':');
+}
+
+void NotificheVive::aspetta(const QString& mittente, quint64 serial, Attesa chiamata, double ora) {
+    const ChiaveAttesa k{mittente, serial};
+    while (attese_.size() >= attesePendentiMassime && !codaAttese_.empty()) {
+        const auto [vecchia, quando] = codaAttese_.front();
+        codaAttese_.pop_front();
+        auto it = attese_.find(vecchia);
+        if (it != attese_.end() && it->quando == quando) attese_.erase(it);
+    }
+    attese_.insert(k, VoceAttesa{std::move(chiamata), ora});
+    codaAttese_.emplace_back(k, ora);
+}
+
+void NotificheVive::risposta(const RispostaBus& r, double ora) {
+    auto it = attese_.find({r.destinazione, r.serialRisposta});
+    if (it == attese_.end()) return;  // a reply to a call we do not follow
+    const Attesa chiamata = std::move(it->chiamata);
+    attese_.erase(it);
+
+    if (const auto* c = std::get_if<ChiamataNotify>(&chiamata)) {
+        if (!r.conId || r.id == 0) return;  // not the reply Notify promises
+        NotificaViva n;
+        n.servizio = NotificaViva::Servizio::Freedesktop;
+        n.demone = r.mittente;
+        n.mittente = c->mittente;
+        n.id = r.id;
+        n.app = appDi(c->nomeApp, c->voceDesktop);
+        n.titolo = c->titolo;
+        n.corpo = c->corpo;
+        n.ultimoCambio = ora;
+        n.fine = fineDi(ora, c->scadenzaMs);
+        const auto esistente = cerca(n.demone, n.id);
+        // The same window only when the sender asked to replace that id; an id
+        // given again without that means the old notification went unseen.
+        const bool stessa = esistente && c->sostituisce == r.id;
+        if (esistente && !stessa) togli(*esistente);
+        if (stessa) n.chiave = *esistente;
+        nuovaONota(std::move(n), stessa, ora);
+    } else if (const auto* c = std::get_if<ChiamataChiudi>(&chiamata)) {
+        if (auto k = cerca(r.mittente, c->id)) togli(*k);
+    } else if (const auto* c = std::get_if<ChiamataAggiungiGtk>(&chiamata)) {
+        NotificaViva n;
+        n.servizio = NotificaViva::Servizio::Gtk;
+        n.demone = r.mittente;
+        n.mittente = c->mittente;
+        n.idApp = c->idApp;
+        n.idGtk = c->id;
+        n.app = appDi(QString(), c->idApp);
+        n.titolo = c->titolo;
+        n.corpo = c->corpo;
+        n.ultimoCambio = ora;
+        n.fine = fineDi(ora, -1);
+        const auto esistente = cercaGtk(n.idApp, n.idGtk);
+        if (esistente) n.chiave = *esistente;
+        nuovaONota(std::move(n), esistente.has_value(), ora);
+    } else if (const auto* c = std::get_if<ChiamataRimuoviGtk>(&chiamata)) {
+        if (auto k = cercaGtk(c->idApp, c->id)) togli(*k);
+    }
+}
+
+void NotificheVive::nuovaONota(NotificaViva n, bool stessaFinestra, double) {
+    if (stessaFinestra) {
+        ordine_.removeOne(n.chiave);
+    } else {
+        n.chiave = chiaveDa(++contatore_);
+    }
+    ordine_.prepend(n.chiave);
+    perChiave_.insert(n.chiave, std::move(n));
+    while (ordine_.size() > finestreMassime) togli(ordine_.last());
+}
+
+std::optional<quint64> NotificheVive::cerca(const QString& demone, quint32 id) const {
+    for (auto it = perChiave_.constBegin(); it != perChiave_.constEnd(); ++it) {
+        if (it->servizio == NotificaViva::Servizio::Freedesktop && it->id == id && it->demone == demone)
+            return it.key();
+    }
+    return std::nullopt;
+}
+
+std::optional<quint64> NotificheVive::cercaGtk(const QString& idApp, const QString& idGtk) const {
+    for (auto it = perChiave_.constBegin(); it != perChiave_.constEnd(); ++it) {
+        if (it->servizio == NotificaViva::Servizio::Gtk && it->idApp == idApp && it->idGtk == idGtk)
+            return it.key();
+    }
+    return std::nullopt;
+}
+
+void NotificheVive::togli(quint64 chiave) {
+    if (perChiave_.remove(chiave)) ordine_.removeOne(chiave);
+}
+
+void NotificheVive::pota(double ora) {
+    const QList<quint64> chiavi = ordine_;
+    for (quint64 k : chiavi) {
+        if (ora >= perChiave_.value(k).fine) togli(k);
+    }
+    while (!codaAttese_.empty() && ora - codaAttese_.front().second >= attesaMassima) {
+        const auto [k, quando] = codaAttese_.front();
+        codaAttese_.pop_front();
+        auto it = attese_.find(k);
+        if (it != attese_.end() && it->quando == quando) attese_.erase(it);
+    }
+}
+
+std::optional<QString> NotificheVive::appDi(const QString& nome, const QString& voce) const {
+    if (!nome.isEmpty()) return nome;
+    if (!voce.isEmpty() && nomeDaVoce_) {
+        if (auto n = nomeDaVoce_(voce); n && !n->isEmpty()) return n;
+    }
+    return std::nullopt;
+}
+
+}  // namespace ciarlino

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <variant>
+
+#include "comune/orologio.h"
+#include "intake/bus/decodifica.h"
+
+namespace ciarlino {
+
+// One notification the desktop is showing, as the bus told us.
+struct NotificaViva {
+    enum class Servizio { Freedesktop, Gtk };
+
+    quint64 chiave = 0;       // the window's identity: stable while the notification lives
+    Servizio servizio = Servizio::Freedesktop;
+    QString demone;           // unique name of the daemon that holds it
+    QString mittente;         // unique name of the application that sent it
+    quint32 id = 0;           // Freedesktop: the daemon's id
+    QString idApp;            // Gtk: app_id
+    QString idGtk;            // Gtk: the application's notification id
+    std::optional<QString> app;
+    QString titolo;
+    QString corpo;
+    double ultimoCambio = 0;  // clock time of the last Notify / AddNotification for it
+    double fine = 0;          // clock time at which the window leaves the tree at the latest
+};
+
+// The live notifications of the desktop, kept from decoded bus events. Plain
+// logic: time comes from the injected clock, app names of desktop entries from
+// the injected look-up; nothing here touches the bus.
+//
+// A Notify counts once its reply gives the id (pairing the call's (sender,
+// serial) with the reply's (destination, reply_serial)); only calls addressed to
+// the service's well-known name or to its current owner count, so a call that a
+// forwarding service passes on is not counted twice. A notification leaves when
+// it is closed (NotificationClosed, a successful CloseNotification or
+// RemoveNotification, its daemon leaving the bus), when its own timeout has
+// passed, or at the latest durataMassima seconds after it last changed.
+class NotificheVive final {
+public:
+    // The Name of the desktop entry with this id, if there is one.
+    using NomeDaVoce = std::function<std::optional<QString>(const QString& voce)>;
+
+    static constexpr double durataMassima = 60.0;
+    // A call without reply is forgotten after this long.
+    static constexpr double attesaMassima = 30.0;
+    // At most this many windows; beyond, the oldest leave first.
+    static constexpr int finestreMassime = 256;
+    // At most this many calls waiting for their reply.
+    static constexpr int attesePendentiMassime = 4096;
+
+    NotificheVive(Orologio orologio, NomeDaVoce nomeDaVoce);
+    Q_DISABLE_COPY_MOVE(NotificheVive)
+
+    // Applies one event at the clock's current time.
+    void applica(const EventoBus& evento);
+    // Whether a reply with this destination and reply serial answers a call we
+    // wait for (so that only those replies need their body read).
+    bool attendeRisposta(const QString& destinazione, quint64 serialRisposta) const;
+    // The current owner of a well-known name, as asked of the bus at start-up
+    // (empty: none). Later changes arrive as CambioProprietario events.
+    void impostaProprietario(const QString& nome, const QString& unico);
+    // Forgets everything (the bus connection is gone: nothing is known any more).
+    void dimentica();
+
+    // The live notifications, newest change first. Drops the expired ones first.
+    QList<NotificaViva> vive();
+    // The live notification with this key, nullopt when it has gone or expired.
+    std::optional<NotificaViva> trova(quint64 chiave);
+    // Removes it at once (its close was accepted by the daemon).
+    void rimuovi(quint64 chiave);
+
+    // For tests and the soak: how much is held.
+    int numeroVive() const { return static_cast<int>(perChiave_.size()); }
+    int numeroAttese() const { return static_cast<int>(attese_.size()); }
+
+private:
+    using Attesa = std::variant<ChiamataNotify, ChiamataChiudi, ChiamataAggiungiGtk, ChiamataRimuoviGtk>;
+    using ChiaveAttesa = QPair<QString, quint64>;
+    struct VoceAttesa {
+        Attesa chiamata;
+        double quando = 0;
+    };
+
+    bool destinazioneValida(const QString& destinazione, const QString& servizio) const;
+    void aspetta(const QString& mittente, quint64 serial, Attesa chiamata, double ora);
+    void risposta(const RispostaBus& r, double ora);
+    void nuovaONota(NotificaViva n, bool stessaFinestra, double ora);
+    std::optional<quint64> cerca(const QString& demone, quint32 id) const;
+    std::optional<quint64> cercaGtk(const QString& idApp, const QString& idGtk) const;
+    void togli(quint64 chiave);
+    void pota(double ora);
+    std::optional<QString> appDi(const QString& nome, const QString& voce) const;
+
+    Orologio orologio_;
+    NomeDaVoce nomeDaVoce_;
+    quint64 contatore_ = 0;
+    QHash<quint64, NotificaViva> perChiave_;
+    QList<quint64> ordine_;  // newest change first
+    QHash<ChiaveAttesa, VoceAttesa> attese_;
+    std::deque<std::pair<ChiaveAttesa, double>> codaAttese_;  // arrival order, for expiry
+    QHash<QString, QString> proprietari_;                     // well-known name -> unique name
+};
+
+}  // namespace ciarlino
