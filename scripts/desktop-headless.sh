@@ -12,6 +12,11 @@
 #       stops everything started in CARTELLA, the notification daemon included.
 #   desktop-headless.sh pid-demone CARTELLA
 #       prints the pid of the process owning org.freedesktop.Notifications (or nothing).
+#   desktop-headless.sh ferma-demone CARTELLA
+#       stops the notification daemon (the bus activates a new one when asked).
+#   desktop-headless.sh riavvia-bus CARTELLA
+#       stops the session bus (and the daemon with it) and starts a new one at
+#       the same address, as when a session bus is restarted.
 #   desktop-headless.sh esegui [--demone dunst|xfce4-notifyd] [--cartella C] -- COMANDO...
 #       starts a desktop, runs COMANDO inside it, stops the desktop and exits
 #       with COMANDO's status.
@@ -40,6 +45,13 @@ lancia() {
   echo $! >"$cartella/pid/$nome"
 }
 
+# Whether the process runs; a zombie waiting for its parent to reap it has ended.
+in_vita() {
+  local stato
+  stato="$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)" || return 1
+  [ -n "$stato" ] && [ "$stato" != Z ]
+}
+
 ferma_pid() {
   local file="$1" pid i
   [ -f "$file" ] || return 0
@@ -47,9 +59,9 @@ ferma_pid() {
   rm -f "$file"
   [ -n "$pid" ] || return 0
   kill -TERM "$pid" 2>/dev/null || return 0
-  for i in $(seq 1 50); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.1
+  for i in $(seq 1 100); do
+    in_vita "$pid" || return 0
+    sleep 0.05
   done
   kill -KILL "$pid" 2>/dev/null || true
 }
@@ -125,6 +137,7 @@ export XDG_DATA_HOME='$cartella/casa/.local/share'
 export XDG_CACHE_HOME='$cartella/casa/.cache'
 export XDG_RUNTIME_DIR='$cartella/run'
 export CIARLINO_DESKTOP='$cartella'
+export NO_AT_BRIDGE=1
 unset WAYLAND_DISPLAY XDG_DOWNLOAD_DIR
 EOF
   # shellcheck disable=SC1091
@@ -134,14 +147,40 @@ EOF
 
     sed -e "s|@CARTELLA@|$cartella|g" "$modelli/sessione.conf.in" >"$cartella/sessione.conf"
     servizio_demone "$cartella" "$demone"
-    lancia "$cartella" dbus-daemon dbus-daemon --nofork --nopidfile --config-file="$cartella/sessione.conf"
-    aspetta dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId ||
-      { errore "il bus di sessione non parte"; exit 1; }
+    avvia_bus "$cartella" || exit 1
 
     lancia "$cartella" openbox openbox --sm-disable
     lancia "$cartella" picom picom --backend xrender --no-vsync --config /dev/null
   ) || { ferma "$cartella"; return 1; }
   echo "$demone" >"$cartella/demone"
+}
+
+# The session bus; activated services inherit its environment (DISPLAY above all).
+avvia_bus() {
+  local cartella="$1"
+  rm -f "$cartella/bus"
+  lancia "$cartella" dbus-daemon dbus-daemon --nofork --nopidfile --config-file="$cartella/sessione.conf"
+  aspetta dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId ||
+    { errore "il bus di sessione non parte"; return 1; }
+}
+
+ferma_demone() {
+  local cartella="$1" pid
+  pid="$(pid_demone "$cartella")"
+  [ -n "$pid" ] || return 0
+  echo "$pid" >"$cartella/pid/demone"
+  ferma_pid "$cartella/pid/demone"
+}
+
+riavvia_bus() {
+  local cartella="$1"
+  ferma_demone "$cartella"
+  ferma_pid "$cartella/pid/dbus-daemon"
+  (
+    # shellcheck disable=SC1091
+    . "$cartella/ambiente"
+    avvia_bus "$cartella"
+  )
 }
 
 pid_demone() {
@@ -157,13 +196,9 @@ pid_demone() {
 }
 
 ferma() {
-  local cartella="$1" pid
+  local cartella="$1"
   [ -d "$cartella/pid" ] || return 0
-  pid="$(pid_demone "$cartella")"
-  if [ -n "$pid" ]; then
-    echo "$pid" >"$cartella/pid/demone"
-    ferma_pid "$cartella/pid/demone"
-  fi
+  ferma_demone "$cartella"
   ferma_pid "$cartella/pid/picom"
   ferma_pid "$cartella/pid/openbox"
   ferma_pid "$cartella/pid/dbus-daemon"
@@ -203,9 +238,11 @@ case "$comando" in
   avvia) avvia "$@" ;;
   ferma) ferma "$@" ;;
   pid-demone) pid_demone "$@" ;;
+  ferma-demone) ferma_demone "$@" ;;
+  riavvia-bus) riavvia_bus "$@" ;;
   esegui) esegui "$@" ;;
   *)
-    sed -n '2,18p' "$0" >&2
+    sed -n '2,24p' "$0" >&2
     exit 2
     ;;
 esac
