@@ -34,6 +34,38 @@ std::string minuscolo(std::string s) {
     return s;
 }
 
+// The languages of the service's voices. espeak-ng lists thousands of voices (half a megabyte):
+// the library's own list parser rescans the rest of the reply for every line, so the plain
+// reply is read here, once, line by line ("249-name<TAB>language<TAB>variant").
+std::vector<std::string> lingueDelServizio(SPDConnection* c) {
+    std::vector<std::string> lingue;
+    char* risposta = nullptr;
+    if (spd_execute_command_with_reply(c, "LIST SYNTHESIS_VOICES", &risposta) != 0 || !risposta) {
+        std::free(risposta);
+        return lingue;
+    }
+    std::set<std::string> viste;
+    const std::string testo(risposta);
+    std::free(risposta);
+    std::size_t i = 0;
+    while (i < testo.size()) {
+        std::size_t fine = testo.find('\n', i);
+        if (fine == std::string::npos) fine = testo.size();
+        std::string riga = testo.substr(i, fine - i);
+        i = fine + 1;
+        if (!riga.empty() && riga.back() == '\r') riga.pop_back();
+        if (riga.size() < 4 || riga.compare(0, 4, "249-") != 0) continue;
+        const std::size_t a = riga.find('\t');
+        if (a == std::string::npos) continue;
+        const std::size_t b = riga.find('\t', a + 1);
+        std::string lingua = riga.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+        if (!lingua.empty() && lingua != "none" && viste.insert(lingua).second) {
+            lingue.push_back(std::move(lingua));
+        }
+    }
+    return lingue;
+}
+
 }  // namespace
 
 MotoreSpeechd::MotoreSpeechd() : lavoratore_([this] { lavora(); }) {}
@@ -91,7 +123,8 @@ bool MotoreSpeechd::attendiConnessione(std::chrono::milliseconds attesa) {
 
 void MotoreSpeechd::evento(std::size_t messaggio, int tipo) {
     std::lock_guard blocco(mutex_);
-    if (tipo == SPD_END || tipo == SPD_CANCEL) finiti_.insert(messaggio);
+    // The callbacks carry the event's kind (SPD_EVENT_*), whatever their declared type says.
+    if (tipo == SPD_EVENT_END || tipo == SPD_EVENT_CANCEL) finiti_.insert(messaggio);
 }
 
 std::string MotoreSpeechd::codiceLingua(const QStringList& lingue,
@@ -133,19 +166,7 @@ bool MotoreSpeechd::connetti() {
     }
     spd_set_notification_on(c, SPD_END);
     spd_set_notification_on(c, SPD_CANCEL);
-    lingueDisponibili_.clear();
-    if (SPDVoice** voci = spd_list_synthesis_voices(c)) {
-        for (SPDVoice** v = voci; *v; ++v) {
-            if ((*v)->language) {
-                std::string l = (*v)->language;
-                if (std::find(lingueDisponibili_.begin(), lingueDisponibili_.end(), l) ==
-                    lingueDisponibili_.end()) {
-                    lingueDisponibili_.push_back(l);
-                }
-            }
-        }
-        free_spd_voices(voci);
-    }
+    lingueDisponibili_ = lingueDelServizio(c);
     connessione_ = c;
     return true;
 }
