@@ -211,12 +211,23 @@ TEST_F(NotificheViveTest, scadenzaDelMittente_accorciaLaVita) {
     EXPECT_TRUE(vive.vive().isEmpty());
 }
 
+TEST_F(NotificheViveTest, demoneLento_limiteContaDallaChiamata) {
+    const double t0 = orologio.adesso();
+    const quint64 s = notify("A", "Lenta", "x");
+    orologio.imposta(t0 + 5);  // a daemon busy with a flood answers late
+    risposta(s, 1);
+    orologio.imposta(t0 + 59.9);
+    EXPECT_EQ(titoli(), QStringList{"Lenta"});
+    orologio.imposta(t0 + 60);
+    EXPECT_TRUE(vive.vive().isEmpty());
+}
+
 TEST_F(NotificheViveTest, trovaDopoLaScadenza_assente) {
     risposta(notify("A", "T", "x"), 1);
     const quint64 k = vive.vive()[0].chiave;
-    EXPECT_TRUE(vive.trova(k));
+    EXPECT_NE(vive.trova(k), nullptr);
     orologio.avanza(NotificheVive::durataMassima);
-    EXPECT_FALSE(vive.trova(k));
+    EXPECT_EQ(vive.trova(k), nullptr);
 }
 
 TEST_F(NotificheViveTest, gtk_aggiuntaSostituzioneRimozione) {

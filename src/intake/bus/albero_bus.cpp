@@ -30,7 +30,7 @@ public:
             }
             return std::nullopt;
         }
-        const auto n = stato->vive.trova(chiave_);
+        const NotificaViva* n = stato->vive.trova(chiave_);
         if (!n) return std::nullopt;
         switch (tipo_) {
             case Tipo::Finestra:
@@ -84,9 +84,11 @@ public:
         if (tipo_ != Tipo::Gruppo || nome != azioneChiudi) return false;
         auto stato = stato_.lock();
         if (!stato || !stato->monitorVivo || !stato->chiudi) return false;
-        const auto n = stato->vive.trova(chiave_);
+        const NotificaViva* n = stato->vive.trova(chiave_);
         if (!n) return false;
-        if (!stato->chiudi(*n)) return false;
+        // A copy: the pointer would not survive a change to the live notifications.
+        const NotificaViva copia = *n;
+        if (!stato->chiudi(copia)) return false;
         stato->vive.rimuovi(chiave_);
         return true;
     }
@@ -107,7 +109,7 @@ private:
     bool esiste() const {
         auto stato = stato_.lock();
         if (!stato || !stato->monitorVivo) return false;
-        return tipo_ == Tipo::Applicazione || stato->vive.trova(chiave_).has_value();
+        return tipo_ == Tipo::Applicazione || stato->vive.trova(chiave_) != nullptr;
     }
 
     Elemento figlio(Tipo tipo) const { return std::make_shared<ElementoBus>(stato_, tipo, chiave_); }

@@ -18,12 +18,14 @@ quint64 chiaveDa(quint64 contatore) {
     return z == 0 ? 1 : z;
 }
 
-double fineDi(double ora, qint32 scadenzaMs) {
-    double durata = NotificheVive::durataMassima;
-    // The daemon closes it after its own timeout; without seeing that close (its
-    // signal goes to a sender that may have left), the window would linger.
-    if (scadenzaMs > 0) durata = std::min(durata, std::max(scadenzaMs / 1000.0, durataMinima) + 1.0);
-    return ora + durata;
+// The bound counts from the call (the moment the notification changed); the
+// daemon's own timeout counts from its reply, when the banner appears. Without
+// the second, a window would linger after a close we cannot see (the daemon's
+// signal goes to a sender that may have left the bus).
+double fineDi(double chiamata, double ora, qint32 scadenzaMs) {
+    double fine = chiamata + NotificheVive::durataMassima;
+    if (scadenzaMs > 0) fine = std::min(fine, ora + std::max(scadenzaMs / 1000.0, durataMinima) + 1.0);
+    return fine;
 }
 
 }  // namespace
@@ -90,14 +92,14 @@ QList<NotificaViva> NotificheVive::vive() {
     return l;
 }
 
-std::optional<NotificaViva> NotificheVive::trova(quint64 chiave) {
+const NotificaViva* NotificheVive::trova(quint64 chiave) {
     auto it = perChiave_.constFind(chiave);
-    if (it == perChiave_.constEnd()) return std::nullopt;
+    if (it == perChiave_.constEnd()) return nullptr;
     if (orologio_() >= it->fine) {
         togli(chiave);
-        return std::nullopt;
+        return nullptr;
     }
-    return *it;
+    return &*it;
 }
 
 void NotificheVive::rimuovi(quint64 chiave) { togli(chiave); }
@@ -127,6 +129,7 @@ void NotificheVive::risposta(const RispostaBus& r, double ora) {
     auto it = attese_.find({r.destinazione, r.serialRisposta});
     if (it == attese_.end()) return;  // a reply to a call we do not follow
     const Attesa chiamata = std::move(it->chiamata);
+    const double quando = it->quando;
     attese_.erase(it);
 
     if (const auto* c = std::get_if<ChiamataNotify>(&chiamata)) {
@@ -139,15 +142,15 @@ void NotificheVive::risposta(const RispostaBus& r, double ora) {
         n.app = appDi(c->nomeApp, c->voceDesktop);
         n.titolo = c->titolo;
         n.corpo = c->corpo;
-        n.ultimoCambio = ora;
-        n.fine = fineDi(ora, c->scadenzaMs);
+        n.ultimoCambio = quando;
+        n.fine = fineDi(quando, ora, c->scadenzaMs);
         const auto esistente = cerca(n.demone, n.id);
         // The same window only when the sender asked to replace that id; an id
         // given again without that means the old notification went unseen.
         const bool stessa = esistente && c->sostituisce == r.id;
         if (esistente && !stessa) togli(*esistente);
         if (stessa) n.chiave = *esistente;
-        nuovaONota(std::move(n), stessa, ora);
+        nuovaONota(std::move(n), stessa);
     } else if (const auto* c = std::get_if<ChiamataChiudi>(&chiamata)) {
         if (auto k = cerca(r.mittente, c->id)) togli(*k);
     } else if (const auto* c = std::get_if<ChiamataAggiungiGtk>(&chiamata)) {
@@ -160,17 +163,17 @@ void NotificheVive::risposta(const RispostaBus& r, double ora) {
         n.app = appDi(QString(), c->idApp);
         n.titolo = c->titolo;
         n.corpo = c->corpo;
-        n.ultimoCambio = ora;
-        n.fine = fineDi(ora, -1);
+        n.ultimoCambio = quando;
+        n.fine = fineDi(quando, ora, -1);
         const auto esistente = cercaGtk(n.idApp, n.idGtk);
         if (esistente) n.chiave = *esistente;
-        nuovaONota(std::move(n), esistente.has_value(), ora);
+        nuovaONota(std::move(n), esistente.has_value());
     } else if (const auto* c = std::get_if<ChiamataRimuoviGtk>(&chiamata)) {
         if (auto k = cercaGtk(c->idApp, c->id)) togli(*k);
     }
 }
 
-void NotificheVive::nuovaONota(NotificaViva n, bool stessaFinestra, double) {
+void NotificheVive::nuovaONota(NotificaViva n, bool stessaFinestra) {
     if (stessaFinestra) {
         ordine_.removeOne(n.chiave);
     } else {

@@ -29,7 +29,7 @@ struct NotificaViva {
     std::optional<QString> app;
     QString titolo;
     QString corpo;
-    double ultimoCambio = 0;  // clock time of the last Notify / AddNotification for it
+    double ultimoCambio = 0;  // clock time of the last Notify / AddNotification call for it
     double fine = 0;          // clock time at which the window leaves the tree at the latest
 };
 
@@ -73,8 +73,9 @@ public:
 
     // The live notifications, newest change first. Drops the expired ones first.
     QList<NotificaViva> vive();
-    // The live notification with this key, nullopt when it has gone or expired.
-    std::optional<NotificaViva> trova(quint64 chiave);
+    // The live notification with this key, null when it has gone or expired. The
+    // pointer is valid until the next call that changes this object.
+    const NotificaViva* trova(quint64 chiave);
     // Removes it at once (its close was accepted by the daemon).
     void rimuovi(quint64 chiave);
 
@@ -93,7 +94,7 @@ private:
     bool destinazioneValida(const QString& destinazione, const QString& servizio) const;
     void aspetta(const QString& mittente, quint64 serial, Attesa chiamata, double ora);
     void risposta(const RispostaBus& r, double ora);
-    void nuovaONota(NotificaViva n, bool stessaFinestra, double ora);
+    void nuovaONota(NotificaViva n, bool stessaFinestra);
     std::optional<quint64> cerca(const QString& demone, quint32 id) const;
     std::optional<quint64> cercaGtk(const QString& idApp, const QString& idGtk) const;
     void togli(quint64 chiave);
