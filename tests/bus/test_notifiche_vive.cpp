@@ -222,6 +222,27 @@ TEST_F(NotificheViveTest, demoneLento_limiteContaDallaChiamata) {
     EXPECT_TRUE(vive.vive().isEmpty());
 }
 
+TEST_F(NotificheViveTest, senzaRisposta_finestraSubitoSenzaId) {
+    // dbus-send without --print-reply: the daemon shows it and answers nothing.
+    vive.impostaProprietario(fd, ":1.3");
+    ChiamataNotify c;
+    c.mittente = ":1.5";
+    c.destinazione = fd;
+    c.serial = ++serial;
+    c.nomeApp = "Script";
+    c.titolo = "Senza risposta";
+    c.senzaRisposta = true;
+    vive.applica(c);
+    const auto l = vive.vive();
+    ASSERT_EQ(l.size(), 1);
+    EXPECT_EQ(l[0].id, 0u);
+    EXPECT_EQ(l[0].demone, ":1.3");
+    EXPECT_EQ(vive.numeroAttese(), 0);
+    // Its daemon leaving takes it along, as any other.
+    vive.applica(CambioProprietario{":1.3", ":1.3", ""});
+    EXPECT_TRUE(vive.vive().isEmpty());
+}
+
 TEST_F(NotificheViveTest, trovaDopoLaScadenza_assente) {
     risposta(notify("A", "T", "x"), 1);
     const quint64 k = vive.vive()[0].chiave;

@@ -85,7 +85,12 @@ public:
         tenta();
     }
 
-    ~Impl() { chiudiTutto(); }
+    ~Impl() {
+        // Not from inside a notifier's signal: they can go at once, before their sockets.
+        osservaMonitor_.reset();
+        osservaNormale_.reset();
+        chiudiTutto();
+    }
     Q_DISABLE_COPY_MOVE(Impl)
 
     bool fidato(bool chiedi) {
@@ -247,7 +252,7 @@ private:
         for (int i = 0; i < messaggiPerTurno && normale_; ++i) {
             const int r = sd_bus_process(normale_.get(), nullptr);
             if (r < 0) {
-                osservaNormale_.reset();
+                lascia(osservaNormale_);
                 normale_.reset();
                 return;
             }
@@ -268,16 +273,23 @@ private:
     void chiudiTutto() {
         stato_->monitorVivo = false;
         stato_->vive.dimentica();
-        // The notifiers may be the sender of the signal being handled.
-        if (osservaMonitor_) osservaMonitor_.release()->deleteLater();
-        if (osservaNormale_) osservaNormale_.release()->deleteLater();
+        lascia(osservaMonitor_);
+        lascia(osservaNormale_);
         monitor_.reset();
         normale_.reset();
     }
 
+    // A notifier may be the sender of the signal being handled: it stops watching
+    // its socket now (which is about to close) and is deleted later.
+    static void lascia(std::unique_ptr<QSocketNotifier>& n) {
+        if (!n) return;
+        n->setEnabled(false);
+        n.release()->deleteLater();
+    }
+
     sd_bus* normale() {
         if (normale_ && sd_bus_is_open(normale_.get()) > 0) return normale_.get();
-        if (osservaNormale_) osservaNormale_.release()->deleteLater();
+        lascia(osservaNormale_);
         QString motivo;
         const QString indirizzo = indirizzo_.isEmpty() ? indirizzoPredefinito() : indirizzo_;
         normale_ = connetti(indirizzo, false, &motivo);
@@ -318,6 +330,7 @@ private:
                           },
                           false, nullptr);
         }
+        if (n.id == 0) return false;  // sent without asking for a reply: its id is unknown
         const uint32_t id = n.id;
         const auto conId = [id](sd_bus_message* m) { return sd_bus_message_append_basic(m, 'u', &id); };
         QString nomeErrore;

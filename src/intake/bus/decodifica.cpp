@@ -66,6 +66,7 @@ EventoBus notify(const MessaggioBus& m) {
     constexpr qint64 minimo = std::numeric_limits<qint32>::min();
     constexpr qint64 massimo = std::numeric_limits<qint32>::max();
     c.scadenzaMs = static_cast<qint32>(std::clamp(*scadenza, minimo, massimo));
+    c.senzaRisposta = m.senzaRisposta;
     return c;
 }
 
@@ -91,6 +92,7 @@ EventoBus aggiungiGtk(const MessaggioBus& m) {
     // GNotification texts are plain text: no markup to remove.
     c.titolo = limitaTesto(testoDi(d, QStringLiteral("title")));
     c.corpo = limitaTesto(testoDi(d, QStringLiteral("body")));
+    c.senzaRisposta = m.senzaRisposta;
     return c;
 }
 

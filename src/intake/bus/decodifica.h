@@ -36,6 +36,7 @@ struct ChiamataNotify {
     QString corpo;
     QString voceDesktop;   // the "desktop-entry" hint, empty when absent or not a text
     qint32 scadenzaMs = -1;  // expire_timeout: -1 the server's default, 0 never
+    bool senzaRisposta = false;  // sent asking for no reply: its id will never be known
 };
 
 // org.freedesktop.Notifications.CloseNotification (u).
@@ -55,6 +56,7 @@ struct ChiamataAggiungiGtk {
     QString id;
     QString titolo;
     QString corpo;
+    bool senzaRisposta = false;
 };
 
 // org.gtk.Notifications.RemoveNotification (ss).

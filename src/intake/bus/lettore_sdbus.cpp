@@ -146,6 +146,7 @@ MessaggioBus leggiMessaggio(sd_bus_message* m, bool conCorpo) {
     uint64_t risposta = 0;
     if (sd_bus_message_get_reply_cookie(m, &risposta) >= 0) out.serialRisposta = risposta;
     out.firma = testo(sd_bus_message_get_signature(m, 1));
+    if (tipo == SD_BUS_MESSAGE_METHOD_CALL) out.senzaRisposta = sd_bus_message_get_expect_reply(m) == 0;
     if (!conCorpo) return out;
 
     if (sd_bus_message_rewind(m, 1) < 0) return out;

@@ -23,6 +23,7 @@ struct MessaggioBus {
     QString nomeErrore;     // Errore only
     quint64 serial = 0;
     quint64 serialRisposta = 0;  // Risposta and Errore: the serial of the call answered
+    bool senzaRisposta = false;  // Chiamata: the caller asked for no reply (NO_REPLY_EXPECTED)
     QString firma;
     QVariantList argomenti;
 };

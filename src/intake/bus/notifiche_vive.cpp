@@ -37,13 +37,20 @@ void NotificheVive::applica(const EventoBus& evento) {
     const double ora = orologio_();
     pota(ora);
     if (const auto* c = std::get_if<ChiamataNotify>(&evento)) {
-        if (destinazioneValida(c->destinazione, NomiBus::Freedesktop))
+        if (!destinazioneValida(c->destinazione, NomiBus::Freedesktop)) return;
+        if (c->senzaRisposta)
+            notificaSenzaRisposta(*c, ora);
+        else
             aspetta(c->mittente, c->serial, *c, ora);
     } else if (const auto* c = std::get_if<ChiamataChiudi>(&evento)) {
         // Also the GNOME fallback to org.gnome.Shell: the reply names the daemon.
         aspetta(c->mittente, c->serial, *c, ora);
     } else if (const auto* c = std::get_if<ChiamataAggiungiGtk>(&evento)) {
-        if (destinazioneValida(c->destinazione, NomiBus::Gtk)) aspetta(c->mittente, c->serial, *c, ora);
+        if (!destinazioneValida(c->destinazione, NomiBus::Gtk)) return;
+        if (c->senzaRisposta)
+            aggiungiGtk(*c, proprietario(c->destinazione), ora, ora);
+        else
+            aspetta(c->mittente, c->serial, *c, ora);
     } else if (const auto* c = std::get_if<ChiamataRimuoviGtk>(&evento)) {
         if (destinazioneValida(c->destinazione, NomiBus::Gtk)) aspetta(c->mittente, c->serial, *c, ora);
     } else if (const auto* r = std::get_if<RispostaBus>(&evento)) {
@@ -154,23 +161,55 @@ void NotificheVive::risposta(const RispostaBus& r, double ora) {
     } else if (const auto* c = std::get_if<ChiamataChiudi>(&chiamata)) {
         if (auto k = cerca(r.mittente, c->id)) togli(*k);
     } else if (const auto* c = std::get_if<ChiamataAggiungiGtk>(&chiamata)) {
-        NotificaViva n;
-        n.servizio = NotificaViva::Servizio::Gtk;
-        n.demone = r.mittente;
-        n.mittente = c->mittente;
-        n.idApp = c->idApp;
-        n.idGtk = c->id;
-        n.app = appDi(QString(), c->idApp);
-        n.titolo = c->titolo;
-        n.corpo = c->corpo;
-        n.ultimoCambio = quando;
-        n.fine = fineDi(quando, ora, -1);
-        const auto esistente = cercaGtk(n.idApp, n.idGtk);
-        if (esistente) n.chiave = *esistente;
-        nuovaONota(std::move(n), esistente.has_value());
+        aggiungiGtk(*c, r.mittente, quando, ora);
     } else if (const auto* c = std::get_if<ChiamataRimuoviGtk>(&chiamata)) {
         if (auto k = cercaGtk(c->idApp, c->id)) togli(*k);
     }
+}
+
+void NotificheVive::aggiungiGtk(const ChiamataAggiungiGtk& c, const QString& demone, double quando,
+                                double ora) {
+    NotificaViva n;
+    n.servizio = NotificaViva::Servizio::Gtk;
+    n.demone = demone;
+    n.mittente = c.mittente;
+    n.idApp = c.idApp;
+    n.idGtk = c.id;
+    n.app = appDi(QString(), c.idApp);
+    n.titolo = c.titolo;
+    n.corpo = c.corpo;
+    n.ultimoCambio = quando;
+    n.fine = fineDi(quando, ora, -1);
+    // The application's id names the notification: the same id again replaces it.
+    const auto esistente = cercaGtk(n.idApp, n.idGtk);
+    if (esistente) n.chiave = *esistente;
+    nuovaONota(std::move(n), esistente.has_value());
+}
+
+void NotificheVive::notificaSenzaRisposta(const ChiamataNotify& c, double ora) {
+    // The daemon shows it but tells nobody its id: the window cannot be closed,
+    // and leaves with its timeout or the bound.
+    NotificaViva n;
+    n.servizio = NotificaViva::Servizio::Freedesktop;
+    n.demone = proprietario(c.destinazione);
+    n.mittente = c.mittente;
+    n.id = 0;
+    n.app = appDi(c.nomeApp, c.voceDesktop);
+    n.titolo = c.titolo;
+    n.corpo = c.corpo;
+    n.ultimoCambio = ora;
+    n.fine = fineDi(ora, ora, c.scadenzaMs);
+    const auto esistente = c.sostituisce ? cerca(n.demone, c.sostituisce) : std::nullopt;
+    if (esistente) {
+        n.chiave = *esistente;
+        n.id = c.sostituisce;
+    }
+    nuovaONota(std::move(n), esistente.has_value());
+}
+
+QString NotificheVive::proprietario(const QString& destinazione) const {
+    if (destinazione.startsWith(u':')) return destinazione;
+    return proprietari_.value(destinazione, destinazione);
 }
 
 void NotificheVive::nuovaONota(NotificaViva n, bool stessaFinestra) {

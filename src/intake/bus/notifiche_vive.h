@@ -38,7 +38,8 @@ struct NotificaViva {
 // the injected look-up; nothing here touches the bus.
 //
 // A Notify counts once its reply gives the id (pairing the call's (sender,
-// serial) with the reply's (destination, reply_serial)); only calls addressed to
+// serial) with the reply's (destination, reply_serial)), or at once when its
+// sender asked for no reply (the daemon then sends none); only calls addressed to
 // the service's well-known name or to its current owner count, so a call that a
 // forwarding service passes on is not counted twice. A notification leaves when
 // it is closed (NotificationClosed, a successful CloseNotification or
@@ -94,6 +95,10 @@ private:
     bool destinazioneValida(const QString& destinazione, const QString& servizio) const;
     void aspetta(const QString& mittente, quint64 serial, Attesa chiamata, double ora);
     void risposta(const RispostaBus& r, double ora);
+    void aggiungiGtk(const ChiamataAggiungiGtk& c, const QString& demone, double quando, double ora);
+    void notificaSenzaRisposta(const ChiamataNotify& c, double ora);
+    // The unique name a call to this destination reaches (the name itself when unknown).
+    QString proprietario(const QString& destinazione) const;
     void nuovaONota(NotificaViva n, bool stessaFinestra);
     std::optional<quint64> cerca(const QString& demone, quint32 id) const;
     std::optional<quint64> cercaGtk(const QString& idApp, const QString& idGtk) const;
