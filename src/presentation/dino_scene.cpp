@@ -252,10 +252,15 @@ void DinoScene::disegna(QPainter& p, const QSizeF& area, double t) {
         const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
         const QImage& immagine = fumetto_.immagine(dpr);
         p.save();
-        p.translate(d.ancora);
-        p.scale(d.scalaFumetto, d.scalaFumetto);
-        p.translate(-d.ancora);
-        p.setOpacity(p.opacity() * d.opacitaFumetto);
+        // A spring never quite comes to rest: within a twentieth of a point of full size (and
+        // a thousandth of full opacity) the image is copied as it is, not resampled or blended
+        // with a constant alpha.
+        if (std::abs(d.scalaFumetto - 1) * Fumetto::larghezza > 0.05) {
+            p.translate(d.ancora);
+            p.scale(d.scalaFumetto, d.scalaFumetto);
+            p.translate(-d.ancora);
+        }
+        if (d.opacitaFumetto < 0.999) p.setOpacity(p.opacity() * d.opacitaFumetto);
         const double b = Fumetto::bordoImmagine;
         p.drawImage(d.fumetto.topLeft() - QPointF(b, b), immagine);
         p.restore();

@@ -65,72 +65,158 @@ QTransform rotazione(QPointF perno, double gradi) {
     return t;
 }
 
-// A green body part: the vertical gradient across `scatola`, then the outline.
-void sagoma(QPainter& p, const QPainterPath& forma, const QRectF& scatola) {
+// A green body part: the shape filled with the vertical gradient across its box, its outline
+// on top. Outlines are stroked once, here, and kept as filled areas: every frame only fills.
+struct Sagoma {
+    QPainterPath forma;
+    QBrush riempimento;
+    QPainterPath tratto;
+};
+
+QPainterPath contornoDi(const QPainterPath& forma, double larghezza, Qt::PenCapStyle estremi,
+                        Qt::PenJoinStyle giunti) {
+    QPainterPathStroker s;
+    s.setWidth(larghezza);
+    s.setCapStyle(estremi);
+    s.setJoinStyle(giunti);
+    // Qt measures the miter limit from the join point: 5 widths make a 10-width miter.
+    s.setMiterLimit(5);
+    return s.createStroke(forma);
+}
+
+Sagoma sagoma(const QPainterPath& forma, const QRectF& scatola) {
     QLinearGradient g(0, scatola.top(), 0, scatola.bottom());
     g.setColorAt(0, T::verdeChiaro);
     g.setColorAt(1, T::verdeMedio);
-    p.fillPath(forma, g);
-    // Qt measures the miter limit from the join point: 5 widths make a 10-width miter.
-    QPen tratto(T::contorno, 2.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    tratto.setMiterLimit(5);
-    p.strokePath(forma, tratto);
+    return {forma, QBrush(g), contornoDi(forma, 2.5, Qt::FlatCap, Qt::MiterJoin)};
 }
 
-void spina(QPainter& p, const QRectF& r) {
+void dipingi(QPainter& p, const Sagoma& s) {
+    p.fillPath(s.forma, s.riempimento);
+    p.fillPath(s.tratto, T::contorno);
+}
+
+struct Spina {
+    QPainterPath forma;
+    QPainterPath tratto;
+};
+
+Spina spina(const QRectF& r) {
     const QPainterPath forma = Triangle::percorso(r);
-    p.fillPath(forma, T::arancio);
-    p.strokePath(forma, QPen(T::arancioScuro, 1.5, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+    return {forma, contornoDi(forma, 1.5, Qt::FlatCap, Qt::RoundJoin)};
+}
+
+void dipingi(QPainter& p, const Spina& s) {
+    p.fillPath(s.forma, T::arancio);
+    p.fillPath(s.tratto, T::arancioScuro);
+}
+
+// Every shape of the figure in canvas coordinates, unrotated: made once per process.
+struct Forme {
+    QPainterPath ombra;
+    Sagoma coda;
+    // Leg unit, at the origin of its box's top centre; placed and rotated per frame.
+    Sagoma zampa;
+    Sagoma piede;
+    Spina spineCorpo[5];
+    Sagoma corpo;
+    QPainterPath pancia;
+    QPainterPath strisce;
+    QRectF braccioScatola;
+    Sagoma braccio;
+    Spina spineTesta[3];
+    Sagoma testa;
+    QPainterPath guancia;
+    QPainterPath narice;
+    QPainterPath sorriso;
+    // Mouth, in its own box.
+    QRectF boccaScatola;
+    QPainterPath boccaForma;
+    QPainterPath boccaTratto;
+    QPainterPath lingua;
+    // Eye.
+    QPainterPath bulbo;
+    QPainterPath bulboTratto;
+
+    Forme() {
+        ombra = ellisse(centrato(QPointF(98, 146), 120, 10));
+        coda = sagoma(Coda::percorso(), QRectF(0, 0, DinoView::larghezza, DinoView::altezza));
+        const QRectF z(-12, 0, 24, 36);
+        zampa = sagoma(arrotondato(z, 10), z);
+        const QRectF pd(-18 - 6, 36 - 3, 36, 13);
+        piede = sagoma(capsula(pd), pd);
+        for (int i = 0; i < 5; ++i) {
+            spineCorpo[i] = spina(centrato(QPointF(66 + 17 * i, 36 + 4 * std::abs(i - 2)), 15, 17));
+        }
+        const QRectF c = centrato(QPointF(100, 84), 114, 84);
+        corpo = sagoma(ellisse(c), c);
+        pancia = ellisse(centrato(QPointF(92, 98), 66, 50));
+        for (int i = 0; i < 3; ++i) strisce.addPath(capsula(centrato(QPointF(92, 90 + 8 * i), 44, 3)));
+        braccioScatola = centrato(QPointF(64, 98), 13, 24);
+        braccio = sagoma(capsula(braccioScatola), braccioScatola);
+        const QPointF centri[3] = {QPointF(46, 17), QPointF(61, 16), QPointF(76, 17)};
+        for (int i = 0; i < 3; ++i) spineTesta[i] = spina(centrato(centri[i], 12, 13));
+        const QRectF t = centrato(QPointF(50, 50), 92, 64);
+        testa = sagoma(arrotondato(t, 30), t);
+        guancia = ellisse(centrato(QPointF(74, 60), 15, 15));
+        narice = ellisse(centrato(QPointF(12, 42), 5, 4));
+        sorriso = contornoDi(Sorriso::percorso(), 2.5, Qt::RoundCap, Qt::MiterJoin);
+        boccaScatola = centrato(QPointF(36, 64), 38, 26);
+        boccaForma = arrotondato(boccaScatola, 12);
+        boccaTratto = contornoDi(boccaForma, 2, Qt::SquareCap, Qt::BevelJoin);
+        lingua = ellisse(QRectF(boccaScatola.center().x() - 12, boccaScatola.bottom() - 14 + 6, 24, 14));
+        bulbo = ellisse(centrato(QPointF(54, 38), 25, 25));
+        bulboTratto = contornoDi(bulbo, 2, Qt::SquareCap, Qt::BevelJoin);
+    }
+};
+
+const Forme& forme() {
+    static const Forme f;
+    return f;
 }
 
 // The leg unit centred at (x, 122): leg on top, the foot below it shifted 6 left and 3 up;
 // rotated about the middle of the unit's top edge.
 void gamba(QPainter& p, double x, double angolo) {
-    const QRectF unita = centrato(QPointF(x, 122), 36, 49);
+    const Forme& f = forme();
     p.save();
-    p.setTransform(rotazione(QPointF(unita.center().x(), unita.top()), angolo), true);
-    const QRectF zampa(unita.center().x() - 12, unita.top(), 24, 36);
-    sagoma(p, arrotondato(zampa, 10), zampa);
-    const QRectF piede(unita.left() - 6, zampa.bottom() - 3, 36, 13);
-    sagoma(p, capsula(piede), piede);
+    p.translate(x, 122 - 49.0 / 2);
+    p.rotate(angolo);
+    dipingi(p, f.zampa);
+    dipingi(p, f.piede);
     p.restore();
 }
 
 void bocca(QPainter& p, const PosaDino& posa) {
     if (posa.boccaOpacita <= 0) return;
-    const QRectF scatola = centrato(QPointF(36, 64), 38, 26);
+    const Forme& f = forme();
+    const QRectF& scatola = f.boccaScatola;
     p.save();
     p.setOpacity(p.opacity() * posa.boccaOpacita);
-    QTransform schiaccia;
-    schiaccia.translate(scatola.center().x(), scatola.center().y());
-    schiaccia.scale(1, posa.boccaScala);
-    schiaccia.translate(-scatola.center().x(), -scatola.center().y());
-    p.setTransform(schiaccia, true);
-    const QPainterPath forma = arrotondato(scatola, 12);
+    p.translate(scatola.center().x(), scatola.center().y());
+    p.scale(1, posa.boccaScala);
+    p.translate(-scatola.center().x(), -scatola.center().y());
     p.save();
-    p.setClipPath(forma, Qt::IntersectClip);
+    p.setClipPath(f.boccaForma, Qt::IntersectClip);
     p.fillRect(scatola, T::internoBocca);
-    const QRectF lingua(scatola.center().x() - 12, scatola.bottom() - 14 + 6, 24, 14);
-    p.fillPath(ellisse(lingua), T::lingua);
+    p.fillPath(f.lingua, T::lingua);
     p.fillRect(QRectF(scatola.left(), scatola.top(), scatola.width(), 5), Qt::white);
     p.restore();
-    p.strokePath(forma, QPen(T::contorno, 2));
+    p.fillPath(f.boccaTratto, T::contorno);
     p.restore();
 }
 
 void occhio(QPainter& p, const PosaDino& posa) {
+    const Forme& f = forme();
     const QPointF c(54, 38);
     p.save();
     if (posa.occhiChiusi) {
-        QTransform chiudi;
-        chiudi.translate(c.x(), c.y());
-        chiudi.scale(1, 0.1);
-        chiudi.translate(-c.x(), -c.y());
-        p.setTransform(chiudi, true);
+        p.translate(c.x(), c.y());
+        p.scale(1, 0.1);
+        p.translate(-c.x(), -c.y());
     }
-    const QPainterPath bulbo = ellisse(centrato(c, 25, 25));
-    p.fillPath(bulbo, Qt::white);
-    p.strokePath(bulbo, QPen(T::contorno, 2));
+    p.fillPath(f.bulbo, Qt::white);
+    p.fillPath(f.bulboTratto, T::contorno);
     p.fillPath(ellisse(centrato(c + posa.pupilla, 13, 13)), T::pupilla);
     p.fillPath(ellisse(centrato(c + posa.riflesso, 4.5, 4.5)), Qt::white);
     p.restore();
@@ -160,63 +246,53 @@ PosaDino DinoView::posa(double t) const {
 void DinoView::disegna(QPainter& p, double t) const { disegnaPosa(p, posa(t)); }
 
 void DinoView::disegnaPosa(QPainter& p, const PosaDino& posa) {
+    const Forme& f = forme();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(0, posa.sobbalzo);
-    const QRectF tela(0, 0, larghezza, altezza);
 
     // 1. ground shadow
-    p.fillPath(ellisse(centrato(QPointF(98, 146), 120, 10)), QColor(0, 0, 0, qRound(0.14 * 255)));
+    p.fillPath(f.ombra, QColor(0, 0, 0, qRound(0.14 * 255)));
 
     // 2. tail, its gradient spanning the whole canvas
     p.save();
     p.setTransform(rotazione(QPointF(0.77 * larghezza, 0.61 * altezza), posa.coda), true);
-    sagoma(p, Coda::percorso(), tela);
+    dipingi(p, f.coda);
     p.restore();
 
     // 3. back leg
     gamba(p, 122, posa.gambaDietro);
 
     // 4. body: spikes behind it, the body, the belly and its stripes
-    for (int i = 0; i < 5; ++i) {
-        spina(p, centrato(QPointF(66 + 17 * i, 36 + 4 * std::abs(i - 2)), 15, 17));
-    }
-    const QRectF corpo = centrato(QPointF(100, 84), 114, 84);
-    sagoma(p, ellisse(corpo), corpo);
-    p.fillPath(ellisse(centrato(QPointF(92, 98), 66, 50)), T::pancia);
+    for (const Spina& s : f.spineCorpo) dipingi(p, s);
+    dipingi(p, f.corpo);
+    p.fillPath(f.pancia, T::pancia);
     QColor striscia = T::panciaScura;
     striscia.setAlphaF(0.7f);
-    for (int i = 0; i < 3; ++i) {
-        p.fillPath(capsula(centrato(QPointF(92, 90 + 8 * i), 44, 3)), striscia);
-    }
+    p.fillPath(f.strisce, striscia);
 
     // 5. arm, rotated about the top of its box
-    {
-        const QRectF braccio = centrato(QPointF(64, 98), 13, 24);
-        p.save();
-        p.setTransform(rotazione(QPointF(braccio.center().x(), braccio.top()), posa.braccio), true);
-        sagoma(p, capsula(braccio), braccio);
-        p.restore();
-    }
+    p.save();
+    p.setTransform(rotazione(QPointF(f.braccioScatola.center().x(), f.braccioScatola.top()),
+                             posa.braccio),
+                   true);
+    dipingi(p, f.braccio);
+    p.restore();
 
     // 6. front leg
     gamba(p, 90, posa.gambaDavanti);
 
     // 7. head
-    for (const QPointF c : {QPointF(46, 17), QPointF(61, 16), QPointF(76, 17)}) {
-        spina(p, centrato(c, 12, 13));
-    }
-    const QRectF testa = centrato(QPointF(50, 50), 92, 64);
-    sagoma(p, arrotondato(testa, 30), testa);
+    for (const Spina& s : f.spineTesta) dipingi(p, s);
+    dipingi(p, f.testa);
     QColor guancia = T::rosa;
     guancia.setAlphaF(0.45f);
-    p.fillPath(ellisse(centrato(QPointF(74, 60), 15, 15)), guancia);
-    p.fillPath(ellisse(centrato(QPointF(12, 42), 5, 4)), T::contorno);
+    p.fillPath(f.guancia, guancia);
+    p.fillPath(f.narice, T::contorno);
     if (posa.sorrisoOpacita > 0) {
         p.save();
         p.setOpacity(p.opacity() * posa.sorrisoOpacita);
-        p.strokePath(Sorriso::percorso(),
-                     QPen(T::contorno, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
+        p.fillPath(f.sorriso, T::contorno);
         p.restore();
     }
     bocca(p, posa);

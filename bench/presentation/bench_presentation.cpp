@@ -1,0 +1,109 @@
+// Cost of one frame of the scene as the overlay paints it: W = 1280 points, device pixel
+// ratio 2, flat figure, bubble shown. The bubble's layout and shadow blur are made once per
+// scene; the counter "bubbleRenders" shows how many were made during the timed loop (0).
+//
+// Run: QT_QPA_PLATFORM=offscreen build/bin/bench_presentation
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "presentation/dino_scene.h"
+#include "presentation/fumetto.h"
+#include "presentation/pianificatore.h"
+#include "presentation/voce.h"
+
+using namespace ciarlino;
+
+namespace {
+
+constexpr double inizio = 1767225600.0;
+
+class Muta final : public MotoreVoce {
+public:
+    void ferma() override {}
+    void parla(const QString&, const QStringList&, double) override {}
+    bool staParlando() const override { return false; }
+};
+
+// A scene advanced to `t` seconds after its start, painted repeatedly at that moment.
+void fotogramma(benchmark::State& stato, double t, bool grafica3D) {
+    PianificatoreVirtuale tempo(inizio);
+    Voce voce(std::make_unique<Muta>());
+    AmbienteScena ambiente;
+    ambiente.pianificatore = &tempo;
+    ambiente.orologio = tempo.orologio();
+    ambiente.voce = &voce;
+    DinoScene scena(QStringLiteral("Giulia"),
+                    QStringLiteral("Ci vediamo alle 8 al solito posto? Porto io le pizze."),
+                    QStringLiteral("dino"), grafica3D, false, [] {}, ambiente);
+    scena.avvia();
+    tempo.avanzaFinoA(inizio + t);
+    const QSizeF area(1280, 300);
+    const double dpr = 2;
+    QImage img((area * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    {
+        // The first frame renders the bubble's image (layout was done at construction).
+        QPainter p(&img);
+        scena.disegna(p, area, inizio + t);
+    }
+    const long prima = Fumetto::immaginiPreparate();
+    double dt = 0;
+    for (auto _ : stato) {
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        // The clock moves a little each frame, as on screen.
+        scena.disegna(p, area, inizio + t + dt);
+        dt += 1e-6;
+        p.end();
+        benchmark::DoNotOptimize(img.constBits());
+    }
+    stato.counters["bubbleRenders"] =
+        benchmark::Counter(static_cast<double>(Fumetto::immaginiPreparate() - prima));
+}
+
+void BM_FrameTalking(benchmark::State& s) { fotogramma(s, 3.0, false); }
+void BM_FrameBubbleSpringing(benchmark::State& s) { fotogramma(s, 1.80, false); }
+void BM_FrameWalkingIn(benchmark::State& s) { fotogramma(s, 0.5, false); }
+void BM_FrameTalking3DStandIn(benchmark::State& s) { fotogramma(s, 3.0, true); }
+
+void BM_ClearOnly(benchmark::State& stato) {
+    QImage img(QSize(2560, 600), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : stato) {
+        img.fill(Qt::transparent);
+        benchmark::DoNotOptimize(img.constBits());
+    }
+}
+
+// What is kept out of the frame loop: laying the texts out and rendering the bubble with its
+// blurred shadow, once per scene.
+void BM_BubbleOncePerScene(benchmark::State& stato) {
+    for (auto _ : stato) {
+        Fumetto f(QStringLiteral("Giulia"),
+                  QStringLiteral("Ci vediamo alle 8 al solito posto? Porto io le pizze."));
+        benchmark::DoNotOptimize(f.immagine(2).constBits());
+    }
+}
+
+BENCHMARK(BM_FrameTalking)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameBubbleSpringing)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameWalkingIn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameTalking3DStandIn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClearOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BubbleOncePerScene)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
