@@ -1,0 +1,62 @@
+#include "app/app_delegate.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "app/overlay.h"
+#include "diagnostics/registro.h"
+#include "presentation/dino_scene.h"
+#include "presentation/voce.h"
+#include "settings/impostazioni.h"
+
+namespace ciarlino {
+
+AppDelegate::AppDelegate(std::unique_ptr<Accessibilita> sorgente)
+    : sorgente_(std::move(sorgente)), watcher(*sorgente_, orologioDiSistema(), &Registro::scrivi) {}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::avvia() {
+    Impostazioni::registraPredefiniti();
+    watcher.nascondiBannerOriginale = Impostazioni::booleano(Impostazioni::chiaveNascondi);
+    // Read at every notification, so a change of the setting applies to the next one.
+    watcher.deveNascondere = [] { return Impostazioni::booleano(Impostazioni::chiaveNascondi); };
+    watcher.allaNotifica = [this](const NotificaLetta& n) { allaNotifica(n); };
+    Registro::scrivi(QStringLiteral("Ciarlino avviata, accessibilita=") +
+                     (NotificheWatcher::permessoConcesso(*sorgente_, false) ? QStringLiteral("true")
+                                                                           : QStringLiteral("false")));
+    watcher.avvia();
+}
+
+void AppDelegate::allaNotifica(const NotificaLetta& notifica) {
+    if (notifica.app) Impostazioni::ricordaApp(*notifica.app);
+    mostra(notifica.titolo, notifica.testo, Impostazioni::scegli(notifica.app));
+}
+
+void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggio personaggio) {
+    // The previous scene goes at once, wherever it was, and nothing of it is read on.
+    window.reset();
+    Voce::condivisa().ferma();
+
+    QScreen* schermo = QGuiApplication::primaryScreen();
+    if (!schermo) return;
+    const QRect area = schermo->availableGeometry();
+
+    Registro::scrivi(QStringLiteral("animazione: ") + rawValue(personaggio));
+    const bool grafica3D = Impostazioni::booleano(Impostazioni::chiave3D);
+    const bool leggiAVoce = Impostazioni::booleano(Impostazioni::chiaveLeggi);
+    auto scena = std::make_unique<DinoScene>(titolo, testo, rawValue(personaggio), grafica3D,
+                                             leggiAVoce, [this] { chiudiFinestra(); });
+    window = std::make_unique<Overlay>(std::move(scena), area, !compositoreAttivo());
+    window->show();
+    window->raise();
+}
+
+void AppDelegate::chiudiFinestra() {
+    // Called from inside the scene's last step: hide now, destroy once the step has returned.
+    if (!window) return;
+    window->hide();
+    window.release()->deleteLater();
+}
+
+}  // namespace ciarlino
