@@ -5,6 +5,7 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace ciarlino {
 
@@ -175,6 +176,109 @@ const Forme& forme() {
     return f;
 }
 
+void corpo(QPainter& p) {
+    const Forme& f = forme();
+    for (const Spina& s : f.spineCorpo) dipingi(p, s);
+    dipingi(p, f.corpo);
+    p.fillPath(f.pancia, T::pancia);
+    QColor striscia = T::panciaScura;
+    striscia.setAlphaF(0.7f);
+    p.fillPath(f.strisce, striscia);
+}
+
+void testa(QPainter& p) {
+    const Forme& f = forme();
+    for (const Spina& s : f.spineTesta) dipingi(p, s);
+    dipingi(p, f.testa);
+    QColor guancia = T::rosa;
+    guancia.setAlphaF(0.45f);
+    p.fillPath(f.guancia, guancia);
+    p.fillPath(f.narice, T::contorno);
+}
+
+// The body and the head only ever move with the bob, so at a given device scale they are drawn
+// once into device-pixel images and then copied. The figure's origin is snapped to whole device
+// pixels first, so a copied part lands on exactly the pixel grid it was drawn on and lines up
+// with the parts still drawn as shapes.
+struct Strato {
+    QImage diritto;
+    QImage specchiato;
+    QRect area;  // device pixels, relative to the canvas origin (unmirrored)
+};
+
+struct Strati {
+    double scala = 0;
+    Strato corpo;
+    Strato testa;
+};
+
+bool usaStrati = true;
+
+Strato prepara(double scala, void (*disegno)(QPainter&)) {
+    QRectF limiti;
+    {
+        // The parts' bounds, outlines included, in canvas coordinates.
+        QPainterPath tutto;
+        const Forme& f = forme();
+        if (disegno == &corpo) {
+            for (const Spina& s : f.spineCorpo) tutto.addPath(s.tratto);
+            tutto.addPath(f.corpo.tratto);
+        } else {
+            for (const Spina& s : f.spineTesta) tutto.addPath(s.tratto);
+            tutto.addPath(f.testa.tratto);
+        }
+        limiti = tutto.boundingRect().adjusted(-2, -2, 2, 2);
+    }
+    Strato s;
+    s.area = QRect(QPoint(static_cast<int>(std::floor(limiti.left() * scala)),
+                          static_cast<int>(std::floor(limiti.top() * scala))),
+                   QPoint(static_cast<int>(std::ceil(limiti.right() * scala)) - 1,
+                          static_cast<int>(std::ceil(limiti.bottom() * scala)) - 1));
+    s.diritto = QImage(s.area.size(), QImage::Format_ARGB32_Premultiplied);
+    s.diritto.fill(Qt::transparent);
+    {
+        QPainter p(&s.diritto);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-s.area.left(), -s.area.top());
+        p.scale(scala, scala);
+        disegno(p);
+    }
+    s.specchiato = s.diritto.mirrored(true, false);
+    return s;
+}
+
+const Strati& stratiPer(double scala) {
+    // Painting happens on the UI thread only; a few scales at most (flat figure, 3D stand-in,
+    // one or two device pixel ratios).
+    static std::vector<Strati> tenuti;
+    for (const Strati& s : tenuti) {
+        if (std::abs(s.scala - scala) < 1e-9) return s;
+    }
+    if (tenuti.size() >= 6) tenuti.erase(tenuti.begin());
+    Strati nuovi;
+    nuovi.scala = scala;
+    nuovi.corpo = prepara(scala, &corpo);
+    nuovi.testa = prepara(scala, &testa);
+    tenuti.push_back(std::move(nuovi));
+    return tenuti.back();
+}
+
+// Draws a kept part at the painter's (snapped) canvas origin, in device pixels.
+void copia(QPainter& p, const Strato& s) {
+    const QTransform d = p.deviceTransform();
+    const QPointF o = d.map(QPointF(0, 0));
+    const int ox = static_cast<int>(std::lround(o.x()));
+    const int oy = static_cast<int>(std::lround(o.y()));
+    const bool specchiato = d.m11() < 0;
+    const QPoint dove = specchiato ? QPoint(ox - s.area.left() - s.area.width(), oy + s.area.top())
+                                   : QPoint(ox + s.area.left(), oy + s.area.top());
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    p.save();
+    p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+    p.drawImage(dove, specchiato ? s.specchiato : s.diritto);
+    p.restore();
+}
+
 // The leg unit centred at (x, 122): leg on top, the foot below it shifted 6 left and 3 up;
 // rotated about the middle of the unit's top edge.
 void gamba(QPainter& p, double x, double angolo) {
@@ -243,6 +347,8 @@ PosaDino DinoView::posa(double t) const {
     return posa;
 }
 
+void DinoView::impostaImmaginiTenute(bool si) { usaStrati = si; }
+
 void DinoView::disegna(QPainter& p, double t) const { disegnaPosa(p, posa(t)); }
 
 void DinoView::disegnaPosa(QPainter& p, const PosaDino& posa) {
@@ -250,6 +356,17 @@ void DinoView::disegnaPosa(QPainter& p, const PosaDino& posa) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(0, posa.sobbalzo);
+
+    // Under a plain scale (mirrored or not), snap the canvas origin to whole device pixels and
+    // copy the kept body and head; under any other transform draw every shape.
+    const Strati* strati = nullptr;
+    const QTransform d = p.deviceTransform();
+    if (d.type() <= QTransform::TxScale && d.m22() > 0 &&
+        std::abs(std::abs(d.m11()) - d.m22()) < 1e-9 && usaStrati) {
+        const QPointF o = d.map(QPointF(0, 0));
+        p.translate((std::round(o.x()) - o.x()) / d.m11(), (std::round(o.y()) - o.y()) / d.m22());
+        strati = &stratiPer(d.m22());
+    }
 
     // 1. ground shadow
     p.fillPath(f.ombra, QColor(0, 0, 0, qRound(0.14 * 255)));
@@ -264,12 +381,8 @@ void DinoView::disegnaPosa(QPainter& p, const PosaDino& posa) {
     gamba(p, 122, posa.gambaDietro);
 
     // 4. body: spikes behind it, the body, the belly and its stripes
-    for (const Spina& s : f.spineCorpo) dipingi(p, s);
-    dipingi(p, f.corpo);
-    p.fillPath(f.pancia, T::pancia);
-    QColor striscia = T::panciaScura;
-    striscia.setAlphaF(0.7f);
-    p.fillPath(f.strisce, striscia);
+    if (strati) copia(p, strati->corpo);
+    else corpo(p);
 
     // 5. arm, rotated about the top of its box
     p.save();
@@ -283,12 +396,8 @@ void DinoView::disegnaPosa(QPainter& p, const PosaDino& posa) {
     gamba(p, 90, posa.gambaDavanti);
 
     // 7. head
-    for (const Spina& s : f.spineTesta) dipingi(p, s);
-    dipingi(p, f.testa);
-    QColor guancia = T::rosa;
-    guancia.setAlphaF(0.45f);
-    p.fillPath(f.guancia, guancia);
-    p.fillPath(f.narice, T::contorno);
+    if (strati) copia(p, strati->testa);
+    else testa(p);
     if (posa.sorrisoOpacita > 0) {
         p.save();
         p.setOpacity(p.opacity() * posa.sorrisoOpacita);

@@ -73,7 +73,11 @@ public:
     PosaDino posa(double t) const;
     // Draws the canvas with its top-left at the painter's origin.
     void disegna(QPainter& p, double t) const;
+    // UI thread only: the body and head are kept as images per device scale.
     static void disegnaPosa(QPainter& p, const PosaDino& posa);
+
+    // Whether kept images may be used (on by default; off draws every shape, for comparison).
+    static void impostaImmaginiTenute(bool si);
 
 private:
     bool camminando_;

@@ -160,11 +160,54 @@ TEST(DinoViewPixel, bob_movesTheWholeFigure) {
         }
         return somma / pesi;
     };
-    const double riposo = centroOmbra(disegna(DinoView(false, 0, 0, 1), fermo));
-    const double passo = centroOmbra(disegna(DinoView(true, 0, 0, 1), (pi / 2 + 2 * pi * 10) / 15));
-    const double respiro = centroOmbra(disegna(DinoView(false, 0, 0, 1), pi / 4 + 2 * pi));
-    EXPECT_NEAR(riposo - passo, 5, 0.1);
-    EXPECT_NEAR(riposo - respiro, 1.5, 0.1);
+    auto misura = [&](bool tenute, double tolleranza) {
+        DinoView::impostaImmaginiTenute(tenute);
+        const double riposo = centroOmbra(disegna(DinoView(false, 0, 0, 1), fermo));
+        const double passo =
+            centroOmbra(disegna(DinoView(true, 0, 0, 1), (pi / 2 + 2 * pi * 10) / 15));
+        const double respiro = centroOmbra(disegna(DinoView(false, 0, 0, 1), pi / 4 + 2 * pi));
+        EXPECT_NEAR(riposo - passo, 5, tolleranza);
+        EXPECT_NEAR(riposo - respiro, 1.5, tolleranza);
+        DinoView::impostaImmaginiTenute(true);
+    };
+    misura(false, 0.1);  // every shape drawn: exact
+    misura(true, 0.51);  // kept images: the figure snaps to whole device pixels
+}
+
+TEST(DinoViewPixel, keptBodyAndHead_drawLikeTheShapes) {
+    // At the scene's scale and ratio, mirrored or not, copying the kept parts gives the picture
+    // the shapes give (the origin is on whole device pixels, so nothing is resampled).
+    for (bool specchiata : {false, true}) {
+        auto scena = [&](bool tenute) {
+            DinoView::impostaImmaginiTenute(tenute);
+            QImage img(QSize(400, 320), QImage::Format_ARGB32_Premultiplied);
+            img.setDevicePixelRatio(2);
+            img.fill(Qt::transparent);
+            QPainter p(&img);
+            p.translate(30, 10);
+            if (specchiata) {
+                p.translate(63, 0);
+                p.scale(-1, 1);
+                p.translate(-63, 0);
+            }
+            p.scale(0.7, 0.7);
+            DinoView(false, 0, 1, 1).disegna(p, fermo);
+            return img;
+        };
+        const QImage forme = scena(false), tenute = scena(true);
+        DinoView::impostaImmaginiTenute(true);
+        int diversi = 0, massimo = 0;
+        for (int y = 0; y < forme.height(); ++y) {
+            for (int x = 0; x < forme.width(); ++x) {
+                const QRgb a = forme.pixel(x, y), b = tenute.pixel(x, y);
+                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                massimo = std::max(massimo, d);
+                diversi += d > 8;
+            }
+        }
+        EXPECT_LT(diversi, 40) << (specchiata ? "mirrored" : "plain") << ", largest " << massimo;
+    }
 }
 
 }  // namespace
