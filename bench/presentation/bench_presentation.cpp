@@ -4,12 +4,11 @@
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bin/bench_presentation
 
+#include <benchmark/benchmark.h>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-
-#include <benchmark/benchmark.h>
-
 #include <cstdlib>
 
 #include "presentation/dino_scene.h"
@@ -38,9 +37,10 @@ void fotogramma(benchmark::State& stato, double t, bool grafica3D) {
     ambiente.pianificatore = &tempo;
     ambiente.orologio = tempo.orologio();
     ambiente.voce = &voce;
-    DinoScene scena(QStringLiteral("Giulia"),
-                    QStringLiteral("Ci vediamo alle 8 al solito posto? Porto io le pizze."),
-                    QStringLiteral("dino"), grafica3D, false, [] {}, ambiente);
+    DinoScene scena(
+        QStringLiteral("Giulia"),
+        QStringLiteral("Ci vediamo alle 8 al solito posto? Porto io le pizze."),
+        QStringLiteral("dino"), grafica3D, false, [] {}, ambiente);
     scena.avvia();
     tempo.avanzaFinoA(inizio + t);
     const QSizeF area(1280, 300);

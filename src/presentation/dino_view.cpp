@@ -152,7 +152,8 @@ struct Forme {
         const QRectF c = centrato(QPointF(100, 84), 114, 84);
         corpo = sagoma(ellisse(c), c);
         pancia = ellisse(centrato(QPointF(92, 98), 66, 50));
-        for (int i = 0; i < 3; ++i) strisce.addPath(capsula(centrato(QPointF(92, 90 + 8 * i), 44, 3)));
+        for (int i = 0; i < 3; ++i)
+            strisce.addPath(capsula(centrato(QPointF(92, 90 + 8 * i), 44, 3)));
         braccioScatola = centrato(QPointF(64, 98), 13, 24);
         braccio = sagoma(capsula(braccioScatola), braccioScatola);
         const QPointF centri[3] = {QPointF(46, 17), QPointF(61, 16), QPointF(76, 17)};
@@ -165,7 +166,8 @@ struct Forme {
         boccaScatola = centrato(QPointF(36, 64), 38, 26);
         boccaForma = arrotondato(boccaScatola, 12);
         boccaTratto = contornoDi(boccaForma, 2, Qt::SquareCap, Qt::BevelJoin);
-        lingua = ellisse(QRectF(boccaScatola.center().x() - 12, boccaScatola.bottom() - 14 + 6, 24, 14));
+        lingua =
+            ellisse(QRectF(boccaScatola.center().x() - 12, boccaScatola.bottom() - 14 + 6, 24, 14));
         bulbo = ellisse(centrato(QPointF(54, 38), 25, 25));
         bulboTratto = contornoDi(bulbo, 2, Qt::SquareCap, Qt::BevelJoin);
     }
@@ -381,14 +383,16 @@ void DinoView::disegnaPosa(QPainter& p, const PosaDino& posa) {
     gamba(p, 122, posa.gambaDietro);
 
     // 4. body: spikes behind it, the body, the belly and its stripes
-    if (strati) copia(p, strati->corpo);
-    else corpo(p);
+    if (strati)
+        copia(p, strati->corpo);
+    else
+        corpo(p);
 
     // 5. arm, rotated about the top of its box
     p.save();
-    p.setTransform(rotazione(QPointF(f.braccioScatola.center().x(), f.braccioScatola.top()),
-                             posa.braccio),
-                   true);
+    p.setTransform(
+        rotazione(QPointF(f.braccioScatola.center().x(), f.braccioScatola.top()), posa.braccio),
+        true);
     dipingi(p, f.braccio);
     p.restore();
 
@@ -396,8 +400,10 @@ void DinoView::disegnaPosa(QPainter& p, const PosaDino& posa) {
     gamba(p, 90, posa.gambaDavanti);
 
     // 7. head
-    if (strati) copia(p, strati->testa);
-    else testa(p);
+    if (strati)
+        copia(p, strati->testa);
+    else
+        testa(p);
     if (posa.sorrisoOpacita > 0) {
         p.save();
         p.setOpacity(p.opacity() * posa.sorrisoOpacita);

@@ -58,7 +58,8 @@ std::vector<std::string> lingueDelServizio(SPDConnection* c) {
         const std::size_t a = riga.find('\t');
         if (a == std::string::npos) continue;
         const std::size_t b = riga.find('\t', a + 1);
-        std::string lingua = riga.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+        std::string lingua =
+            riga.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
         if (!lingua.empty() && lingua != "none" && viste.insert(lingua).second) {
             lingue.push_back(std::move(lingua));
         }

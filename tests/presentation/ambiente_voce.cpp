@@ -1,5 +1,8 @@
 #include "ambiente_voce.h"
 
+#include <sys/prctl.h>
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -7,13 +10,8 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QThread>
-
-#include <sys/prctl.h>
-#include <sys/stat.h>
-
-#include <csignal>
-
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 
 namespace ciarlino::test {
@@ -131,11 +129,11 @@ bool AmbienteVoce::avvia(QString* errore) {
     registratore_ = processo(env);
     registratore_->setStandardOutputFile(registrazione_);
     registratore_->setStandardErrorFile(base + QStringLiteral("/log/parec.txt"));
-    registratore_->start(QStringLiteral("parec"),
-                         {QStringLiteral("--device=ciarlino_nulla.monitor"),
-                          QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
-                          QStringLiteral("--rate=%1").arg(frequenza),
-                          QStringLiteral("--latency-msec=20")});
+    registratore_->start(
+        QStringLiteral("parec"),
+        {QStringLiteral("--device=ciarlino_nulla.monitor"), QStringLiteral("--format=s16le"),
+         QStringLiteral("--channels=1"), QStringLiteral("--rate=%1").arg(frequenza),
+         QStringLiteral("--latency-msec=20")});
     if (!registratore_->waitForStarted(5000)) return fallito(QStringLiteral("parec did not start"));
     {
         // parec writes silence from the start: wait for the first samples.
@@ -146,7 +144,8 @@ bool AmbienteVoce::avvia(QString* errore) {
     }
 
     // speech-dispatcher with the system's configuration, sending sound to our PulseAudio.
-    for (const QString& f : QDir(QStringLiteral("/etc/speech-dispatcher/modules")).entryList(QDir::Files)) {
+    for (const QString& f :
+         QDir(QStringLiteral("/etc/speech-dispatcher/modules")).entryList(QDir::Files)) {
         QFile::copy(QStringLiteral("/etc/speech-dispatcher/modules/") + f,
                     conf + QStringLiteral("/modules/") + f);
     }
@@ -156,8 +155,9 @@ bool AmbienteVoce::avvia(QString* errore) {
         if (sorgente.open(QIODevice::ReadOnly)) testo = sorgente.readAll();
         // Only what we need differs: the sound output, the module and no client rules.
         testo.replace("Include \"clients/*.conf\"", "");
-        testo += "\nAudioOutputMethod \"pulse\"\nDefaultModule espeak-ng\n"
-                 "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n";
+        testo +=
+            "\nAudioOutputMethod \"pulse\"\nDefaultModule espeak-ng\n"
+            "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n";
         QFile destinazione(conf + QStringLiteral("/speechd.conf"));
         if (!destinazione.open(QIODevice::WriteOnly) || destinazione.write(testo) != testo.size()) {
             return fallito(QStringLiteral("speechd.conf not written"));
@@ -166,12 +166,13 @@ bool AmbienteVoce::avvia(QString* errore) {
     speechd_ = processo(env);
     speechd_->setProcessChannelMode(QProcess::MergedChannels);
     speechd_->setStandardOutputFile(base + QStringLiteral("/log/speech-dispatcher.txt"));
-    speechd_->start(QStringLiteral("speech-dispatcher"),
-                    {QStringLiteral("--run-single"), QStringLiteral("--timeout"), QStringLiteral("0"),
-                     QStringLiteral("--config-dir"), conf, QStringLiteral("--log-dir"),
-                     base + QStringLiteral("/log"), QStringLiteral("--communication-method"),
-                     QStringLiteral("unix_socket"), QStringLiteral("--socket-path"), presaSpeechd,
-                     QStringLiteral("--pid-file"), run + QStringLiteral("/speechd.pid")});
+    speechd_->start(
+        QStringLiteral("speech-dispatcher"),
+        {QStringLiteral("--run-single"), QStringLiteral("--timeout"), QStringLiteral("0"),
+         QStringLiteral("--config-dir"), conf, QStringLiteral("--log-dir"),
+         base + QStringLiteral("/log"), QStringLiteral("--communication-method"),
+         QStringLiteral("unix_socket"), QStringLiteral("--socket-path"), presaSpeechd,
+         QStringLiteral("--pid-file"), run + QStringLiteral("/speechd.pid")});
     if (!speechd_->waitForStarted(5000) || !attendiFile(presaSpeechd, 15000)) {
         return fallito(QStringLiteral("speech-dispatcher did not start (see ") + base +
                        QStringLiteral("/log)"));

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <limits>
 #include <vector>
 
@@ -23,7 +22,8 @@ public:
     };
 
     // durata: how long each text is spoken (infinity: forever; 0: never speaks).
-    MotoreFinto(Orologio orologio, double durata) : orologio_(std::move(orologio)), durata_(durata) {}
+    MotoreFinto(Orologio orologio, double durata)
+        : orologio_(std::move(orologio)), durata_(durata) {}
 
     void ferma() override {
         chiamate.push_back({orologio_(), QStringLiteral("ferma"), {}, 0});

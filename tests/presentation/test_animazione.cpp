@@ -22,8 +22,8 @@ TEST(Curve, easedCurves_startAndEndAndBend) {
         }
     }
     EXPECT_DOUBLE_EQ(progressoCurva(T::lineare, 0.3), 0.3);
-    EXPECT_LT(progressoCurva(T::easeIn, 0.3), 0.3 * 0.6);   // starts at rest
-    EXPECT_GT(progressoCurva(T::easeOut, 0.3), 0.3 * 1.4);  // starts fast
+    EXPECT_LT(progressoCurva(T::easeIn, 0.3), 0.3 * 0.6);       // starts at rest
+    EXPECT_GT(progressoCurva(T::easeOut, 0.3), 0.3 * 1.4);      // starts fast
     EXPECT_NEAR(progressoCurva(T::easeInOut, 0.5), 0.5, 1e-3);  // symmetric
     EXPECT_LT(progressoCurva(T::easeInOut, 0.2), 0.2);
     EXPECT_GT(progressoCurva(T::easeInOut, 0.8), 0.8);

@@ -1,10 +1,9 @@
 // The flat dinosaur: its clock-driven pose and what it draws.
 
-#include <QImage>
-#include <QPainter>
-
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <cmath>
 #include <numbers>
 
@@ -110,7 +109,8 @@ QImage disegna(const DinoView& d, double t) {
 }
 
 bool vicino(QRgb a, const QColor& b, int tolleranza = 12) {
-    return std::abs(qRed(a) - b.red()) <= tolleranza && std::abs(qGreen(a) - b.green()) <= tolleranza &&
+    return std::abs(qRed(a) - b.red()) <= tolleranza &&
+           std::abs(qGreen(a) - b.green()) <= tolleranza &&
            std::abs(qBlue(a) - b.blue()) <= tolleranza;
 }
 
@@ -200,8 +200,9 @@ TEST(DinoViewPixel, keptBodyAndHead_drawLikeTheShapes) {
         for (int y = 0; y < forme.height(); ++y) {
             for (int x = 0; x < forme.width(); ++x) {
                 const QRgb a = forme.pixel(x, y), b = tenute.pixel(x, y);
-                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                        std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                const int d =
+                    std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
                 massimo = std::max(massimo, d);
                 diversi += d > 8;
             }

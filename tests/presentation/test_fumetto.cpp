@@ -1,10 +1,9 @@
 // The speech bubble: its size from the texts, its tail, its drawing and its cached image.
 
-#include <QImage>
-#include <QPainter>
-
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <algorithm>
 
 #include "presentation/fumetto.h"
@@ -23,7 +22,9 @@ QRgb punto(const QImage& img, double x, double y) {
                      static_cast<int>(y + Fumetto::bordoImmagine));
 }
 
-bool bianco(QRgb c) { return qAlpha(c) == 255 && qRed(c) > 250 && qGreen(c) > 250 && qBlue(c) > 250; }
+bool bianco(QRgb c) {
+    return qAlpha(c) == 255 && qRed(c) > 250 && qGreen(c) > 250 && qBlue(c) > 250;
+}
 
 TEST(Fumetto, oneLineTexts_heightFromBothLines) {
     Fumetto f(QStringLiteral("Messaggi"), QStringLiteral("Ciao"));

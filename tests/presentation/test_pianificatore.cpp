@@ -1,12 +1,11 @@
 // The schedulers: virtual time for tests and offline rendering, event-loop timers for the app.
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <vector>
 

@@ -1,10 +1,9 @@
 // The scene's timed sequence in virtual time, its layout and what it draws.
 
-#include <QImage>
-#include <QPainter>
-
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -28,17 +27,20 @@ struct Passo {
     std::string cosa;
 };
 
-std::ostream& operator<<(std::ostream& os, const Passo& p) {
-    return os << p.cosa << "@" << p.t;
-}
+std::ostream& operator<<(std::ostream& os, const Passo& p) { return os << p.cosa << "@" << p.t; }
 
 const char* nome(Fase f) {
     switch (f) {
-        case Fase::fuori: return "fuori";
-        case Fase::entra: return "entra";
-        case Fase::guarda: return "guarda";
-        case Fase::parla: return "parla";
-        case Fase::esce: return "esce";
+        case Fase::fuori:
+            return "fuori";
+        case Fase::entra:
+            return "entra";
+        case Fase::guarda:
+            return "guarda";
+        case Fase::parla:
+            return "parla";
+        case Fase::esce:
+            return "esce";
     }
     return "?";
 }
@@ -105,8 +107,8 @@ struct Banco {
 
 // The expected steps; every moment is the nominal one (execution takes no time).
 std::vector<Passo> attesiSenzaVoce(double R) {
-    std::vector<Passo> p = {{0, "entra"}, {1.00, "guarda"}, {1.45, "parla"}, {1.45, "apre"},
-                            {1.65, "fumetto"}};
+    std::vector<Passo> p = {
+        {0, "entra"}, {1.00, "guarda"}, {1.45, "parla"}, {1.45, "apre"}, {1.65, "fumetto"}};
     for (int i = 0; i < 4; ++i) {
         p.push_back({1.65 + 0.22 * i, "chiude"});
         p.push_back({1.75 + 0.22 * i, "apre"});
@@ -119,9 +121,8 @@ std::vector<Passo> attesiSenzaVoce(double R) {
 }
 
 std::vector<Passo> attesiConVoce(int k) {
-    std::vector<Passo> p = {{0, "entra"},   {1.00, "guarda"}, {1.45, "parla"},
-                            {1.45, "apre"}, {1.65, "fumetto"}, {1.65, "ferma"},
-                            {1.65, "leggi"}};
+    std::vector<Passo> p = {{0, "entra"},      {1.00, "guarda"}, {1.45, "parla"}, {1.45, "apre"},
+                            {1.65, "fumetto"}, {1.65, "ferma"},  {1.65, "leggi"}};
     for (int i = 0; i < k; ++i) {
         p.push_back({2.05 + 0.24 * i, "chiude"});
         p.push_back({2.15 + 0.24 * i, "apre"});
@@ -166,8 +167,7 @@ TEST_P(SequenzaSenzaVoce, everyStep_atItsNominalMoment) {
 
 INSTANTIATE_TEST_SUITE_P(Caratteri, SequenzaSenzaVoce,
                          ::testing::Values(CasoTesto{0, 2.5, 6.23}, CasoTesto{20, 3.6, 7.33},
-                                           CasoTesto{118, 8.99, 12.72},
-                                           CasoTesto{119, 9.0, 12.73},
+                                           CasoTesto{118, 8.99, 12.72}, CasoTesto{119, 9.0, 12.73},
                                            CasoTesto{500, 9.0, 12.73}));
 
 TEST(Sequenza, titleLength_neverChangesTimingWithoutVoice) {
@@ -182,7 +182,8 @@ TEST(Sequenza, readingTime_countsWhatTheReaderSees) {
     // 20 visible characters made of 20 combined letters and ZWJ family emoji.
     QString testo;
     for (int i = 0; i < 10; ++i) testo += QStringLiteral("e\u0301");
-    for (int i = 0; i < 10; ++i) testo += QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467");
+    for (int i = 0; i < 10; ++i)
+        testo += QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467");
     Banco banco(QStringLiteral("t"), testo, false);
     EXPECT_NEAR(banco.scena->tempoDiLettura(), 3.6, 1e-9);
 }
@@ -298,9 +299,9 @@ TEST(Sequenza, realTimers_discardedSceneLeavesNoTimer) {
     Voce voce(std::move(m));
     AmbienteScena ambiente;
     ambiente.voce = &voce;
-    auto scena = std::make_unique<DinoScene>(QStringLiteral("t"), QStringLiteral("x"),
-                                             QStringLiteral("dino"), false, false,
-                                             [&fini] { ++fini; }, ambiente);
+    auto scena = std::make_unique<DinoScene>(
+        QStringLiteral("t"), QStringLiteral("x"), QStringLiteral("dino"), false, false,
+        [&fini] { ++fini; }, ambiente);
     scena->avvia();
     EXPECT_EQ(scena->fase(), Fase::entra);
     scena.reset();
@@ -314,9 +315,10 @@ TEST(Sequenza, flagsFollowThePhase) {
         Fase fase;
         bool camminando, guarda, uscita;
     };
-    for (const Caso c : {Caso{Fase::fuori, false, false, false}, Caso{Fase::entra, true, false, false},
-                         Caso{Fase::guarda, false, true, false}, Caso{Fase::parla, false, true, false},
-                         Caso{Fase::esce, true, false, true}}) {
+    for (const Caso c :
+         {Caso{Fase::fuori, false, false, false}, Caso{Fase::entra, true, false, false},
+          Caso{Fase::guarda, false, true, false}, Caso{Fase::parla, false, true, false},
+          Caso{Fase::esce, true, false, true}}) {
         const FlagFigura f = flagPerFase(c.fase);
         EXPECT_EQ(f.camminando, c.camminando) << nome(c.fase);
         EXPECT_EQ(f.guarda, c.guarda) << nome(c.fase);
@@ -363,14 +365,15 @@ TEST(Sequenza, walking_straightLineFromTheRightEdge) {
     EXPECT_EQ(banco.scena->disposizione(W, inizio).scatola.x(), W + 20);
     banco.scena->avvia();
     // Linear, 0.95 s: half way at 0.475 s, at rest from 0.95 s.
-    EXPECT_NEAR(banco.scena->disposizione(W, inizio + 0.475).scatola.x(),
-                (W + 20 + W - 142) / 2, 1e-6);
+    EXPECT_NEAR(banco.scena->disposizione(W, inizio + 0.475).scatola.x(), (W + 20 + W - 142) / 2,
+                1e-6);
     EXPECT_NEAR(banco.scena->disposizione(W, inizio + 0.5).scatola.y(), 10, 1e-12);
     EXPECT_NEAR(banco.scena->disposizione(W, inizio + 0.95).scatola.x(), W - 142, 1e-9);
 }
 
 TEST(Sequenza, flatFigure_mirroredOnlyWhileLeaving) {
-    Banco piatta(QStringLiteral("t"), QStringLiteral("x"), false, 0, false, QStringLiteral("gatto"));
+    Banco piatta(QStringLiteral("t"), QStringLiteral("x"), false, 0, false,
+                 QStringLiteral("gatto"));
     Banco tred(QStringLiteral("t"), QStringLiteral("x"), false, 0, true, QStringLiteral("gatto"));
     for (Banco* b : {&piatta, &tred}) {
         b->scena->avvia();
@@ -396,7 +399,7 @@ TEST(Sequenza, bubble_springsInAndShrinksAboutItsRightSide) {
     banco.tempo.avanzaFinoA(inizio + 1.65);
     double massimo = 0;
     for (double t = 1.65; t < 2.5; t += 0.005) massimo = std::max(massimo, d(t).scalaFumetto);
-    EXPECT_GT(massimo, 1.0);   // a slight overshoot
+    EXPECT_GT(massimo, 1.0);  // a slight overshoot
     EXPECT_LT(massimo, 1.15);
     EXPECT_NEAR(d(3.5).scalaFumetto, 1, 1e-3);
     EXPECT_NEAR(d(3.5).opacitaFumetto, 1, 1e-4);
@@ -475,7 +478,8 @@ TEST(Sequenza, anyCharacterName_withoutThreeD_isTheFlatDinosaur) {
     robot.scena->avvia();
     dino.tempo.avanzaFinoA(inizio + 3);
     robot.tempo.avanzaFinoA(inizio + 3);
-    EXPECT_EQ(disegna(*dino.scena, {600, 200}, inizio + 3), disegna(*robot.scena, {600, 200}, inizio + 3));
+    EXPECT_EQ(disegna(*dino.scena, {600, 200}, inizio + 3),
+              disegna(*robot.scena, {600, 200}, inizio + 3));
 }
 
 TEST(Sequenza, threeD_figureGetsBoxFlagsAndTime) {
@@ -504,8 +508,9 @@ TEST(Sequenza, threeD_figureGetsBoxFlagsAndTime) {
     MotoreFinto* motore = new MotoreFinto(tempo.orologio(), 0);
     Voce voce{std::unique_ptr<MotoreVoce>(motore)};
     ambiente.voce = &voce;
-    DinoScene scena(QStringLiteral("t"), QStringLiteral("x"), QStringLiteral("non-esiste"), true,
-                    false, [] {}, ambiente);
+    DinoScene scena(
+        QStringLiteral("t"), QStringLiteral("x"), QStringLiteral("non-esiste"), true, false, [] {},
+        ambiente);
     EXPECT_EQ(nomeRicevuto, QStringLiteral("non-esiste"));
     scena.avvia();
     tempo.avanzaFinoA(inizio + 1.5);

@@ -63,7 +63,8 @@ TEST(Voce, languages_firstPreferredThenItalian) {
         {{""}, {"it-IT"}},
     };
     for (const Caso& c : casi) {
-        EXPECT_EQ(Voce::lingueDaProvare(c.preferite), c.attese) << c.preferite.join(',').toStdString();
+        EXPECT_EQ(Voce::lingueDaProvare(c.preferite), c.attese)
+            << c.preferite.join(',').toStdString();
     }
 }
 
@@ -74,13 +75,13 @@ TEST(MotoreSpeechd, languageCode_fromTagToTheServiceVoices) {
         std::string atteso;
     };
     const Caso casi[] = {
-        {{"en-US", "it-IT"}, "en-us"},   // exact region
-        {{"it-IT"}, "it"},               // the language without region
-        {{"en-AU", "it-IT"}, "en"},      // no such region: the plain language
-        {{"pt-PT", "it-IT"}, "pt-br"},   // only another region of it
-        {{"xx-YY", "it-IT"}, "it"},      // no voice: Italian
-        {{"en_US"}, "en-us"},            // POSIX spelling
-        {{"fi-FI", "ja-JP"}, ""},        // neither: the service's default voice
+        {{"en-US", "it-IT"}, "en-us"},  // exact region
+        {{"it-IT"}, "it"},              // the language without region
+        {{"en-AU", "it-IT"}, "en"},     // no such region: the plain language
+        {{"pt-PT", "it-IT"}, "pt-br"},  // only another region of it
+        {{"xx-YY", "it-IT"}, "it"},     // no voice: Italian
+        {{"en_US"}, "en-us"},           // POSIX spelling
+        {{"fi-FI", "ja-JP"}, ""},       // neither: the service's default voice
     };
     for (const Caso& c : casi) {
         EXPECT_EQ(MotoreSpeechd::codiceLingua(c.lingue, espeak), c.atteso)

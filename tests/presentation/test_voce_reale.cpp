@@ -1,11 +1,10 @@
 // The voice on the real speech service: speech-dispatcher with espeak-ng, heard through a
 // PulseAudio null sink that the test records.
 
-#include <QElapsedTimer>
-#include <QThread>
-
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <functional>
 #include <memory>
 
