@@ -174,7 +174,8 @@ DinoScene::Disposizione DinoScene::disposizione(double W, double t) const {
 
 QRectF DinoScene::ingombro(const QSizeF& area, double t) const {
     const Disposizione d = disposizione(area.width(), t);
-    QRectF r = d.scatola.adjusted(-4, -6, 4, 4);
+    // The box, with room for the bob, the ground shadow's blur and the snapping to pixels.
+    QRectF r = d.scatola.adjusted(-6, -8, 6, 8);
     if (d.opacitaFumetto > 0) {
         const double b = Fumetto::bordoImmagine;
         QRectF f = d.fumetto.adjusted(-b, -b, b, b);

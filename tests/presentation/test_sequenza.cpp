@@ -482,6 +482,34 @@ TEST(Sequenza, anyCharacterName_withoutThreeD_isTheFlatDinosaur) {
               disegna(*robot.scena, {600, 200}, inizio + 3));
 }
 
+TEST(Sequenza, threeDStandIn_turnsByMirroringWhileLeaving) {
+    // Until a 3D character can be shown, the flat figure stands in; it cannot turn, so it
+    // mirrors itself about the box's centre while `uscita` is set.
+    auto disegnata = [](bool uscita) {
+        FiguraPiatta figura;
+        FlagFigura f;
+        f.uscita = uscita;
+        QImage img(QSize(200, 140), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        figura.disegna(p, QRectF(10, 10, 165, 112.2), f, 978307200.0 + 3600.26);
+        return img;
+    };
+    const QImage diritta = disegnata(false);
+    const QImage specchiata = disegnata(true);
+    // Mirrored about x = 92.5: pixel x maps to 184 − x (whole pixels: 92 ± k).
+    int diversi = 0, visibili = 0;
+    for (int y = 0; y < 140; ++y) {
+        for (int x = 0; x < 185; ++x) {
+            const QRgb a = diritta.pixel(x, y), b = specchiata.pixel(184 - x, y);
+            visibili += qAlpha(a) > 0;
+            diversi += std::abs(qAlpha(a) - qAlpha(b)) > 64;
+        }
+    }
+    EXPECT_GT(visibili, 5000);
+    EXPECT_LT(diversi, visibili / 50);
+}
+
 TEST(Sequenza, threeD_figureGetsBoxFlagsAndTime) {
     struct Registra final : FiguraScena {
         std::vector<FlagFigura> flag;

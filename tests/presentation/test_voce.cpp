@@ -89,6 +89,22 @@ TEST(MotoreSpeechd, languageCode_fromTagToTheServiceVoices) {
     }
 }
 
+TEST(MotoreSpeechd, noService_neverClaimsToSpeak) {
+    qputenv("SPEECHD_ADDRESS", "unix_socket:/nonexistent/ciarlino-test.sock");
+    auto m = std::make_unique<MotoreSpeechd>();
+    MotoreSpeechd* motore = m.get();
+    Voce voce(std::move(m));
+    EXPECT_FALSE(motore->attendiConnessione(std::chrono::seconds(10)));
+    voce.leggi(QStringLiteral("Ciao"));
+    // The text is handed to the worker, which finds no service: speaking ends at once.
+    bool zitto = false;
+    for (int i = 0; i < 500 && !zitto; ++i) {
+        zitto = !voce.staParlando();
+        if (!zitto) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(zitto);
+}
+
 TEST(Voce, condivisa_oneInstanceEvenFromManyThreads) {
     // No speech service is reachable here: the address points nowhere, so the engine gives up
     // at once and nothing is spawned.
