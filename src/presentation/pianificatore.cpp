@@ -15,6 +15,7 @@ namespace {
 class Orologeria final : public QObject {
 public:
     std::map<int, std::function<void()>> azioni;
+    int chiamateInCorso = 0;  // nested event loops may run calls inside calls
 
 protected:
     void timerEvent(QTimerEvent* evento) override {
@@ -24,14 +25,30 @@ protected:
         if (it == azioni.end()) return;
         std::function<void()> azione = std::move(it->second);
         azioni.erase(it);
+        ++chiamateInCorso;
         azione();
+        // If the call destroyed the scheduler, this object stays alive until the event loop
+        // deletes it (see Stato), so the count can still be updated.
+        --chiamateInCorso;
     }
 };
 
 }  // namespace
 
 struct PianificatoreQt::Stato {
-    Orologeria orologeria;
+    Orologeria* orologeria = new Orologeria;
+    ~Stato() {
+        // A call may destroy its own scheduler (a scene ending in alFine, whose callback
+        // discards the scene): the timer object is then still inside its event handler, so it
+        // goes at the next turn of the event loop instead of now.
+        for (const auto& [id, azione] : orologeria->azioni) orologeria->killTimer(id);
+        orologeria->azioni.clear();
+        if (orologeria->chiamateInCorso > 0) {
+            orologeria->deleteLater();
+        } else {
+            delete orologeria;
+        }
+    }
 };
 
 namespace {
@@ -42,7 +59,7 @@ public:
         : stato_(std::move(stato)), id_(id) {}
     ~AppuntamentoQt() override {
         if (auto stato = stato_.lock()) {
-            if (stato->orologeria.azioni.erase(id_) > 0) stato->orologeria.killTimer(id_);
+            if (stato->orologeria->azioni.erase(id_) > 0) stato->orologeria->killTimer(id_);
         }
     }
 
@@ -61,9 +78,9 @@ std::unique_ptr<Appuntamento> PianificatoreQt::dopo(std::chrono::nanoseconds att
     // Never early: a fraction of a millisecond waits one more.
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(attesa);
     const int id =
-        stato_->orologeria.startTimer(std::max<std::int64_t>(ms.count(), 0), Qt::PreciseTimer);
+        stato_->orologeria->startTimer(std::max<std::int64_t>(ms.count(), 0), Qt::PreciseTimer);
     if (id == 0) return std::make_unique<Appuntamento>();
-    stato_->orologeria.azioni.emplace(id, std::move(azione));
+    stato_->orologeria->azioni.emplace(id, std::move(azione));
     return std::make_unique<AppuntamentoQt>(stato_, id);
 }
 

@@ -89,5 +89,25 @@ TEST(PianificatoreQt, destroyedHandle_neverFires) {
     EXPECT_EQ(n, 0);
 }
 
+TEST(PianificatoreQt, callMayDestroyItsOwnScheduler) {
+    // As a scene does when its alFine discards it: the timer's own handler is still running.
+    auto pianificatore = std::make_unique<PianificatoreQt>();
+    std::unique_ptr<Appuntamento> h;
+    bool chiamata = false;
+    QEventLoop ciclo;
+    h = pianificatore->dopo(1ms, [&] {
+        chiamata = true;
+        h.reset();
+        pianificatore.reset();
+        ciclo.quit();
+    });
+    QTimer::singleShot(5000, &ciclo, &QEventLoop::quit);
+    ciclo.exec();
+    EXPECT_TRUE(chiamata);
+    EXPECT_EQ(pianificatore, nullptr);
+    // The deferred deletion happens here; ASan reports any use after free.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 }  // namespace
 }  // namespace ciarlino
