@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -136,10 +137,28 @@ void inonda(int totale, double durata, Registro& r, std::atomic<bool>& finito, s
 
 }  // namespace
 
+// The figures of one flood.
+struct Giro {
+    Memoria prima, picco, dopo;
+    double durataOndata = 0;
+    int errori = 0;
+    int riportate = 0;
+    int nascoste = 0;
+    int finestreViste = 0;
+    int finestreMassime = 0;
+    int chiuseDalDemone = 0;
+    double sfora = 0;        // the longest a window stayed after its notification was closed
+    double vitaMassima = 0;  // the longest a window lived, from its call
+};
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int totale = argc > 1 ? std::atoi(argv[1]) : 2000;
     const double durata = argc > 2 ? std::atof(argv[2]) : 10.0;
+    const int giri = argc > 3 ? std::atoi(argv[3]) : 2;
+    // "solo-albero": the tree is sampled but no watcher polls it, to tell the
+    // source's memory from the watcher's.
+    const bool conWatcher = !(argc > 4 && std::strcmp(argv[4], "solo-albero") == 0);
 
     int righeBus = 0;
     CentroNotificheBus centro([&](const QString& r) {
@@ -153,19 +172,39 @@ int main(int argc, char** argv) {
         if (r.endsWith(QLatin1String("chiuso: true"))) ++nascoste;
     });
     watcher.nascondiBannerOriginale = true;
-    watcher.avvia();
+    if (conWatcher) watcher.avvia();
 
-    Registro registro;
+    std::unique_ptr<Registro> registro;
     std::atomic<bool> finito = false;
     std::atomic<bool> basta = false;
     std::thread flusso;
-
     QHash<QString, double> vistaUltima;  // title -> last poll that saw its window
-    int finestreMassime = 0;
-    Memoria base, picco, dopo;
-    double inizioOndata = 0, fineOndata = 0;
-    enum class Fase { Attesa, Ondata, Scarico, Fatto } fase = Fase::Attesa;
-    const double avvio = adessoDiSistema();
+    QList<Giro> risultati;
+    Giro giro;
+    double inizioFase = adessoDiSistema();
+    enum class Fase { Attesa, Ondata, Scarico, Riposo } fase = Fase::Attesa;
+
+    // The figures of the flood that just drained; the soak's own records are then
+    // dropped, so that the next measure sees only what the program holds.
+    const auto chiudiGiro = [&] {
+        giro.riportate = riportate;
+        giro.nascoste = nascoste;
+        giro.finestreViste = static_cast<int>(vistaUltima.size());
+        giro.errori = registro->errori;
+        for (auto it = vistaUltima.constBegin(); it != vistaUltima.constEnd(); ++it) {
+            const double inviata = registro->inviataPerTitolo.value(it.key(), it.value());
+            giro.vitaMassima = std::max(giro.vitaMassima, it.value() - inviata);
+            const auto id = registro->idPerTitolo.constFind(it.key());
+            if (id == registro->idPerTitolo.constEnd()) continue;
+            const auto chiusa = registro->chiusaPerId.constFind(*id);
+            if (chiusa == registro->chiusaPerId.constEnd()) continue;
+            ++giro.chiuseDalDemone;
+            giro.sfora = std::max(giro.sfora, it.value() - *chiusa);
+        }
+        registro.reset();
+        vistaUltima = {};
+        riportate = nascoste = 0;
+    };
 
     QTimer campione;
     QObject::connect(&campione, &QTimer::timeout, [&] {
@@ -174,8 +213,8 @@ int main(int argc, char** argv) {
         const auto finestre =
             applicazione ? NotificheWatcher::attr(applicazione, AX::Windows) : std::nullopt;
         const int n = finestre ? static_cast<int>(finestre->elementi.size()) : 0;
-        finestreMassime = std::max(finestreMassime, n);
-        if (finestre) {
+        giro.finestreMassime = std::max(giro.finestreMassime, n);
+        if (finestre && fase != Fase::Riposo) {
             for (const Elemento& f : finestre->elementi) {
                 QStringList testi;
                 NotificheWatcher::raccogli(f, testi, 0);
@@ -184,79 +223,79 @@ int main(int argc, char** argv) {
         }
         switch (fase) {
             case Fase::Attesa:
-                if (ora - avvio >= 2.0) {
-                    base = misura();
-                    inizioOndata = ora;
+                if (ora - inizioFase >= 2.0) {
+                    giro.prima = misura();
+                    giro.picco = giro.prima;
+                    registro = std::make_unique<Registro>();
+                    finito = basta = false;
+                    inizioFase = ora;
                     fase = Fase::Ondata;
-                    flusso = std::thread(inonda, totale, durata, std::ref(registro), std::ref(finito),
+                    flusso = std::thread(inonda, totale, durata, std::ref(*registro), std::ref(finito),
                                          std::ref(basta));
                 }
                 break;
             case Fase::Ondata: {
                 const Memoria m = misura();
-                picco.heapKiB = std::max(picco.heapKiB, m.heapKiB);
-                picco.rssKiB = std::max(picco.rssKiB, m.rssKiB);
+                giro.picco.heapKiB = std::max(giro.picco.heapKiB, m.heapKiB);
+                giro.picco.rssKiB = std::max(giro.picco.rssKiB, m.rssKiB);
                 if (finito) {
-                    fineOndata = ora;
+                    giro.durataOndata = ora - inizioFase;
+                    inizioFase = ora;
                     fase = Fase::Scarico;
                 }
                 break;
             }
             case Fase::Scarico:
                 if ((centro.numeroNotificheVive() == 0 && centro.numeroChiamateInAttesa() == 0 &&
-                     ora - fineOndata > 2.0) ||
-                    ora - fineOndata > NotificheVive::durataMassima + 15) {
-                    fase = Fase::Fatto;
+                     ora - inizioFase > 2.0) ||
+                    ora - inizioFase > NotificheVive::durataMassima + 15) {
                     basta = true;
                     flusso.join();
-                    watcher.nascondiBannerOriginale = false;
-                    // Let the watcher forget its signatures (one second) before the last measure.
-                    QTimer::singleShot(1500, [&] {
-                        dopo = misura();
-                        app.quit();
-                    });
+                    chiudiGiro();
+                    inizioFase = ora;
+                    fase = Fase::Riposo;
                 }
                 break;
-            case Fase::Fatto:
+            case Fase::Riposo:
+                // The watcher forgets a signature one second after its window went.
+                if (ora - inizioFase >= 1.5) {
+                    giro.dopo = misura();
+                    risultati.append(giro);
+                    giro = Giro();
+                    inizioFase = ora;
+                    fase = Fase::Attesa;
+                    if (risultati.size() == giri) app.quit();
+                }
                 break;
         }
     });
     campione.start(80);
     app.exec();
 
-    // How long each window stayed after its notification was closed, and how old it got.
-    double sfora = -1e9, vitaMassima = 0;
-    int chiuseDalDemone = 0;
-    {
-        std::lock_guard<std::mutex> l(registro.m);
-        for (auto it = vistaUltima.constBegin(); it != vistaUltima.constEnd(); ++it) {
-            const double inviata = registro.inviataPerTitolo.value(it.key(), it.value());
-            vitaMassima = std::max(vitaMassima, it.value() - inviata);
-            const auto id = registro.idPerTitolo.constFind(it.key());
-            if (id == registro.idPerTitolo.constEnd()) continue;
-            const auto chiusa = registro.chiusaPerId.constFind(*id);
-            if (chiusa == registro.chiusaPerId.constEnd()) continue;
-            ++chiuseDalDemone;
-            sfora = std::max(sfora, it.value() - *chiusa);
-        }
+    bool memoriaOk = true;
+    bool vitaOk = true;
+    for (int k = 0; k < risultati.size(); ++k) {
+        const Giro& g = risultati[k];
+        std::printf("--- ondata %d\n", k + 1);
+        std::printf("notifiche inviate: %d in %.1f s (senza risposta del demone: %d)\n", totale, g.durataOndata,
+                    g.errori);
+        std::printf("riportate dal watcher: %d, banner chiusi: %d, finestre viste: %d, al massimo insieme: %d\n",
+                    g.riportate, g.nascoste, g.finestreViste, g.finestreMassime);
+        std::printf("chiusure viste dal mittente: %d; una finestra e' rimasta al piu' %.3f s dopo la chiusura\n",
+                    g.chiuseDalDemone, g.sfora);
+        std::printf("vita piu' lunga di una finestra: %.3f s dalla chiamata (limite %.0f s)\n", g.vitaMassima,
+                    NotificheVive::durataMassima);
+        std::printf("heap in uso: prima %.0f KiB, picco %.0f KiB, dopo %.0f KiB\n", g.prima.heapKiB,
+                    g.picco.heapKiB, g.dopo.heapKiB);
+        std::printf("memoria residente: prima %.0f KiB, picco %.0f KiB, dopo %.0f KiB\n", g.prima.rssKiB,
+                    g.picco.rssKiB, g.dopo.rssKiB);
+        // Back to where it started: within 64 KiB of heap (allocator and Qt caches).
+        memoriaOk = memoriaOk && g.dopo.heapKiB <= risultati[0].prima.heapKiB + 64;
+        // No window past the bound (one poll of slack, and a swamped daemon's close timeout).
+        vitaOk = vitaOk && g.sfora <= NotificheVive::durataMassima &&
+                 g.vitaMassima <= NotificheVive::durataMassima + 1.0;
     }
-    std::printf("notifiche inviate: %d in %.1f s (errori %d)\n", totale, fineOndata - inizioOndata, registro.errori);
-    std::printf("riportate dal watcher: %d, banner chiusi: %d, finestre viste: %lld, al massimo insieme: %d\n",
-                riportate, nascoste, static_cast<long long>(vistaUltima.size()), finestreMassime);
-    std::printf("chiusure viste dal mittente: %d; una finestra e' rimasta al piu' %.3f s dopo la chiusura\n",
-                chiuseDalDemone, std::max(sfora, 0.0));
-    std::printf("vita piu' lunga di una finestra: %.3f s (limite %.0f s)\n", vitaMassima,
-                NotificheVive::durataMassima);
-    std::printf("heap in uso: prima %.0f KiB, picco %.0f KiB, dopo %.0f KiB\n", base.heapKiB, picco.heapKiB,
-                dopo.heapKiB);
-    std::printf("memoria residente: prima %.0f KiB, picco %.0f KiB, dopo %.0f KiB\n", base.rssKiB, picco.rssKiB,
-                dopo.rssKiB);
     std::printf("righe del bus nel log: %d\n", righeBus);
-    // Back to the baseline: within 256 KiB of heap (Qt's and the allocator's own caches).
-    const bool memoriaOk = dopo.heapKiB <= base.heapKiB + 256;
-    // A window never lives past the bound, after its notification or at all
-    // (one poll and a busy daemon's reply of slack).
-    const bool vitaOk = sfora <= NotificheVive::durataMassima && vitaMassima <= NotificheVive::durataMassima + 1.5;
     std::printf("esito: memoria %s, durata delle finestre %s\n", memoriaOk ? "ok" : "NON tornata",
                 vitaOk ? "ok" : "OLTRE il limite");
     return memoriaOk && vitaOk ? 0 : 1;

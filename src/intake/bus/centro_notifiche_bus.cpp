@@ -18,7 +18,9 @@ namespace ciarlino {
 namespace {
 
 constexpr uint64_t attesaChiamataUs = 2'000'000;  // BecomeMonitor, GetNameOwner
-constexpr uint64_t attesaChiusuraUs = 1'000'000;  // a close runs inside a poll
+// A close runs inside a poll on the main thread: a daemon swamped by a flood
+// must not hold the program for long (the close is then reported as refused).
+constexpr uint64_t attesaChiusuraUs = 400'000;
 constexpr int pausaInizialeMs = 1000;
 constexpr int pausaMassimaMs = 30000;
 // Messages handled per turn of the event loop, so a flood cannot starve it.

@@ -130,6 +130,7 @@ void NotificheVive::aspetta(const QString& mittente, quint64 serial, Attesa chia
     }
     attese_.insert(k, VoceAttesa{std::move(chiamata), ora});
     codaAttese_.emplace_back(k, ora);
+    if (codaAttese_.size() > 64) codaCresciuta_ = true;
 }
 
 void NotificheVive::risposta(const RispostaBus& r, double ora) {
@@ -254,6 +255,14 @@ void NotificheVive::pota(double ora) {
         auto it = attese_.find(k);
         if (it != attese_.end() && it->quando == quando) attese_.erase(it);
     }
+    // Hash tables keep the size of their largest moment: after a flood, give it back.
+    if (perChiave_.isEmpty() && perChiave_.capacity() > 64) perChiave_ = {};
+    if (attese_.isEmpty() && attese_.capacity() > 64) attese_ = {};
+    if (codaAttese_.empty() && codaCresciuta_) {
+        std::deque<std::pair<ChiaveAttesa, double>>().swap(codaAttese_);
+        codaCresciuta_ = false;
+    }
+    if (ordine_.isEmpty() && ordine_.capacity() > 64) ordine_ = {};
 }
 
 std::optional<QString> NotificheVive::appDi(const QString& nome, const QString& voce) const {

@@ -113,6 +113,7 @@ private:
     QList<quint64> ordine_;  // newest change first
     QHash<ChiaveAttesa, VoceAttesa> attese_;
     std::deque<std::pair<ChiaveAttesa, double>> codaAttese_;  // arrival order, for expiry
+    bool codaCresciuta_ = false;
     QHash<QString, QString> proprietari_;                     // well-known name -> unique name
 };
 
