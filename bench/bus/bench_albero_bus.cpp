@@ -28,7 +28,8 @@ void pollDelWatcher(benchmark::State& state) {
         c.titolo = QStringLiteral("Mittente %1").arg(k);
         c.corpo = QStringLiteral("Un messaggio di media lunghezza, numero %1").arg(k);
         stato->vive.applica(c);
-        stato->vive.applica(RispostaBus{":1.3", ":1.5", c.serial, true, static_cast<quint32>(k + 1)});
+        stato->vive.applica(
+            RispostaBus{":1.3", ":1.5", c.serial, true, static_cast<quint32>(k + 1)});
     }
     Sorgente sorgente(stato);
     NotificheWatcher watcher(sorgente, [&ora] { return ora; });

@@ -5,15 +5,13 @@
 // before, at the peak and after, the largest number of windows, and by how much
 // a window outlived its notification (from the daemon's NotificationClosed), and
 // exits with 1 when memory does not come back or a window outlives the bound.
+#include <malloc.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QHash>
 #include <QTimer>
-
-#include <systemd/sd-bus.h>
-
-#include <malloc.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -90,7 +88,8 @@ void lavora(sd_bus* bus) {
 
 // Sends at a steady pace without waiting for each reply, as many applications at
 // once would: the daemon answers at its own speed.
-void inonda(int totale, double durata, Registro& r, std::atomic<bool>& finito, std::atomic<bool>& basta) {
+void inonda(int totale, double durata, Registro& r, std::atomic<bool>& finito,
+            std::atomic<bool>& basta) {
     sd_bus* bus = nullptr;
     if (sd_bus_open_user(&bus) < 0) {
         r.errori = totale;
@@ -98,9 +97,10 @@ void inonda(int totale, double durata, Registro& r, std::atomic<bool>& finito, s
         return;
     }
     // The daemon's NotificationClosed comes to us, the sender.
-    sd_bus_add_match(bus, nullptr,
-                     "type='signal',interface='org.freedesktop.Notifications',member='NotificationClosed'",
-                     chiusura, &r);
+    sd_bus_add_match(
+        bus, nullptr,
+        "type='signal',interface='org.freedesktop.Notifications',member='NotificationClosed'",
+        chiusura, &r);
     const auto inizio = std::chrono::steady_clock::now();
     for (int k = 0; k < totale; ++k) {
         const auto quando = inizio + std::chrono::duration<double>(durata * k / totale);
@@ -116,11 +116,11 @@ void inonda(int totale, double durata, Registro& r, std::atomic<bool>& finito, s
             std::lock_guard<std::mutex> l(r.m);
             r.inviataPerTitolo.insert(invio->titolo, adessoDiSistema());
         }
-        if (sd_bus_call_method_async(bus, nullptr, "org.freedesktop.Notifications",
-                                     "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-                                     "Notify", risposta, invio.get(), "susssasa{sv}i", "Soak", 0u, "",
-                                     titolo.constData(), "Un corpo <b>con</b> markup &amp; testo", 0, 0,
-                                     -1) >= 0) {
+        if (sd_bus_call_method_async(
+                bus, nullptr, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                "org.freedesktop.Notifications", "Notify", risposta, invio.get(), "susssasa{sv}i",
+                "Soak", 0u, "", titolo.constData(), "Un corpo <b>con</b> markup &amp; testo", 0, 0,
+                -1) >= 0) {
             invio.release();  // the reply callback owns it now
         } else {
             std::lock_guard<std::mutex> l(r.m);
@@ -230,8 +230,8 @@ int main(int argc, char** argv) {
                     finito = basta = false;
                     inizioFase = ora;
                     fase = Fase::Ondata;
-                    flusso = std::thread(inonda, totale, durata, std::ref(*registro), std::ref(finito),
-                                         std::ref(basta));
+                    flusso = std::thread(inonda, totale, durata, std::ref(*registro),
+                                         std::ref(finito), std::ref(basta));
                 }
                 break;
             case Fase::Ondata: {
@@ -277,18 +277,22 @@ int main(int argc, char** argv) {
     for (int k = 0; k < risultati.size(); ++k) {
         const Giro& g = risultati[k];
         std::printf("--- ondata %d\n", k + 1);
-        std::printf("notifiche inviate: %d in %.1f s (senza risposta del demone: %d)\n", totale, g.durataOndata,
-                    g.errori);
-        std::printf("riportate dal watcher: %d, banner chiusi: %d, finestre viste: %d, al massimo insieme: %d\n",
-                    g.riportate, g.nascoste, g.finestreViste, g.finestreMassime);
-        std::printf("chiusure viste dal mittente: %d; una finestra e' rimasta al piu' %.3f s dopo la chiusura\n",
-                    g.chiuseDalDemone, g.sfora);
-        std::printf("vita piu' lunga di una finestra: %.3f s dalla chiamata (limite %.0f s)\n", g.vitaMassima,
-                    NotificheVive::durataMassima);
+        std::printf("notifiche inviate: %d in %.1f s (senza risposta del demone: %d)\n", totale,
+                    g.durataOndata, g.errori);
+        std::printf(
+            "riportate dal watcher: %d, banner chiusi: %d, finestre viste: %d, al massimo insieme: "
+            "%d\n",
+            g.riportate, g.nascoste, g.finestreViste, g.finestreMassime);
+        std::printf(
+            "chiusure viste dal mittente: %d; una finestra e' rimasta al piu' %.3f s dopo la "
+            "chiusura\n",
+            g.chiuseDalDemone, g.sfora);
+        std::printf("vita piu' lunga di una finestra: %.3f s dalla chiamata (limite %.0f s)\n",
+                    g.vitaMassima, NotificheVive::durataMassima);
         std::printf("heap in uso: prima %.0f KiB, picco %.0f KiB, dopo %.0f KiB\n", g.prima.heapKiB,
                     g.picco.heapKiB, g.dopo.heapKiB);
-        std::printf("memoria residente: prima %.0f KiB, picco %.0f KiB, dopo %.0f KiB\n", g.prima.rssKiB,
-                    g.picco.rssKiB, g.dopo.rssKiB);
+        std::printf("memoria residente: prima %.0f KiB, picco %.0f KiB, dopo %.0f KiB\n",
+                    g.prima.rssKiB, g.picco.rssKiB, g.dopo.rssKiB);
         // Back to where it started: within 64 KiB of heap (allocator and Qt caches).
         memoriaOk = memoriaOk && g.dopo.heapKiB <= risultati[0].prima.heapKiB + 64;
         // No window past the bound (one poll of slack, and a swamped daemon's close timeout).

@@ -30,7 +30,8 @@ protected:
         };
     }
 
-    quint32 mostra(const QString& app, const QString& titolo, const QString& corpo, quint32 sostituisce = 0) {
+    quint32 mostra(const QString& app, const QString& titolo, const QString& corpo,
+                   quint32 sostituisce = 0) {
         ChiamataNotify c;
         c.mittente = ":1.5";
         c.destinazione = fd;
@@ -51,7 +52,8 @@ protected:
     }
 
     test::OrologioFinto orologio;
-    std::shared_ptr<StatoAlbero> stato = std::make_shared<StatoAlbero>(orologio.orologio(), nullptr);
+    std::shared_ptr<StatoAlbero> stato =
+        std::make_shared<StatoAlbero>(orologio.orologio(), nullptr);
     SorgenteDiProva sorgente{stato};
     QList<quint32> chiuse;
     bool chiusuraRiesce = true;
@@ -74,13 +76,16 @@ TEST_F(AlberoBusTest, finestra_formaDelBannerLettaDalWatcher) {
 
     QStringList righe;
     NotificheWatcher::descrivi(f[0], 0, righe);
-    EXPECT_EQ(righe, (QStringList{
-                         "role=AXWindow subrole=AXNotificationCenterBanner title= desc= value= id= azioni=[AXRaise]",
-                         "  role=AXGroup subrole=AXNotificationCenterBanner title= desc=Messaggi, Tizio, Ciao "
-                         "value= id= azioni=[AXPress ; Close]",
-                         "    role=AXStaticText subrole= title= desc= value=Tizio id= azioni=[]",
-                         "    role=AXStaticText subrole= title= desc= value=Ciao id= azioni=[]",
-                     }));
+    EXPECT_EQ(
+        righe,
+        (QStringList{
+            "role=AXWindow subrole=AXNotificationCenterBanner title= desc= value= id= "
+            "azioni=[AXRaise]",
+            "  role=AXGroup subrole=AXNotificationCenterBanner title= desc=Messaggi, Tizio, Ciao "
+            "value= id= azioni=[AXPress ; Close]",
+            "    role=AXStaticText subrole= title= desc= value=Tizio id= azioni=[]",
+            "    role=AXStaticText subrole= title= desc= value=Ciao id= azioni=[]",
+        }));
     EXPECT_EQ(f[0]->posizioneImpostabile(), false);
     EXPECT_FALSE(NotificheWatcher::spostaFuoriSchermo(f[0]));
 }

@@ -2,6 +2,7 @@
 // monitor, paired and shown in the tree. A small in-test server answers Notify
 // in place of a notification daemon (the end-to-end tests use real daemons).
 #include <gtest/gtest.h>
+#include <systemd/sd-bus.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -9,9 +10,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <systemd/sd-bus.h>
-
 #include <functional>
 
 #include "intake/bus/centro_notifiche_bus.h"
@@ -65,7 +63,8 @@ sd_bus* connetti(const QByteArray& indirizzo) {
 class CentroBusPrivato : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "dbus-daemon manca";
+        if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+            GTEST_SKIP() << "dbus-daemon manca";
         ASSERT_TRUE(test::scriviFile(
             cartella.path() + "/bus.conf",
             "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
@@ -75,7 +74,8 @@ protected:
                 "/bus</listen><auth>EXTERNAL</auth><policy context=\"default\">"
                 "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
                 "<allow own=\"*\"/></policy></busconfig>\n"));
-        bus.start("dbus-daemon", {"--nofork", "--nopidfile", "--config-file=" + cartella.path() + "/bus.conf"});
+        bus.start("dbus-daemon",
+                  {"--nofork", "--nopidfile", "--config-file=" + cartella.path() + "/bus.conf"});
         ASSERT_TRUE(bus.waitForStarted());
         indirizzo = "unix:path=" + cartella.path().toUtf8() + "/bus";
         ASSERT_TRUE(gira([&] { return (server = connetti(indirizzo)) != nullptr; }));
@@ -84,8 +84,9 @@ protected:
         ASSERT_GE(sd_bus_request_name(server, "org.freedesktop.Notifications", 0), 0);
         client = connetti(indirizzo);
         ASSERT_NE(client, nullptr);
-        centro = std::make_unique<CentroNotificheBus>([this](const QString& r) { righe << r; },
-                                                      orologioDiSistema(), QString::fromUtf8(indirizzo));
+        centro =
+            std::make_unique<CentroNotificheBus>([this](const QString& r) { righe << r; },
+                                                 orologioDiSistema(), QString::fromUtf8(indirizzo));
         ASSERT_TRUE(centro->fidato(false));
     }
 
@@ -101,8 +102,12 @@ protected:
     bool gira(const std::function<bool()>& condizione, int ms = 5000) {
         QDeadlineTimer scadenza(ms);
         while (!scadenza.hasExpired()) {
-            if (server) while (sd_bus_process(server, nullptr) > 0) {}
-            if (client) while (sd_bus_process(client, nullptr) > 0) {}
+            if (server)
+                while (sd_bus_process(server, nullptr) > 0) {
+                }
+            if (client)
+                while (sd_bus_process(client, nullptr) > 0) {
+                }
             QCoreApplication::processEvents();
             if (condizione()) return true;
             QThread::msleep(2);
@@ -124,8 +129,8 @@ protected:
 
     void notify(const char* app, const char* titolo, const char* corpo) {
         invia("susssasa{sv}i", [&](sd_bus_message* m) {
-            return sd_bus_message_append(m, "susssasa{sv}i", app, 0u, "", titolo, corpo, 0, 1, "desktop-entry",
-                                         "s", "org.example.Nessuna", -1);
+            return sd_bus_message_append(m, "susssasa{sv}i", app, 0u, "", titolo, corpo, 0, 1,
+                                         "desktop-entry", "s", "org.example.Nessuna", -1);
         });
     }
 
@@ -189,7 +194,8 @@ TEST_F(CentroBusPrivato, chiudi_chiamaIlDemoneEFinestraVia) {
     std::atomic<bool> fatto = false;
     std::thread servi([&] {
         while (!fatto) {
-            while (sd_bus_process(server, nullptr) > 0) {}
+            while (sd_bus_process(server, nullptr) > 0) {
+            }
             sd_bus_wait(server, 10'000);
         }
     });
@@ -203,10 +209,12 @@ TEST_F(CentroBusPrivato, chiudi_chiamaIlDemoneEFinestraVia) {
 TEST_F(CentroBusPrivato, chiamataSenzaRisposta_lettaSubito) {
     sd_bus_message* m = nullptr;
     ASSERT_GE(sd_bus_message_new_method_call(client, &m, "org.freedesktop.Notifications",
-                                             "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-                                             "Notify"),
+                                             "/org/freedesktop/Notifications",
+                                             "org.freedesktop.Notifications", "Notify"),
               0);
-    ASSERT_GE(sd_bus_message_append(m, "susssasa{sv}i", "Script", 0u, "", "Senza risposta", "x", 0, 0, -1), 0);
+    ASSERT_GE(sd_bus_message_append(m, "susssasa{sv}i", "Script", 0u, "", "Senza risposta", "x", 0,
+                                    0, -1),
+              0);
     ASSERT_GE(sd_bus_message_set_expect_reply(m, 0), 0);
     ASSERT_GE(sd_bus_send(client, m, nullptr), 0);
     sd_bus_message_unref(m);

@@ -8,7 +8,9 @@ namespace {
 QVariant s(const char* t) { return QString::fromUtf8(t); }
 QVariant u(quint64 v) { return QVariant::fromValue<quint64>(v); }
 QVariant i(qint64 v) { return QVariant::fromValue<qint64>(v); }
-QVariant voce(const char* chiave, QVariant valore) { return QVariantList{s(chiave), std::move(valore)}; }
+QVariant voce(const char* chiave, QVariant valore) {
+    return QVariantList{s(chiave), std::move(valore)};
+}
 
 MessaggioBus notify(QVariantList argomenti, QString firma = QStringLiteral("susssasa{sv}i")) {
     MessaggioBus m;
@@ -24,17 +26,20 @@ MessaggioBus notify(QVariantList argomenti, QString firma = QStringLiteral("suss
     return m;
 }
 
-QVariantList argomentiNotify(const char* app, quint64 sostituisce, const char* titolo, const char* corpo,
-                             QVariantList suggerimenti = {}, qint64 scadenza = -1) {
-    return {s(app), u(sostituisce), s(""), s(titolo), s(corpo), QVariantList{}, suggerimenti, i(scadenza)};
+QVariantList argomentiNotify(const char* app, quint64 sostituisce, const char* titolo,
+                             const char* corpo, QVariantList suggerimenti = {},
+                             qint64 scadenza = -1) {
+    return {s(app),   u(sostituisce), s(""),        s(titolo),
+            s(corpo), QVariantList{}, suggerimenti, i(scadenza)};
 }
 
 // As notify-send -a Messaggi -h string:desktop-entry:org.example.Messaggi Tizio Ciao sends it.
 TEST(Decodifica, notifyBenFormato_tuttiICampi) {
-    const auto e = decodifica(notify(argomentiNotify(
-        "Messaggi", 7, "Tizio", "Ciao",
-        {voce("urgency", QVariant::fromValue<quint64>(1)), voce("desktop-entry", s("org.example.Messaggi"))},
-        5000)));
+    const auto e =
+        decodifica(notify(argomentiNotify("Messaggi", 7, "Tizio", "Ciao",
+                                          {voce("urgency", QVariant::fromValue<quint64>(1)),
+                                           voce("desktop-entry", s("org.example.Messaggi"))},
+                                          5000)));
     const auto* c = std::get_if<ChiamataNotify>(&e);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->mittente, ":1.5");
@@ -49,7 +54,8 @@ TEST(Decodifica, notifyBenFormato_tuttiICampi) {
 }
 
 TEST(Decodifica, corpoConMarkup_testoSemplice_titoloComeScritto) {
-    const auto e = decodifica(notify(argomentiNotify("App", 0, "<b>1 &amp; 2</b>", "<b>Ciao</b> &amp; <i>addio</i>")));
+    const auto e = decodifica(
+        notify(argomentiNotify("App", 0, "<b>1 &amp; 2</b>", "<b>Ciao</b> &amp; <i>addio</i>")));
     const auto* c = std::get_if<ChiamataNotify>(&e);
     ASSERT_NE(c, nullptr);
     // The summary is plain text by the notification protocol; only the body holds markup.
@@ -63,8 +69,10 @@ TEST(Decodifica, messaggiMalformati_nessunEvento) {
         MessaggioBus m;
     };
     std::vector<Caso> casi;
-    casi.push_back({"firma senza timeout", notify(argomentiNotify("A", 0, "T", "C").mid(0, 7), "susssasa{sv}")});
-    casi.push_back({"firma giusta, argomenti mancanti", notify(argomentiNotify("A", 0, "T", "C").mid(0, 5))});
+    casi.push_back({"firma senza timeout",
+                    notify(argomentiNotify("A", 0, "T", "C").mid(0, 7), "susssasa{sv}")});
+    casi.push_back(
+        {"firma giusta, argomenti mancanti", notify(argomentiNotify("A", 0, "T", "C").mid(0, 5))});
     {
         auto a = argomentiNotify("A", 0, "T", "C");
         a[1] = s("7");  // replaces_id as a text
@@ -130,7 +138,8 @@ TEST(Decodifica, messaggiMalformati_nessunEvento) {
 
 TEST(Decodifica, suggerimentiMalformati_ignorati) {
     const auto e = decodifica(notify(argomentiNotify(
-        "A", 0, "T", "C", {s("non una voce"), QVariantList{s("solo chiave")}, voce("desktop-entry", u(4))})));
+        "A", 0, "T", "C",
+        {s("non una voce"), QVariantList{s("solo chiave")}, voce("desktop-entry", u(4))})));
     const auto* c = std::get_if<ChiamataNotify>(&e);
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(c->voceDesktop.isEmpty());
@@ -142,7 +151,9 @@ TEST(Decodifica, risposte_idSoloSeUnIntero) {
         QVariantList argomenti;
         bool conId;
     };
-    const std::vector<Caso> casi{{"u", {u(42)}, true}, {"", {}, false}, {"s", {s("42")}, false},
+    const std::vector<Caso> casi{{"u", {u(42)}, true},
+                                 {"", {}, false},
+                                 {"s", {s("42")}, false},
                                  {"uu", {u(42), u(1)}, false}};
     for (const Caso& c : casi) {
         MessaggioBus m;
@@ -223,7 +234,8 @@ TEST(TestoSemplice, markupETestoSemplice) {
         {"", ""},
     };
     for (const Caso& c : casi) {
-        EXPECT_EQ(testoSemplice(QString::fromUtf8(c.dentro)), QString::fromUtf8(c.fuori)) << c.dentro;
+        EXPECT_EQ(testoSemplice(QString::fromUtf8(c.dentro)), QString::fromUtf8(c.fuori))
+            << c.dentro;
     }
 }
 

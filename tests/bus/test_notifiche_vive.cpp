@@ -19,9 +19,10 @@ protected:
                        }};
     quint64 serial = 100;
 
-    quint64 notify(const QString& app, const QString& titolo, const QString& corpo, quint32 sostituisce = 0,
-                   const QString& mittente = ":1.5", const QString& destinazione = fd,
-                   const QString& voce = {}, qint32 scadenza = -1) {
+    quint64 notify(const QString& app, const QString& titolo, const QString& corpo,
+                   quint32 sostituisce = 0, const QString& mittente = ":1.5",
+                   const QString& destinazione = fd, const QString& voce = {},
+                   qint32 scadenza = -1) {
         ChiamataNotify c;
         c.mittente = mittente;
         c.destinazione = destinazione;
@@ -253,7 +254,8 @@ TEST_F(NotificheViveTest, trovaDopoLaScadenza_assente) {
 
 TEST_F(NotificheViveTest, gtk_aggiuntaSostituzioneRimozione) {
     auto aggiungi = [&](const QString& id, const QString& titolo) {
-        ChiamataAggiungiGtk c{":1.7", "org.gtk.Notifications", ++serial, "org.example.Posta", id, titolo, "corpo"};
+        ChiamataAggiungiGtk c{
+            ":1.7", "org.gtk.Notifications", ++serial, "org.example.Posta", id, titolo, "corpo"};
         vive.applica(c);
         risposta(serial, std::nullopt, ":1.2", ":1.7");
     };
@@ -274,7 +276,8 @@ TEST_F(NotificheViveTest, gtk_aggiuntaSostituzioneRimozione) {
     EXPECT_EQ(titoli(), QStringList{"Seconda"});
 
     // Nobody serves the interface: the bus answers with an error, nothing is shown.
-    ChiamataAggiungiGtk senza{":1.7", "org.gtk.Notifications", ++serial, "x", "n3", "Mai vista", ""};
+    ChiamataAggiungiGtk senza{":1.7", "org.gtk.Notifications", ++serial, "x", "n3", "Mai vista",
+                              ""};
     vive.applica(senza);
     vive.applica(ErroreBus{":1.7", serial});
     EXPECT_EQ(titoli(), QStringList{"Seconda"});

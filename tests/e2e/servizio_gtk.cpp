@@ -39,8 +39,8 @@ const sd_bus_vtable tabella[] = {
 int main() {
     sd_bus* bus = nullptr;
     if (sd_bus_open_user(&bus) < 0) return 1;
-    if (sd_bus_add_object_vtable(bus, nullptr, "/org/gtk/Notifications", "org.gtk.Notifications", tabella,
-                                 nullptr) < 0)
+    if (sd_bus_add_object_vtable(bus, nullptr, "/org/gtk/Notifications", "org.gtk.Notifications",
+                                 tabella, nullptr) < 0)
         return 1;
     if (sd_bus_request_name(bus, "org.gtk.Notifications", 0) < 0) return 1;
     std::printf("pronto\n");

@@ -11,7 +11,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-
 #include <functional>
 #include <memory>
 
@@ -117,14 +116,16 @@ QString letto(QProcess& p, QString& accumulato) {
 class NotificheDesktop : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        for (const char* programma : {"Xvfb", "dbus-daemon", "notify-send", "gdbus", "dbus-monitor"}) {
+        for (const char* programma :
+             {"Xvfb", "dbus-daemon", "notify-send", "gdbus", "dbus-monitor"}) {
             if (QStandardPaths::findExecutable(programma).isEmpty())
                 GTEST_SKIP() << programma << " manca: scripts/installa-dipendenze.sh lo installa";
         }
         desktop = std::make_unique<Desktop>(GetParam());
         ASSERT_TRUE(desktop->avviato()) << "il desktop headless non parte";
-        chiusure = desktop->lancia(
-            {"dbus-monitor", "type='signal',interface='org.freedesktop.Notifications',member='NotificationClosed'"});
+        chiusure = desktop->lancia({"dbus-monitor",
+                                    "type='signal',interface='org.freedesktop.Notifications',"
+                                    "member='NotificationClosed'"});
     }
 
     void TearDown() override {
@@ -142,11 +143,14 @@ protected:
 
     // Starts ciarlino with the diagnostic log on; returns once its monitor is up.
     void avviaCiarlino(bool nascondi) {
-        const QByteArray impostazioni = QByteArray("{\"logDiagnostico\": true, \"nascondiBannerOriginale\": ") +
-                                        (nascondi ? "true" : "false") + "}";
-        ASSERT_TRUE(test::scriviFile(desktop->casa() + "/.config/Ciarlino/impostazioni.json", impostazioni));
+        const QByteArray impostazioni =
+            QByteArray("{\"logDiagnostico\": true, \"nascondiBannerOriginale\": ") +
+            (nascondi ? "true" : "false") + "}";
+        ASSERT_TRUE(test::scriviFile(desktop->casa() + "/.config/Ciarlino/impostazioni.json",
+                                     impostazioni));
         ciarlino = desktop->lancia({eseguibile});
-        ASSERT_TRUE(aspetta([&] { return log().contains("Ciarlino avviata, accessibilita=true"); }, 15000))
+        ASSERT_TRUE(
+            aspetta([&] { return log().contains("Ciarlino avviata, accessibilita=true"); }, 15000))
             << log().toStdString() << letto(*ciarlino, uscitaCiarlino).toStdString();
     }
 
@@ -156,12 +160,14 @@ protected:
         return numero.match(uscita).captured(1).toUInt();
     }
 
-    Esito notifica(const QString& app, const QString& titolo, const QString& corpo, quint32 sostituisce = 0) {
-        return desktop->esegui({"gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
-                                "--object-path", "/org/freedesktop/Notifications", "--method",
+    Esito notifica(const QString& app, const QString& titolo, const QString& corpo,
+                   quint32 sostituisce = 0) {
+        return desktop->esegui({"gdbus", "call", "--session", "--dest",
+                                "org.freedesktop.Notifications", "--object-path",
+                                "/org/freedesktop/Notifications", "--method",
                                 "org.freedesktop.Notifications.Notify", "--", gvariant(app),
-                                QString::number(sostituisce), "''", gvariant(titolo), gvariant(corpo), "[]",
-                                "{}", "-1"});
+                                QString::number(sostituisce), "''", gvariant(titolo),
+                                gvariant(corpo), "[]", "{}", "-1"});
     }
 
     static QString gvariant(const QString& testo) {
@@ -189,7 +195,8 @@ protected:
 };
 
 const QString lettaTizio = QStringLiteral("NOTIFICA letta: [\"Tizio\", \"Ciao\"]");
-const QString descrizioneTizio = QStringLiteral("descrizioni del banner: [\"Messaggi, Tizio, Ciao\"]");
+const QString descrizioneTizio =
+    QStringLiteral("descrizioni del banner: [\"Messaggi, Tizio, Ciao\"]");
 const QString appMessaggi = QStringLiteral("app di origine (stimata): Messaggi");
 const QString nascosto = QStringLiteral("banner spostato fuori schermo: false, chiuso: true");
 
@@ -220,7 +227,8 @@ TEST_P(NotificheDesktop, nascondereSpento_bannerResta) {
     ASSERT_TRUE(aspetta([&] { return log().contains(appMessaggi); })) << log().toStdString();
     QThread::msleep(500);
     EXPECT_FALSE(log().contains("banner spostato fuori schermo"));
-    EXPECT_FALSE(letto(*chiusure, uscitaChiusure).contains(QStringLiteral("uint32 %1\n").arg(idDa(e.uscita))));
+    EXPECT_FALSE(letto(*chiusure, uscitaChiusure)
+                     .contains(QStringLiteral("uint32 %1\n").arg(idDa(e.uscita))));
     if (QString(GetParam()) == "dunst") {
         EXPECT_EQ(bannerMostrati(), 1);
     }
@@ -234,8 +242,9 @@ TEST_P(NotificheDesktop, sostituzione_riportataConINuoviTesti) {
     const quint32 id = idDa(prima.uscita);
     const Esito dopo = notifica("Messaggi", "Tizio", "Come stai?", id);
     ASSERT_EQ(idDa(dopo.uscita), id);
-    ASSERT_TRUE(aspetta([&] { return log().contains("NOTIFICA letta: [\"Tizio\", \"Come stai?\"]"); }))
-        << log().toStdString();
+    ASSERT_TRUE(aspetta([&] {
+        return log().contains("NOTIFICA letta: [\"Tizio\", \"Come stai?\"]");
+    })) << log().toStdString();
     EXPECT_TRUE(log().contains("descrizioni del banner: [\"Messaggi, Tizio, Come stai?\"]"));
     if (QString(GetParam()) == "dunst") {
         EXPECT_EQ(bannerMostrati(), 1);
@@ -245,7 +254,8 @@ TEST_P(NotificheDesktop, sostituzione_riportataConINuoviTesti) {
 TEST_P(NotificheDesktop, senzaNomeApp_nessunaApp) {
     avviaCiarlino(true);
     ASSERT_EQ(notifica("", "Tizio", "Ciao").codice, 0);
-    ASSERT_TRUE(aspetta([&] { return log().contains("app di origine (stimata): "); })) << log().toStdString();
+    ASSERT_TRUE(aspetta([&] { return log().contains("app di origine (stimata): "); }))
+        << log().toStdString();
     EXPECT_TRUE(log().contains(lettaTizio));
     EXPECT_TRUE(log().contains("descrizioni del banner: []"));
     EXPECT_TRUE(log().contains("app di origine (stimata): sconosciuta"));
@@ -255,28 +265,31 @@ TEST_P(NotificheDesktop, markupNelCorpo_testoSemplice) {
     avviaCiarlino(true);
     ASSERT_EQ(notifica("Messaggi", "1 < 2 & 3", "<b>Ciao</b> &amp; <i>arrivederci</i>").codice, 0);
     ASSERT_TRUE(aspetta([&] { return log().contains("NOTIFICA letta: "); })) << log().toStdString();
-    EXPECT_TRUE(log().contains("NOTIFICA letta: [\"1 < 2 & 3\", \"Ciao & arrivederci\"]")) << log().toStdString();
+    EXPECT_TRUE(log().contains("NOTIFICA letta: [\"1 < 2 & 3\", \"Ciao & arrivederci\"]"))
+        << log().toStdString();
 }
 
 TEST_P(NotificheDesktop, notificaGtk_letta_eRimossaChiudendo) {
     // An installed app with a desktop entry: its Name is the app of the notification.
-    ASSERT_TRUE(test::scriviFile(desktop->ambiente().value("XDG_DATA_HOME") + "/applications/org.example.Posta.desktop",
-                                 "[Desktop Entry]\nType=Application\nName=Posta\nExec=true\n"));
+    ASSERT_TRUE(test::scriviFile(
+        desktop->ambiente().value("XDG_DATA_HOME") + "/applications/org.example.Posta.desktop",
+        "[Desktop Entry]\nType=Application\nName=Posta\nExec=true\n"));
     gtk = desktop->lancia({servizioGtk});
     QString uscitaGtk;
     ASSERT_TRUE(aspetta([&] { return letto(*gtk, uscitaGtk).contains("pronto"); }));
     avviaCiarlino(true);
-    const Esito e = desktop->esegui({"gdbus", "call", "--session", "--dest", "org.gtk.Notifications",
-                                     "--object-path", "/org/gtk/Notifications", "--method",
-                                     "org.gtk.Notifications.AddNotification", "--", "org.example.Posta", "n1",
-                                     "{'title': <'Tizio'>, 'body': <'Ciao'>}"});
+    const Esito e = desktop->esegui(
+        {"gdbus", "call", "--session", "--dest", "org.gtk.Notifications", "--object-path",
+         "/org/gtk/Notifications", "--method", "org.gtk.Notifications.AddNotification", "--",
+         "org.example.Posta", "n1", "{'title': <'Tizio'>, 'body': <'Ciao'>}"});
     ASSERT_EQ(e.codice, 0) << e.uscita.toStdString();
     ASSERT_TRUE(aspetta([&] { return log().contains(nascosto); })) << log().toStdString();
     EXPECT_TRUE(log().contains(lettaTizio));
     EXPECT_TRUE(log().contains("descrizioni del banner: [\"Posta, Tizio, Ciao\"]"));
     EXPECT_TRUE(log().contains("app di origine (stimata): Posta"));
-    EXPECT_TRUE(aspetta([&] { return letto(*gtk, uscitaGtk).contains("RemoveNotification org.example.Posta n1"); }))
-        << uscitaGtk.toStdString();
+    EXPECT_TRUE(aspetta([&] {
+        return letto(*gtk, uscitaGtk).contains("RemoveNotification org.example.Posta n1");
+    })) << uscitaGtk.toStdString();
 }
 
 TEST_P(NotificheDesktop, demoneRiavviato_prossimaNotificaLetta) {
@@ -295,7 +308,8 @@ TEST_P(NotificheDesktop, busRiavviato_monitorRitornaEProssimaNotificaLetta) {
     avviaCiarlino(true);
     termina(*chiusure);
     ASSERT_EQ(desktop->esegui({script, "riavvia-bus", desktop->cartella()}, 30000).codice, 0);
-    ASSERT_TRUE(aspetta([&] { return log().contains("monitor delle notifiche di nuovo attivo"); }, 15000))
+    ASSERT_TRUE(
+        aspetta([&] { return log().contains("monitor delle notifiche di nuovo attivo"); }, 15000))
         << log().toStdString();
     ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Tizio", "Ciao"}).codice, 0);
     EXPECT_TRUE(aspetta([&] { return log().contains(nascosto); })) << log().toStdString();

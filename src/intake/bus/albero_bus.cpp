@@ -25,7 +25,8 @@ public:
             if (nome == AX::Windows || nome == AX::Children) {
                 QList<Elemento> finestre;
                 for (const NotificaViva& n : stato->vive.vive())
-                    finestre.append(std::make_shared<ElementoBus>(stato_, Tipo::Finestra, n.chiave));
+                    finestre.append(
+                        std::make_shared<ElementoBus>(stato_, Tipo::Finestra, n.chiave));
                 return ValoreAX::diElementi(std::move(finestre));
             }
             return std::nullopt;
@@ -36,8 +37,7 @@ public:
             case Tipo::Finestra:
                 if (nome == AX::Role) return ValoreAX::diTesto(ruoloFinestra);
                 if (nome == AX::Subrole) return ValoreAX::diTesto(sottoruoloBanner);
-                if (nome == AX::Children)
-                    return ValoreAX::diElementi({figlio(Tipo::Gruppo)});
+                if (nome == AX::Children) return ValoreAX::diElementi({figlio(Tipo::Gruppo)});
                 return std::nullopt;
             case Tipo::Gruppo:
                 if (nome == AX::Role) return ValoreAX::diTesto(ruoloGruppo);
@@ -112,7 +112,9 @@ private:
         return tipo_ == Tipo::Applicazione || stato->vive.trova(chiave_) != nullptr;
     }
 
-    Elemento figlio(Tipo tipo) const { return std::make_shared<ElementoBus>(stato_, tipo, chiave_); }
+    Elemento figlio(Tipo tipo) const {
+        return std::make_shared<ElementoBus>(stato_, tipo, chiave_);
+    }
 
     std::weak_ptr<StatoAlbero> stato_;
     Tipo tipo_;

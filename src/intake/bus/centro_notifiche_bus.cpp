@@ -1,11 +1,10 @@
 #include "intake/bus/centro_notifiche_bus.h"
 
+#include <systemd/sd-bus.h>
+
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
-
-#include <systemd/sd-bus.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -44,7 +43,8 @@ struct Messaggio {
 QString descrizioneErrore(int r) { return QString::fromLocal8Bit(std::strerror(-r)); }
 
 QString indirizzoPredefinito() {
-    if (const char* a = std::getenv("DBUS_SESSION_BUS_ADDRESS"); a && *a) return QString::fromLocal8Bit(a);
+    if (const char* a = std::getenv("DBUS_SESSION_BUS_ADDRESS"); a && *a)
+        return QString::fromLocal8Bit(a);
     if (const char* r = std::getenv("XDG_RUNTIME_DIR"); r && *r)
         return QStringLiteral("unix:path=") + QString::fromLocal8Bit(r) + QStringLiteral("/bus");
     return {};
@@ -66,7 +66,8 @@ BusPtr connetti(const QString& indirizzo, bool monitor, QString* motivo) {
     const QByteArray a = indirizzo.toLocal8Bit();
     if ((r = sd_bus_set_address(bus.get(), a.constData())) < 0 ||
         (r = sd_bus_set_bus_client(bus.get(), 1)) < 0 ||
-        (monitor && (r = sd_bus_set_monitor(bus.get(), 1)) < 0) || (r = sd_bus_start(bus.get())) < 0) {
+        (monitor && (r = sd_bus_set_monitor(bus.get(), 1)) < 0) ||
+        (r = sd_bus_start(bus.get())) < 0) {
         *motivo = descrizioneErrore(r);
         return nullptr;
     }
@@ -119,8 +120,9 @@ private:
         if (stato_->monitorVivo) return;
         QString motivo;
         if (collega(&motivo)) {
-            scrivi(giaPerso_ ? QStringLiteral("bus di sessione: monitor delle notifiche di nuovo attivo")
-                             : QStringLiteral("bus di sessione: monitor delle notifiche attivo"));
+            scrivi(giaPerso_
+                       ? QStringLiteral("bus di sessione: monitor delle notifiche di nuovo attivo")
+                       : QStringLiteral("bus di sessione: monitor delle notifiche attivo"));
             giaPerso_ = false;
             segnalatoGuasto_ = false;
             pausaMs_ = pausaInizialeMs;
@@ -145,15 +147,16 @@ private:
 
         Messaggio chiamata;
         int r = sd_bus_message_new_method_call(monitor.get(), &chiamata.m, "org.freedesktop.DBus",
-                                               "/org/freedesktop/DBus", "org.freedesktop.DBus.Monitoring",
-                                               "BecomeMonitor");
+                                               "/org/freedesktop/DBus",
+                                               "org.freedesktop.DBus.Monitoring", "BecomeMonitor");
         if (r >= 0) r = sd_bus_message_open_container(chiamata.m, 'a', "s");
         // Matched on interface and member, never on destination: clients address
         // the daemon by its unique name. Replies carry neither, so all of them
         // come, and only those we wait for have their body read.
         static const char* const regole[] = {
             "type='method_call',interface='org.freedesktop.Notifications',member='Notify'",
-            "type='method_call',interface='org.freedesktop.Notifications',member='CloseNotification'",
+            "type='method_call',interface='org.freedesktop.Notifications',member='"
+            "CloseNotification'",
             "type='signal',interface='org.freedesktop.Notifications',member='NotificationClosed'",
             "type='method_call',interface='org.gtk.Notifications',member='AddNotification'",
             "type='method_call',interface='org.gtk.Notifications',member='RemoveNotification'",
@@ -188,12 +191,12 @@ private:
         for (const QString& nome : {NomiBus::Freedesktop, NomiBus::Gtk})
             stato_->vive.impostaProprietario(nome, proprietario(nome));
 
-        osservaMonitor_ = std::make_unique<QSocketNotifier>(sd_bus_get_fd(monitor_.get()),
-                                                            QSocketNotifier::Read);
+        osservaMonitor_ =
+            std::make_unique<QSocketNotifier>(sd_bus_get_fd(monitor_.get()), QSocketNotifier::Read);
         QObject::connect(osservaMonitor_.get(), &QSocketNotifier::activated, &contesto_,
                          [this] { leggiMonitor(); });
-        osservaNormale_ = std::make_unique<QSocketNotifier>(sd_bus_get_fd(normale_.get()),
-                                                            QSocketNotifier::Read);
+        osservaNormale_ =
+            std::make_unique<QSocketNotifier>(sd_bus_get_fd(normale_.get()), QSocketNotifier::Read);
         QObject::connect(osservaNormale_.get(), &QSocketNotifier::activated, &contesto_,
                          [this] { leggiNormale(); });
         stato_->monitorVivo = true;
@@ -244,7 +247,8 @@ private:
             const char* destinazione = sd_bus_message_get_destination(m);
             uint64_t serialRisposta = 0;
             if (!destinazione || sd_bus_message_get_reply_cookie(m, &serialRisposta) < 0) return;
-            if (!stato_->vive.attendeRisposta(QString::fromUtf8(destinazione), serialRisposta)) return;
+            if (!stato_->vive.attendeRisposta(QString::fromUtf8(destinazione), serialRisposta))
+                return;
         }
         stato_->vive.applica(decodifica(leggiMessaggio(m, true)));
     }
@@ -264,7 +268,9 @@ private:
 
     void perso(const QString& motivo) {
         chiudiTutto();
-        if (!giaPerso_) scrivi(QStringLiteral("bus di sessione: monitor delle notifiche perso (%1)").arg(motivo));
+        if (!giaPerso_)
+            scrivi(
+                QStringLiteral("bus di sessione: monitor delle notifiche perso (%1)").arg(motivo));
         giaPerso_ = true;
         segnalatoGuasto_ = true;  // the loss is the one line of this outage
         pausaMs_ = pausaInizialeMs;
@@ -296,8 +302,8 @@ private:
         const QString indirizzo = indirizzo_.isEmpty() ? indirizzoPredefinito() : indirizzo_;
         normale_ = connetti(indirizzo, false, &motivo);
         if (!normale_) return nullptr;
-        osservaNormale_ = std::make_unique<QSocketNotifier>(sd_bus_get_fd(normale_.get()),
-                                                            QSocketNotifier::Read);
+        osservaNormale_ =
+            std::make_unique<QSocketNotifier>(sd_bus_get_fd(normale_.get()), QSocketNotifier::Read);
         QObject::connect(osservaNormale_.get(), &QSocketNotifier::activated, &contesto_,
                          [this] { leggiNormale(); });
         return normale_.get();
@@ -325,25 +331,28 @@ private:
         if (n.servizio == NotificaViva::Servizio::Gtk) {
             const QByteArray app = n.idApp.toUtf8();
             const QByteArray id = n.idGtk.toUtf8();
-            return chiama(n.demone.toUtf8(), "/org/gtk/Notifications", "org.gtk.Notifications",
-                          "RemoveNotification",
-                          [&](sd_bus_message* m) {
-                              return sd_bus_message_append(m, "ss", app.constData(), id.constData());
-                          },
-                          false, nullptr);
+            return chiama(
+                n.demone.toUtf8(), "/org/gtk/Notifications", "org.gtk.Notifications",
+                "RemoveNotification",
+                [&](sd_bus_message* m) {
+                    return sd_bus_message_append(m, "ss", app.constData(), id.constData());
+                },
+                false, nullptr);
         }
         if (n.id == 0) return false;  // sent without asking for a reply: its id is unknown
         const uint32_t id = n.id;
-        const auto conId = [id](sd_bus_message* m) { return sd_bus_message_append_basic(m, 'u', &id); };
+        const auto conId = [id](sd_bus_message* m) {
+            return sd_bus_message_append_basic(m, 'u', &id);
+        };
         QString nomeErrore;
-        if (chiama(n.demone.toUtf8(), "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-                   "CloseNotification", conId, false, &nomeErrore))
+        if (chiama(n.demone.toUtf8(), "/org/freedesktop/Notifications",
+                   "org.freedesktop.Notifications", "CloseNotification", conId, false, &nomeErrore))
             return true;
         // GNOME Shell refuses to close another sender's notification through the
         // public interface; its own object closes it.
         if (nomeErrore != QLatin1String("org.freedesktop.DBus.Error.InvalidArgs")) return false;
-        return chiama("org.gnome.Shell", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-                      "CloseNotification", conId, false, nullptr);
+        return chiama("org.gnome.Shell", "/org/freedesktop/Notifications",
+                      "org.freedesktop.Notifications", "CloseNotification", conId, false, nullptr);
     }
 
     Scrittore registro_;

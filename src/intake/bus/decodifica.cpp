@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QSet>
-
 #include <algorithm>
 #include <limits>
 
@@ -62,7 +61,8 @@ EventoBus notify(const MessaggioBus& m) {
     c.sostituisce = static_cast<quint32>(*sostituisce);
     c.titolo = limitaTesto(*titolo);
     c.corpo = limitaTesto(testoSemplice(*corpo));
-    c.voceDesktop = limitaTesto(testoDi(dizionario(m.argomenti[6]), QStringLiteral("desktop-entry")));
+    c.voceDesktop =
+        limitaTesto(testoDi(dizionario(m.argomenti[6]), QStringLiteral("desktop-entry")));
     constexpr qint64 minimo = std::numeric_limits<qint32>::min();
     constexpr qint64 massimo = std::numeric_limits<qint32>::max();
     c.scadenzaMs = static_cast<qint32>(std::clamp(*scadenza, minimo, massimo));
@@ -126,15 +126,13 @@ EventoBus proprietario(const MessaggioBus& m) {
 
 // Tags of the notification body markup (and of the Pango markup daemons accept).
 const QSet<QString>& etichetteNote() {
-    static const QSet<QString> e{"a",   "b",      "big",    "br",  "em",   "i",
-                                 "img", "markup", "p",      "s",   "small", "span",
-                                 "strong", "sub", "sup",    "tt",  "u",    "font"};
+    static const QSet<QString> e{"a",      "b",      "big", "br", "em",    "i",
+                                 "img",    "markup", "p",   "s",  "small", "span",
+                                 "strong", "sub",    "sup", "tt", "u",     "font"};
     return e;
 }
 
-bool eLetteraAscii(QChar c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
+bool eLetteraAscii(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
 // A named or numeric reference starting at i (s[i] == '&'): its text and the
 // position after ';', or nullopt when it is none.
@@ -152,8 +150,8 @@ std::optional<std::pair<QString, qsizetype>> riferimento(const QString& s, qsize
     const QString nome = s.mid(i + 1, pv - i - 1);
     if (nome.isEmpty()) return std::nullopt;
     static const QHash<QString, QString> nominati{{"lt", "<"},   {"gt", ">"},
-                                                   {"amp", "&"},  {"quot", "\""},
-                                                   {"apos", "'"}, {"nbsp", QString(QChar(0xA0))}};
+                                                  {"amp", "&"},  {"quot", "\""},
+                                                  {"apos", "'"}, {"nbsp", QString(QChar(0xA0))}};
     if (auto it = nominati.constFind(nome); it != nominati.constEnd())
         return std::make_pair(*it, pv + 1);
     if (nome[0] != u'#' || nome.size() < 2) return std::nullopt;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <variant>
 
 #include "intake/bus/messaggio_bus.h"
@@ -30,12 +29,12 @@ struct ChiamataNotify {
     QString mittente;
     QString destinazione;
     quint64 serial = 0;
-    QString nomeApp;       // app_name, empty when the sender gave none
+    QString nomeApp;          // app_name, empty when the sender gave none
     quint32 sostituisce = 0;  // replaces_id
     QString titolo;
     QString corpo;
-    QString voceDesktop;   // the "desktop-entry" hint, empty when absent or not a text
-    qint32 scadenzaMs = -1;  // expire_timeout: -1 the server's default, 0 never
+    QString voceDesktop;         // the "desktop-entry" hint, empty when absent or not a text
+    qint32 scadenzaMs = -1;      // expire_timeout: -1 the server's default, 0 never
     bool senzaRisposta = false;  // sent asking for no reply: its id will never be known
 };
 
@@ -73,7 +72,7 @@ struct RispostaBus {
     QString mittente;      // who answered
     QString destinazione;  // the caller
     quint64 serialRisposta = 0;
-    bool conId = false;    // the body is exactly one u
+    bool conId = false;  // the body is exactly one u
     quint32 id = 0;
 };
 
@@ -97,9 +96,9 @@ struct CambioProprietario {
     QString nuovo;
 };
 
-using EventoBus = std::variant<std::monostate, ChiamataNotify, ChiamataChiudi, ChiamataAggiungiGtk,
-                               ChiamataRimuoviGtk, RispostaBus, ErroreBus, NotificaChiusa,
-                               CambioProprietario>;
+using EventoBus =
+    std::variant<std::monostate, ChiamataNotify, ChiamataChiudi, ChiamataAggiungiGtk,
+                 ChiamataRimuoviGtk, RispostaBus, ErroreBus, NotificaChiusa, CambioProprietario>;
 
 // The event a message stands for; std::monostate for anything else, including
 // a known member with the wrong signature or ill-typed arguments.

@@ -129,11 +129,21 @@ MessaggioBus leggiMessaggio(sd_bus_message* m, bool conCorpo) {
     uint8_t tipo = 0;
     sd_bus_message_get_type(m, &tipo);
     switch (tipo) {
-        case SD_BUS_MESSAGE_METHOD_CALL: out.tipo = MessaggioBus::Tipo::Chiamata; break;
-        case SD_BUS_MESSAGE_METHOD_RETURN: out.tipo = MessaggioBus::Tipo::Risposta; break;
-        case SD_BUS_MESSAGE_METHOD_ERROR: out.tipo = MessaggioBus::Tipo::Errore; break;
-        case SD_BUS_MESSAGE_SIGNAL: out.tipo = MessaggioBus::Tipo::Segnale; break;
-        default: out.tipo = MessaggioBus::Tipo::Altro; break;
+        case SD_BUS_MESSAGE_METHOD_CALL:
+            out.tipo = MessaggioBus::Tipo::Chiamata;
+            break;
+        case SD_BUS_MESSAGE_METHOD_RETURN:
+            out.tipo = MessaggioBus::Tipo::Risposta;
+            break;
+        case SD_BUS_MESSAGE_METHOD_ERROR:
+            out.tipo = MessaggioBus::Tipo::Errore;
+            break;
+        case SD_BUS_MESSAGE_SIGNAL:
+            out.tipo = MessaggioBus::Tipo::Segnale;
+            break;
+        default:
+            out.tipo = MessaggioBus::Tipo::Altro;
+            break;
     }
     out.mittente = testo(sd_bus_message_get_sender(m));
     out.destinazione = testo(sd_bus_message_get_destination(m));
@@ -146,7 +156,8 @@ MessaggioBus leggiMessaggio(sd_bus_message* m, bool conCorpo) {
     uint64_t risposta = 0;
     if (sd_bus_message_get_reply_cookie(m, &risposta) >= 0) out.serialRisposta = risposta;
     out.firma = testo(sd_bus_message_get_signature(m, 1));
-    if (tipo == SD_BUS_MESSAGE_METHOD_CALL) out.senzaRisposta = sd_bus_message_get_expect_reply(m) == 0;
+    if (tipo == SD_BUS_MESSAGE_METHOD_CALL)
+        out.senzaRisposta = sd_bus_message_get_expect_reply(m) == 0;
     if (!conCorpo) return out;
 
     if (sd_bus_message_rewind(m, 1) < 0) return out;

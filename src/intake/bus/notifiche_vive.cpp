@@ -24,7 +24,8 @@ quint64 chiaveDa(quint64 contatore) {
 // signal goes to a sender that may have left the bus).
 double fineDi(double chiamata, double ora, qint32 scadenzaMs) {
     double fine = chiamata + NotificheVive::durataMassima;
-    if (scadenzaMs > 0) fine = std::min(fine, ora + std::max(scadenzaMs / 1000.0, durataMinima) + 1.0);
+    if (scadenzaMs > 0)
+        fine = std::min(fine, ora + std::max(scadenzaMs / 1000.0, durataMinima) + 1.0);
     return fine;
 }
 
@@ -52,7 +53,8 @@ void NotificheVive::applica(const EventoBus& evento) {
         else
             aspetta(c->mittente, c->serial, *c, ora);
     } else if (const auto* c = std::get_if<ChiamataRimuoviGtk>(&evento)) {
-        if (destinazioneValida(c->destinazione, NomiBus::Gtk)) aspetta(c->mittente, c->serial, *c, ora);
+        if (destinazioneValida(c->destinazione, NomiBus::Gtk))
+            aspetta(c->mittente, c->serial, *c, ora);
     } else if (const auto* r = std::get_if<RispostaBus>(&evento)) {
         risposta(*r, ora);
     } else if (const auto* e = std::get_if<ErroreBus>(&evento)) {
@@ -226,7 +228,8 @@ void NotificheVive::nuovaONota(NotificaViva n, bool stessaFinestra) {
 
 std::optional<quint64> NotificheVive::cerca(const QString& demone, quint32 id) const {
     for (auto it = perChiave_.constBegin(); it != perChiave_.constEnd(); ++it) {
-        if (it->servizio == NotificaViva::Servizio::Freedesktop && it->id == id && it->demone == demone)
+        if (it->servizio == NotificaViva::Servizio::Freedesktop && it->id == id &&
+            it->demone == demone)
             return it.key();
     }
     return std::nullopt;

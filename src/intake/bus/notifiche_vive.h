@@ -4,7 +4,6 @@
 #include <QList>
 #include <QPair>
 #include <QString>
-
 #include <deque>
 #include <functional>
 #include <optional>
@@ -19,13 +18,13 @@ namespace ciarlino {
 struct NotificaViva {
     enum class Servizio { Freedesktop, Gtk };
 
-    quint64 chiave = 0;       // the window's identity: stable while the notification lives
+    quint64 chiave = 0;  // the window's identity: stable while the notification lives
     Servizio servizio = Servizio::Freedesktop;
-    QString demone;           // unique name of the daemon that holds it
-    QString mittente;         // unique name of the application that sent it
-    quint32 id = 0;           // Freedesktop: the daemon's id
-    QString idApp;            // Gtk: app_id
-    QString idGtk;            // Gtk: the application's notification id
+    QString demone;    // unique name of the daemon that holds it
+    QString mittente;  // unique name of the application that sent it
+    quint32 id = 0;    // Freedesktop: the daemon's id
+    QString idApp;     // Gtk: app_id
+    QString idGtk;     // Gtk: the application's notification id
     std::optional<QString> app;
     QString titolo;
     QString corpo;
@@ -85,7 +84,8 @@ public:
     int numeroAttese() const { return static_cast<int>(attese_.size()); }
 
 private:
-    using Attesa = std::variant<ChiamataNotify, ChiamataChiudi, ChiamataAggiungiGtk, ChiamataRimuoviGtk>;
+    using Attesa =
+        std::variant<ChiamataNotify, ChiamataChiudi, ChiamataAggiungiGtk, ChiamataRimuoviGtk>;
     using ChiaveAttesa = QPair<QString, quint64>;
     struct VoceAttesa {
         Attesa chiamata;
@@ -95,7 +95,8 @@ private:
     bool destinazioneValida(const QString& destinazione, const QString& servizio) const;
     void aspetta(const QString& mittente, quint64 serial, Attesa chiamata, double ora);
     void risposta(const RispostaBus& r, double ora);
-    void aggiungiGtk(const ChiamataAggiungiGtk& c, const QString& demone, double quando, double ora);
+    void aggiungiGtk(const ChiamataAggiungiGtk& c, const QString& demone, double quando,
+                     double ora);
     void notificaSenzaRisposta(const ChiamataNotify& c, double ora);
     // The unique name a call to this destination reaches (the name itself when unknown).
     QString proprietario(const QString& destinazione) const;
@@ -114,7 +115,7 @@ private:
     QHash<ChiaveAttesa, VoceAttesa> attese_;
     std::deque<std::pair<ChiaveAttesa, double>> codaAttese_;  // arrival order, for expiry
     bool codaCresciuta_ = false;
-    QHash<QString, QString> proprietari_;                     // well-known name -> unique name
+    QHash<QString, QString> proprietari_;  // well-known name -> unique name
 };
 
 }  // namespace ciarlino

@@ -27,11 +27,16 @@ QString senzaEscape(const QString& v) {
     for (qsizetype i = 0; i < v.size(); ++i) {
         if (v[i] == u'\\' && i + 1 < v.size()) {
             const QChar c = v[++i];
-            if (c == u's') out += u' ';
-            else if (c == u'n') out += u'\n';
-            else if (c == u't') out += u'\t';
-            else if (c == u'r') out += u'\r';
-            else out += c;
+            if (c == u's')
+                out += u' ';
+            else if (c == u'n')
+                out += u'\n';
+            else if (c == u't')
+                out += u'\t';
+            else if (c == u'r')
+                out += u'\r';
+            else
+                out += c;
         } else {
             out += v[i];
         }
@@ -70,11 +75,12 @@ std::optional<QString> nomeDaVoceDesktop(const QString& voce) {
     if (auto it = ricordate.constFind(id); it != ricordate.constEnd()) return *it;
 
     std::optional<QString> nome;
-    const QString percorso =
-        QStandardPaths::locate(QStandardPaths::ApplicationsLocation, id + QLatin1String(".desktop"));
+    const QString percorso = QStandardPaths::locate(QStandardPaths::ApplicationsLocation,
+                                                    id + QLatin1String(".desktop"));
     if (!percorso.isEmpty()) {
         QFile f(percorso);
-        if (f.open(QIODevice::ReadOnly) && f.size() <= filePiuGrande) nome = nomeInVoceDesktop(f.readAll());
+        if (f.open(QIODevice::ReadOnly) && f.size() <= filePiuGrande)
+            nome = nomeInVoceDesktop(f.readAll());
     }
     if (ricordate.size() >= risposteRicordate) ricordate.clear();
     ricordate.insert(id, nome);
