@@ -198,7 +198,11 @@ void DinoScene::disegnaOmbra3D(QPainter& p, const QRectF& scatola) {
     const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const QSizeF ellisse(250 * scala3D * 0.62, 7);
     const double bordo = 6;  // room for the blur
-    if (ombra3D_.isNull() || ombra3D_.devicePixelRatio() != dpr) {
+    const QImage* ombra = nullptr;
+    for (const QImage& img : ombra3D_) {
+        if (img.devicePixelRatio() == dpr) ombra = &img;
+    }
+    if (!ombra) {
         const QSizeF logico(ellisse.width() + 2 * bordo, ellisse.height() + 2 * bordo);
         QImage maschera((logico * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
         maschera.fill(Qt::transparent);
@@ -210,14 +214,17 @@ void DinoScene::disegnaOmbra3D(QPainter& p, const QRectF& scatola) {
             m.setBrush(Qt::black);
             m.drawEllipse(QRectF(QPointF(bordo, bordo), ellisse));
         }
-        ombra3D_ = sfocaOmbra(maschera, 1.5 * dpr);
-        ombra3D_.setDevicePixelRatio(dpr);
+        QImage sfocata = sfocaOmbra(maschera, 1.5 * dpr);
+        sfocata.setDevicePixelRatio(dpr);
+        if (ombra3D_.size() >= 3) ombra3D_.erase(ombra3D_.begin());
+        ombra3D_.push_back(std::move(sfocata));
+        ombra = &ombra3D_.back();
     }
     const QPointF angolo(scatola.center().x() - ellisse.width() / 2 - bordo,
                          scatola.bottom() - 1 - ellisse.height() - bordo);
     p.save();
     p.setOpacity(p.opacity() * 0.22);
-    p.drawImage(angolo, ombra3D_);
+    p.drawImage(angolo, *ombra);
     p.restore();
 }
 

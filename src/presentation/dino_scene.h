@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "comune/orologio.h"
 #include "presentation/animazione.h"
@@ -155,7 +156,7 @@ private:
     bool avviata_ = false;
     bool finita_ = false;
 
-    QImage ombra3D_;
+    std::vector<QImage> ombra3D_;  // per device pixel ratio, newest last
 
     // Last: destroyed first, so no step can run into a half-destroyed scene.
     std::unique_ptr<Appuntamento> prossimo_;

@@ -195,24 +195,25 @@ void Fumetto::disegna(QPainter& p) const {
 }
 
 const QImage& Fumetto::immagine(double dpr) const {
-    if (cache_.isNull() || dprCache_ != dpr) {
-        const QSizeF logico(larghezza + 2 * bordoImmagine, altezza_ + 2 * bordoImmagine);
-        QImage img(QSize(static_cast<int>(std::ceil(logico.width() * dpr)),
-                         static_cast<int>(std::ceil(logico.height() * dpr))),
-                   QImage::Format_ARGB32_Premultiplied);
-        img.setDevicePixelRatio(dpr);
-        img.fill(Qt::transparent);
-        {
-            QPainter p(&img);
-            p.translate(bordoImmagine, bordoImmagine);
-            disegnaOmbra(p, dpr);
-            disegnaCartolina(p);
-        }
-        cache_ = std::move(img);
-        dprCache_ = dpr;
-        ++immagini;
+    for (const QImage& img : cache_) {
+        if (img.devicePixelRatio() == dpr) return img;
     }
-    return cache_;
+    const QSizeF logico(larghezza + 2 * bordoImmagine, altezza_ + 2 * bordoImmagine);
+    QImage img(QSize(static_cast<int>(std::ceil(logico.width() * dpr)),
+                     static_cast<int>(std::ceil(logico.height() * dpr))),
+               QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.translate(bordoImmagine, bordoImmagine);
+        disegnaOmbra(p, dpr);
+        disegnaCartolina(p);
+    }
+    ++immagini;
+    if (cache_.size() >= 3) cache_.erase(cache_.begin());
+    cache_.push_back(std::move(img));
+    return cache_.back();
 }
 
 }  // namespace ciarlino

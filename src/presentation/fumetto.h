@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTextLayout>
 #include <memory>
+#include <vector>
 
 class QPainter;
 
@@ -59,8 +60,10 @@ public:
     // Draws the bubble (shadow, card, icon, texts, border, tail) with the card's top-left at
     // the painter's origin. Lays nothing out; blurs the shadow, so meant for one-off use.
     void disegna(QPainter& p) const;
-    // The bubble rendered at device pixel ratio `dpr`, made on first request and kept (one
-    // ratio at a time). Its logical size is the card plus bordoImmagine on every side.
+    // The bubble rendered at device pixel ratio `dpr`, made on first request and kept (the
+    // last three ratios asked for: a window's own ratio and an offscreen mask at ratio 1 may
+    // alternate every frame). Its logical size is the card plus bordoImmagine on every side.
+    // The reference holds until the next call.
     const QImage& immagine(double dpr) const;
 
     // How many bubble images have been rendered in this process (each includes one shadow
@@ -78,8 +81,7 @@ private:
     QRectF rTitolo_;
     QRectF rTesto_;
     double altezza_ = 0;
-    mutable QImage cache_;
-    mutable double dprCache_ = 0;
+    mutable std::vector<QImage> cache_;  // newest last
 };
 
 }  // namespace ciarlino

@@ -141,8 +141,12 @@ TEST(Fumetto, image_madeOncePerRatio) {
     Fumetto f(QStringLiteral("Titolo"), QStringLiteral("Testo"));
     const long prima = Fumetto::immaginiPreparate();
     const qint64 chiave = f.immagine(2).cacheKey();
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(f.immagine(2).cacheKey(), chiave);
-    EXPECT_EQ(Fumetto::immaginiPreparate(), prima + 1);
+    // A window at ratio 2 and a mask at ratio 1, frame after frame: each made once.
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(f.immagine(2).cacheKey(), chiave);
+        EXPECT_DOUBLE_EQ(f.immagine(1).devicePixelRatio(), 1);
+    }
+    EXPECT_EQ(Fumetto::immaginiPreparate(), prima + 2);
     const QImage& img = f.immagine(2);
     EXPECT_EQ(img.width(), 2 * (300 + 48));
     EXPECT_EQ(img.height(), qCeil(2 * (f.altezza() + 48)));
