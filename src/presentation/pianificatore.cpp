@@ -14,7 +14,12 @@ namespace {
 
 class Orologeria final : public QObject {
 public:
-    std::map<int, std::function<void()>> azioni;
+    struct Prenotazione {
+        std::uint64_t numero;  // timer ids are reused as soon as a timer is killed
+        std::function<void()> azione;
+    };
+    std::map<int, Prenotazione> azioni;
+    std::uint64_t prossimoNumero = 0;
     int chiamateInCorso = 0;  // nested event loops may run calls inside calls
 
 protected:
@@ -23,7 +28,7 @@ protected:
         killTimer(id);
         auto it = azioni.find(id);
         if (it == azioni.end()) return;
-        std::function<void()> azione = std::move(it->second);
+        std::function<void()> azione = std::move(it->second.azione);
         azioni.erase(it);
         ++chiamateInCorso;
         azione();
@@ -55,17 +60,24 @@ namespace {
 
 class AppuntamentoQt final : public Appuntamento {
 public:
-    AppuntamentoQt(std::weak_ptr<PianificatoreQt::Stato> stato, int id)
-        : stato_(std::move(stato)), id_(id) {}
+    AppuntamentoQt(std::weak_ptr<PianificatoreQt::Stato> stato, int id, std::uint64_t numero)
+        : stato_(std::move(stato)), id_(id), numero_(numero) {}
     ~AppuntamentoQt() override {
-        if (auto stato = stato_.lock()) {
-            if (stato->orologeria->azioni.erase(id_) > 0) stato->orologeria->killTimer(id_);
-        }
+        auto stato = stato_.lock();
+        if (!stato) return;
+        // The id may already belong to a later booking (the call ran, its timer was killed
+        // and the id handed out again): only this booking's own call is cancelled.
+        auto& azioni = stato->orologeria->azioni;
+        const auto it = azioni.find(id_);
+        if (it == azioni.end() || it->second.numero != numero_) return;
+        azioni.erase(it);
+        stato->orologeria->killTimer(id_);
     }
 
 private:
     std::weak_ptr<PianificatoreQt::Stato> stato_;
     int id_;
+    std::uint64_t numero_;
 };
 
 }  // namespace
@@ -80,8 +92,9 @@ std::unique_ptr<Appuntamento> PianificatoreQt::dopo(std::chrono::nanoseconds att
     const int id =
         stato_->orologeria->startTimer(std::max<std::int64_t>(ms.count(), 0), Qt::PreciseTimer);
     if (id == 0) return std::make_unique<Appuntamento>();
-    stato_->orologeria->azioni.emplace(id, std::move(azione));
-    return std::make_unique<AppuntamentoQt>(stato_, id);
+    const std::uint64_t numero = stato_->orologeria->prossimoNumero++;
+    stato_->orologeria->azioni.emplace(id, Orologeria::Prenotazione{numero, std::move(azione)});
+    return std::make_unique<AppuntamentoQt>(stato_, id, numero);
 }
 
 // ---- virtual time ----

@@ -111,3 +111,23 @@ TEST(PianificatoreQt, callMayDestroyItsOwnScheduler) {
 
 }  // namespace
 }  // namespace ciarlino
+
+TEST(PianificatoreQt, chainOfCallsEachReplacingTheLastHandle_runsToTheEnd) {
+    // A sequence books its next step from inside the current one and drops the old
+    // handle; the old handle must not cancel the new booking, whose timer may reuse its id.
+    ciarlino::PianificatoreQt pianificatore;
+    std::unique_ptr<ciarlino::Appuntamento> prossimo;
+    int passi = 0;
+    QEventLoop ciclo;
+    std::function<void()> passo = [&] {
+        if (++passi == 5) {
+            ciclo.quit();
+            return;
+        }
+        prossimo = pianificatore.dopo(std::chrono::milliseconds(1), passo);
+    };
+    prossimo = pianificatore.dopo(std::chrono::milliseconds(1), passo);
+    QTimer::singleShot(5000, &ciclo, &QEventLoop::quit);
+    ciclo.exec();
+    EXPECT_EQ(passi, 5);
+}
