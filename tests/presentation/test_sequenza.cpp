@@ -471,6 +471,24 @@ TEST(Sequenza, widthChange_movesEverythingAtTheNextFrame) {
     }
 }
 
+TEST(Sequenza, atRest_pixelsWhereTheLayoutPutsThem) {
+    // W = 800: the flat box at (658, 10), the bubble's card at (346, 14), its tail to x 660.
+    Banco banco(QStringLiteral("Titolo"), QStringLiteral("Testo"), false);
+    banco.scena->avvia();
+    banco.tempo.avanzaFinoA(inizio + 3.0);
+    const QImage img = disegna(*banco.scena, {800, 200}, inizio + 3.0, 2);
+    auto a = [&](double x, double y) { return img.pixel(qRound(x * 2), qRound(y * 2)); };
+    auto bianco = [](QRgb c) { return qAlpha(c) == 255 && qGray(c) > 250; };
+    const double h = banco.scena->fumetto().altezza();
+    EXPECT_TRUE(bianco(a(346 + 150, 14 + h - 4))) << "card";
+    EXPECT_TRUE(bianco(a(346 + 300 + 8, 14 + 39))) << "tail";
+    EXPECT_LT(qAlpha(a(346 + 306, 14 + 25)), 60) << "beside the card, above the tail: shadow only";
+    EXPECT_LT(qAlpha(a(346 - 20, 14 + h / 2)), 20) << "left of the card: at most its shadow";
+    const QRgb testa = a(658 + 0.7 * 30, 10 + 0.7 * 40);
+    EXPECT_GT(qGreen(testa), qRed(testa) + 40) << "the head";
+    EXPECT_EQ(qAlpha(a(790, 150)), 0) << "below and right of the figure";
+}
+
 TEST(Sequenza, anyCharacterName_withoutThreeD_isTheFlatDinosaur) {
     Banco dino(QStringLiteral("t"), QStringLiteral("x"), false, 0, false, QStringLiteral("dino"));
     Banco robot(QStringLiteral("t"), QStringLiteral("x"), false, 0, false, QStringLiteral("robot"));
