@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Soak of the notification source on the session bus: builds the soak program
 # without sanitizers (so the memory figures are the program's own) and runs it
-# on a private headless desktop with dunst (or the daemon given).
-#   scripts/soak-notifiche.sh [dunst|xfce4-notifyd] [NOTIFICHE] [SECONDI]
+# on a private headless desktop with dunst (or the daemon given), in rounds.
+#   scripts/soak-notifiche.sh [dunst|xfce4-notifyd] [NOTIFICHE] [SECONDI] [GIRI]
 set -euo pipefail
 radice="$(cd "$(dirname "$0")/.." && pwd)"
 demone="${1:-dunst}"
 costruzione="${CIARLINO_BUILD_MISURE:-$radice/build/misure}"
 cmake -S "$radice" -B "$costruzione" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$costruzione" --target soak_notifiche_bus >/dev/null
+# Without the per-thread cache of freed blocks, which glibc counts as in use, the
+# heap figure is what the program holds.
+export GLIBC_TUNABLES=glibc.malloc.tcache_count=0
 exec "$radice/scripts/desktop-headless.sh" esegui --demone "$demone" -- \
-  "$costruzione/bin/soak_notifiche_bus" "${2:-2000}" "${3:-10}"
+  "$costruzione/bin/soak_notifiche_bus" "${2:-2000}" "${3:-10}" "${4:-2}"
