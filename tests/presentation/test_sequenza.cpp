@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -306,6 +308,40 @@ TEST(Sequenza, realTimers_discardedSceneLeavesNoTimer) {
     EXPECT_EQ(scena->fase(), Fase::entra);
     scena.reset();
     EXPECT_EQ(fini, 0);
+}
+
+TEST(Sequenza, realTimers_wholeSceneRunsToItsEndOnce) {
+    // The shortest scene (reading aloud on, a voice that never speaks: 4.25 s) on the event
+    // loop's own timers: every step books the next from inside the last one.
+    auto m = std::make_unique<MotoreFinto>(orologioDiSistema(), 0);
+    Voce voce(std::move(m));
+    AmbienteScena ambiente;
+    ambiente.voce = &voce;
+    QEventLoop ciclo;
+    int fini = 0;
+    std::vector<Fase> fasi;
+    const double inizio = adessoDiSistema();
+    double fine = 0;
+    std::unique_ptr<DinoScene> scena = std::make_unique<DinoScene>(
+        QStringLiteral("t"), QStringLiteral("x"), QStringLiteral("dino"), false, true,
+        [&] {
+            ++fini;
+            fine = adessoDiSistema();
+            scena.reset();  // as the overlay does: the scene goes inside its own last step
+            ciclo.quit();
+        },
+        ambiente);
+    QTimer sonda;
+    QObject::connect(&sonda, &QTimer::timeout, [&] {
+        if (scena && (fasi.empty() || fasi.back() != scena->fase())) fasi.push_back(scena->fase());
+    });
+    sonda.start(5);
+    scena->avvia();
+    QTimer::singleShot(15000, &ciclo, &QEventLoop::quit);
+    ciclo.exec();
+    EXPECT_EQ(fini, 1);
+    EXPECT_EQ(fasi, (std::vector<Fase>{Fase::entra, Fase::guarda, Fase::parla, Fase::esce}));
+    EXPECT_GE(fine - inizio, 4.25);
 }
 
 // ---- flags and layout ----
