@@ -122,6 +122,11 @@ bool MotoreSpeechd::attendiConnessione(std::chrono::milliseconds attesa) {
     return connesso_;
 }
 
+std::vector<std::string> MotoreSpeechd::lingueDisponibili() const {
+    std::lock_guard blocco(mutex_);
+    return lingueDisponibili_;
+}
+
 void MotoreSpeechd::evento(std::size_t messaggio, int tipo) {
     std::lock_guard blocco(mutex_);
     // The callbacks carry the event's kind (SPD_EVENT_*), whatever their declared type says.
@@ -167,7 +172,11 @@ bool MotoreSpeechd::connetti() {
     }
     spd_set_notification_on(c, SPD_END);
     spd_set_notification_on(c, SPD_CANCEL);
-    lingueDisponibili_ = lingueDelServizio(c);
+    std::vector<std::string> lingue = lingueDelServizio(c);
+    {
+        std::lock_guard blocco(mutex_);
+        lingueDisponibili_ = std::move(lingue);
+    }
     connessione_ = c;
     return true;
 }
@@ -190,7 +199,7 @@ void MotoreSpeechd::esegui(const Richiesta& r) {
         return;
     }
     if (!connessione_ && !connetti()) return;
-    const std::string lingua = codiceLingua(r.lingue, lingueDisponibili_);
+    const std::string lingua = codiceLingua(r.lingue, lingueDisponibili());
     if (!lingua.empty()) spd_set_language(spd(connessione_), lingua.c_str());
     spd_set_voice_rate(spd(connessione_), 0);
     spd_set_voice_pitch(spd(connessione_), r.tono);

@@ -32,6 +32,8 @@ public:
 
     // Waits up to `attesa` for the first connection attempt to end; whether it succeeded.
     bool attendiConnessione(std::chrono::milliseconds attesa);
+    // The language codes of the service's voices, as last listed (empty before connecting).
+    std::vector<std::string> lingueDisponibili() const;
     // The service's language code chosen for a list of tags among the codes it has voices for
     // ("it-IT" → "it" when only "it" exists); empty when none fits.
     static std::string codiceLingua(const QStringList& lingue,

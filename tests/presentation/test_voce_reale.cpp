@@ -89,6 +89,18 @@ QString VoceReale::mancanti_;
 bool VoceReale::avviato_ = false;
 QString VoceReale::errore_;
 
+TEST_F(VoceReale, voicesListed_italianAndEnglishFound) {
+    // espeak-ng's voices as the service lists them: the language rule's codes come from here.
+    const std::vector<std::string> lingue = motore_->lingueDisponibili();
+    EXPECT_GT(lingue.size(), 20u);
+    EXPECT_EQ(MotoreSpeechd::codiceLingua({"it-IT"}, lingue), "it");
+    // The service's own spelling of the code is kept.
+    EXPECT_EQ(
+        QString::fromStdString(MotoreSpeechd::codiceLingua({"en-US", "it-IT"}, lingue)).toLower(),
+        QStringLiteral("en-us"));
+    EXPECT_EQ(MotoreSpeechd::codiceLingua({"xx-XX", "it-IT"}, lingue), "it");
+}
+
 TEST_F(VoceReale, leggiThenFerma_speaksAndStopsTheSound) {
     EXPECT_FALSE(voce_->staParlando());
     const qint64 inizio = ambiente_->campioni();
