@@ -23,6 +23,10 @@ namespace {
 struct Server {
     uint32_t prossimoId = 1;
     int chiamate = 0;
+    // As GNOME Shell: the public interface refuses to close another sender's
+    // notification, the shell's own name closes it.
+    bool comeGnome = false;
+    QStringList chiusure;  // "destination id" of every close accepted
 };
 
 int rispondiNotify(sd_bus_message* m, void* dati, sd_bus_error*) {
@@ -31,9 +35,14 @@ int rispondiNotify(sd_bus_message* m, void* dati, sd_bus_error*) {
     return sd_bus_reply_method_return(m, "u", s->prossimoId++);
 }
 
-int rispondiChiudi(sd_bus_message* m, void*, sd_bus_error*) {
+int rispondiChiudi(sd_bus_message* m, void* dati, sd_bus_error* errore) {
+    auto* s = static_cast<Server*>(dati);
     uint32_t id = 0;
     if (sd_bus_message_read(m, "u", &id) < 0) return -EINVAL;
+    const QString destinazione = QString::fromUtf8(sd_bus_message_get_destination(m));
+    if (s->comeGnome && destinazione != "org.gnome.Shell")
+        return sd_bus_error_set(errore, SD_BUS_ERROR_INVALID_ARGS, "Invalid notification ID");
+    s->chiusure << destinazione + " " + QString::number(id);
     sd_bus_emit_signal(sd_bus_message_get_bus(m), "/org/freedesktop/Notifications",
                        "org.freedesktop.Notifications", "NotificationClosed", "uu", id, 3u);
     return sd_bus_reply_method_return(m, "");
@@ -203,6 +212,28 @@ TEST_F(CentroBusPrivato, chiudi_chiamaIlDemoneEFinestraVia) {
     fatto = true;
     servi.join();
     EXPECT_TRUE(chiuso);
+    EXPECT_TRUE(finestre().isEmpty());
+}
+
+TEST_F(CentroBusPrivato, chiusuraRifiutataComeSuGnome_chiusaDallaShell) {
+    stato.comeGnome = true;
+    ASSERT_GE(sd_bus_request_name(server, "org.gnome.Shell", 0), 0);
+    notify("A", "Su GNOME", "x");
+    ASSERT_TRUE(gira([&] { return !finestre().isEmpty(); }));
+    const auto f = NotificheWatcher::attr(centro->appCentroNotifiche(), AX::Windows)->elementi;
+    std::atomic<bool> fatto = false;
+    std::thread servi([&] {
+        while (!fatto) {
+            while (sd_bus_process(server, nullptr) > 0) {
+            }
+            sd_bus_wait(server, 10'000);
+        }
+    });
+    const bool chiuso = NotificheWatcher::chiudi(f[0], 0);
+    fatto = true;
+    servi.join();
+    EXPECT_TRUE(chiuso);
+    EXPECT_EQ(stato.chiusure, QStringList{"org.gnome.Shell 1"});
     EXPECT_TRUE(finestre().isEmpty());
 }
 
