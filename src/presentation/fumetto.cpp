@@ -186,14 +186,6 @@ void Fumetto::disegnaCartolina(QPainter& p) const {
     p.fillPath(CodaDestra::percorso(rettangoloCoda()), bianco);
 }
 
-void Fumetto::disegna(QPainter& p) const {
-    p.save();
-    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    disegnaOmbra(p, dpr);
-    disegnaCartolina(p);
-    p.restore();
-}
-
 const QImage& Fumetto::immagine(double dpr) const {
     for (const QImage& img : cache_) {
         if (img.devicePixelRatio() == dpr) return img;

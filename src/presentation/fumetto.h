@@ -57,9 +57,6 @@ public:
     // The tail's rectangle: x 298–314, y 28–50, whatever the height.
     static QRectF rettangoloCoda() { return {larghezza - 2, 28, 16, 22}; }
 
-    // Draws the bubble (shadow, card, icon, texts, border, tail) with the card's top-left at
-    // the painter's origin. Lays nothing out; blurs the shadow, so meant for one-off use.
-    void disegna(QPainter& p) const;
     // The bubble rendered at device pixel ratio `dpr`, made on first request and kept (the
     // last three ratios asked for: a window's own ratio and an offscreen mask at ratio 1 may
     // alternate every frame). Its logical size is the card plus bordoImmagine on every side.
