@@ -173,7 +173,9 @@ TEST(SpostaFuoriSchermo, onlyWhenPositionIsSettable) {
         auto f = NodoInMemoria::crea();
         f->conPosizioneImpostabile(impostabile);
         EXPECT_EQ(W::spostaFuoriSchermo(f), impostabile.value_or(false));
-        if (impostabile.value_or(false)) EXPECT_EQ(f->posizione(), QPointF(-10000, -10000));
+        if (impostabile.value_or(false)) {
+            EXPECT_EQ(f->posizione(), QPointF(-10000, -10000));
+        }
     }
 }
 
@@ -191,7 +193,9 @@ TEST(Chiudi, closeWordsInEveryLanguageAfterLowerCasing) {
         auto n = NodoInMemoria::crea();
         n->conAzioni({c.azione});
         EXPECT_EQ(W::chiudi(n, 0), c.chiude) << c.azione.toStdString();
-        if (c.chiude) EXPECT_EQ(n->azioniTentate(), QStringList{c.azione});
+        if (c.chiude) {
+            EXPECT_EQ(n->azioniTentate(), QStringList{c.azione});
+        }
     }
 }
 
