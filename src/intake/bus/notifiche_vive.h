@@ -54,8 +54,8 @@ public:
     static constexpr double attesaMassima = 30.0;
     // At most this many windows; beyond, the oldest leave first.
     static constexpr int finestreMassime = 256;
-    // At most this many calls waiting for their reply.
-    static constexpr int attesePendentiMassime = 4096;
+    // At most this many calls waiting for their reply (each may hold two long texts).
+    static constexpr int attesePendentiMassime = 1024;
 
     NotificheVive(Orologio orologio, NomeDaVoce nomeDaVoce);
     Q_DISABLE_COPY_MOVE(NotificheVive)
