@@ -3,6 +3,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include "comune/caratteri.h"
 #include "intake/testi.h"
 
 namespace ciarlino {

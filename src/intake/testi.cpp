@@ -1,7 +1,5 @@
 #include "intake/testi.h"
 
-#include <QTextBoundaryFinder>
-
 namespace ciarlino {
 
 namespace {
@@ -22,14 +20,6 @@ bool testiEquivalenti(const QString& a, const QString& b) {
     if (a == b) return true;
     if (giaCanonico(a) && giaCanonico(b)) return false;
     return formaCanonica(a) == formaCanonica(b);
-}
-
-qsizetype caratteriPercepiti(const QString& testo) {
-    if (testo.isEmpty()) return 0;
-    QTextBoundaryFinder confini(QTextBoundaryFinder::Grapheme, testo);
-    qsizetype n = 0;
-    while (confini.toNextBoundary() != -1) ++n;
-    return n;
 }
 
 QString renderLista(const QStringList& testi) {

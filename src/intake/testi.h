@@ -11,10 +11,6 @@ bool testiEquivalenti(const QString& a, const QString& b);
 // The canonical (NFC) form under which equivalent texts compare equal.
 QString formaCanonica(const QString& testo);
 
-// The number of user-perceived characters (extended grapheme clusters): a letter
-// with combining marks or a joined emoji counts once.
-qsizetype caratteriPercepiti(const QString& testo);
-
 // A list of texts as the log shows it: ["a", "b\n"], with backslash, quotes and
 // control characters escaped so that one entry stays one readable line.
 QString renderLista(const QStringList& testi);

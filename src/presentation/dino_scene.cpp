@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "presentation/caratteri.h"
+#include "comune/caratteri.h"
 #include "presentation/dino_view.h"
 #include "presentation/sfocatura.h"
 #include "presentation/voce.h"
@@ -33,7 +33,7 @@ DinoScene::DinoScene(QString titolo, QString testo, QString personaggio, bool gr
       orologio_(ambiente.orologio ? std::move(ambiente.orologio) : orologioDiSistema()),
       voce_(ambiente.voce),
       fumetto_(titolo_, testo_),
-      lettura_(std::min(2.5 + 0.055 * caratteriVisibili(testo_), 9.0)) {
+      lettura_(std::min(2.5 + 0.055 * static_cast<double>(caratteriPercepiti(testo_)), 9.0)) {
     if (grafica3D_) {
         if (ambiente.creaFigura3D) figura3D_ = ambiente.creaFigura3D(personaggio_);
         if (!figura3D_) figura3D_ = std::make_unique<FiguraPiatta>();

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "presentation/caratteri.h"
+#include "comune/caratteri.h"
 
 namespace ciarlino {
 namespace {
@@ -26,7 +26,7 @@ TEST(CaratteriVisibili, combinedCharactersCountOnce) {
         {"astral letter", QStringLiteral("\U0001D400x"), 2},
         {"crlf", QStringLiteral("a\r\nb"), 3},
     };
-    for (const Caso& c : casi) EXPECT_EQ(caratteriVisibili(c.testo), c.atteso) << c.descrizione;
+    for (const Caso& c : casi) EXPECT_EQ(caratteriPercepiti(c.testo), c.atteso) << c.descrizione;
 }
 
 }  // namespace
