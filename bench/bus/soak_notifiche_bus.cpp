@@ -1,10 +1,12 @@
-// Soak of the bus source: a flood of notifications (2,000 in 10 s by default)
-// sent over the session bus while the real watcher polls the tree every 0.08 s
-// and hides every banner it reports. Run it inside the headless desktop
-// (scripts/soak-notifiche.sh). It prints the heap in use and the resident size
-// before, at the peak and after, the largest number of windows, and by how much
-// a window outlived its notification (from the daemon's NotificationClosed), and
-// exits with 1 when memory does not come back or a window outlives the bound.
+// Soak of the bus source: floods of notifications (2,000 in 10 s, twice, by
+// default) sent over the session bus while the real watcher polls the tree every
+// 0.08 s and hides every banner it reports. Run it inside the headless desktop
+// (scripts/soak-notifiche.sh). For each flood it prints the heap in use and the
+// resident size before, at the peak and after, the largest number of windows,
+// how long a window stayed after its notification was closed (from the daemon's
+// NotificationClosed) and the longest a window lived; it exits with 1 when the
+// heap does not come back to its level or a window outlives the bound.
+//   soak_notifiche_bus [NOTIFICHE [SECONDI [ONDATE [solo-albero]]]]
 #include <malloc.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
@@ -293,12 +295,15 @@ int main(int argc, char** argv) {
                     g.picco.heapKiB, g.dopo.heapKiB);
         std::printf("memoria residente: prima %.0f KiB, picco %.0f KiB, dopo %.0f KiB\n",
                     g.prima.rssKiB, g.picco.rssKiB, g.dopo.rssKiB);
-        // Back to where it started: within 64 KiB of heap (allocator and Qt caches).
-        memoriaOk = memoriaOk && g.dopo.heapKiB <= risultati[0].prima.heapKiB + 64;
+        // Back to its level: the first flood warms caches once (sd-bus buffers, hash
+        // tables at their largest), so the level is the heap after it; every later
+        // flood must end within 64 KiB of that.
+        if (k > 0) memoriaOk = memoriaOk && g.dopo.heapKiB <= risultati[0].dopo.heapKiB + 64;
         // No window past the bound (one poll of slack, and a swamped daemon's close timeout).
         vitaOk = vitaOk && g.sfora <= NotificheVive::durataMassima &&
                  g.vitaMassima <= NotificheVive::durataMassima + 1.0;
     }
+    if (risultati.size() < 2) std::printf("(una sola ondata: la memoria non si confronta)\n");
     std::printf("righe del bus nel log: %d\n", righeBus);
     std::printf("esito: memoria %s, durata delle finestre %s\n", memoriaOk ? "ok" : "NON tornata",
                 vitaOk ? "ok" : "OLTRE il limite");
