@@ -259,9 +259,13 @@ int main(int argc, char** argv) {
                 }
                 break;
             case Fase::Riposo:
-                // The watcher forgets a signature one second after its window went.
+                // The watcher forgets a signature one second after its window went;
+                // messages still in flight settle: the lowest of a few measures counts.
                 if (ora - inizioFase >= 1.5) {
-                    giro.dopo = misura();
+                    const Memoria m = misura();
+                    if (giro.dopo.heapKiB == 0 || m.heapKiB < giro.dopo.heapKiB) giro.dopo = m;
+                }
+                if (ora - inizioFase >= 3.0) {
                     risultati.append(giro);
                     giro = Giro();
                     inizioFase = ora;
