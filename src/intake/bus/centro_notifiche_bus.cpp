@@ -67,6 +67,9 @@ BusPtr connetti(const QString& indirizzo, bool monitor, QString* motivo) {
     if ((r = sd_bus_set_address(bus.get(), a.constData())) < 0 ||
         (r = sd_bus_set_bus_client(bus.get(), 1)) < 0 ||
         (monitor && (r = sd_bus_set_monitor(bus.get(), 1)) < 0) ||
+        // Every call runs on the main thread: a hung bus must not hold it for the
+        // default 25 s.
+        (r = sd_bus_set_method_call_timeout(bus.get(), attesaChiamataUs)) < 0 ||
         (r = sd_bus_start(bus.get())) < 0) {
         *motivo = descrizioneErrore(r);
         return nullptr;
