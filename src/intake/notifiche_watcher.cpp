@@ -136,6 +136,8 @@ void NotificheWatcher::controlla() {
         else
             it = firmeViste.erase(it);
     }
+    // After a burst the table would keep its largest size for good.
+    if (firmeViste.isEmpty() && firmeViste.capacity() > 64) firmeViste.squeeze();
 
     if (!nuovo) return;
     const auto& [testi, finestra] = *nuovo;
