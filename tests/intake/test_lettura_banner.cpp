@@ -57,7 +57,7 @@ TEST(Candidata, widgetMarkerSeenDownToDepth12Only) {
         bool candidata;
     } casi[] = {
         {12, QStringLiteral("widget-local"), false},
-        {12, QStringLiteral("com.apple.widget-xyz"), false},  // the shorter marker counts too
+        {12, QStringLiteral("org.esempio.widget-xyz"), false},  // the shorter marker counts too
         {13, QStringLiteral("widget-local"), true},
         {5, QStringLiteral("widgetlocal"), true},
         {0, QStringLiteral("widget-"), false},
