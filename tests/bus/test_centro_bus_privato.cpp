@@ -107,6 +107,23 @@ protected:
         bus.waitForFinished();
     }
 
+    // Presses the close action of a window. The close is a blocking call to the
+    // server, so the server runs on another thread meanwhile.
+    bool chiudiServendo(const Elemento& finestra) {
+        std::atomic<bool> fatto = false;
+        std::thread servi([&] {
+            while (!fatto) {
+                while (sd_bus_process(server, nullptr) > 0) {
+                }
+                sd_bus_wait(server, 10'000);
+            }
+        });
+        const bool chiuso = NotificheWatcher::chiudi(finestra, 0);
+        fatto = true;
+        servi.join();
+        return chiuso;
+    }
+
     // Runs the server, the client and the Qt event loop until the condition holds.
     bool gira(const std::function<bool()>& condizione, int ms = 5000) {
         QDeadlineTimer scadenza(ms);
@@ -199,18 +216,7 @@ TEST_F(CentroBusPrivato, chiudi_chiamaIlDemoneEFinestraVia) {
     notify("A", "Da chiudere", "x");
     ASSERT_TRUE(gira([&] { return !finestre().isEmpty(); }));
     const auto f = NotificheWatcher::attr(centro->appCentroNotifiche(), AX::Windows)->elementi;
-    // The close is a blocking call to the server; the server runs on another thread meanwhile.
-    std::atomic<bool> fatto = false;
-    std::thread servi([&] {
-        while (!fatto) {
-            while (sd_bus_process(server, nullptr) > 0) {
-            }
-            sd_bus_wait(server, 10'000);
-        }
-    });
-    const bool chiuso = NotificheWatcher::chiudi(f[0], 0);
-    fatto = true;
-    servi.join();
+    const bool chiuso = chiudiServendo(f[0]);
     EXPECT_TRUE(chiuso);
     EXPECT_TRUE(finestre().isEmpty());
 }
@@ -221,17 +227,7 @@ TEST_F(CentroBusPrivato, chiusuraRifiutataComeSuGnome_chiusaDallaShell) {
     notify("A", "Su GNOME", "x");
     ASSERT_TRUE(gira([&] { return !finestre().isEmpty(); }));
     const auto f = NotificheWatcher::attr(centro->appCentroNotifiche(), AX::Windows)->elementi;
-    std::atomic<bool> fatto = false;
-    std::thread servi([&] {
-        while (!fatto) {
-            while (sd_bus_process(server, nullptr) > 0) {
-            }
-            sd_bus_wait(server, 10'000);
-        }
-    });
-    const bool chiuso = NotificheWatcher::chiudi(f[0], 0);
-    fatto = true;
-    servi.join();
+    const bool chiuso = chiudiServendo(f[0]);
     EXPECT_TRUE(chiuso);
     EXPECT_EQ(stato.chiusure, QStringList{"org.gnome.Shell 1"});
     EXPECT_TRUE(finestre().isEmpty());
