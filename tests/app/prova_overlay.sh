@@ -45,11 +45,19 @@ prova() {
   "$programma" >"$lavoro/$nome.out" 2>&1 &
   local pid=$!
   aspetta_riga "Ciarlino avviata"
-  import -window root "$lavoro/$nome-prima.png"
   notify-send -a Messaggi "Tizio" "$testo"
   aspetta_riga "animazione: "
-  # At 2.5 s the character rests and the bubble has sprung in (it stays until 5 s).
-  sleep 2.5
+  # The character rests and the bubble has sprung in from about 2.2 s to 5 s after
+  # the start: wait for the bubble (a slow first start may delay the scene).
+  local i r g b
+  for i in $(seq 1 40); do
+    sleep 0.2
+    import -window root "$lavoro/$nome.png"
+    read -r r g b < <(pixel "$lavoro/$nome.png" 1060 74) || true
+    if [ "$r" -gt 245 ] && [ "$g" -gt 245 ] && [ "$b" -gt 245 ]; then break; fi
+  done
+  # Let the spring settle.
+  sleep 0.5
   import -window root "$lavoro/$nome.png"
   # The overlay window, and what the pointer finds over the bubble.
   xdotool mousemove 900 40
@@ -60,13 +68,17 @@ prova() {
   finestre="$(xdotool search --classname ciarlino 2>/dev/null || true)"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
+  # The same desktop without the scene (taken after it: a compositor that has just
+  # started may not have painted yet before it).
+  sleep 0.5
+  import -window root "$lavoro/$nome-dopo.png"
 
   # 3D graphics are on by default: the character's box rests at x 1099..1264
   # (W - 181) and the bubble at x 791..1091 from y 18 on, on a 1280-wide screen.
   local x y
   for punto in "100 400" "760 60" "1181 200" "640 20"; do
     read -r x y <<<"$punto"
-    [ "$(pixel "$lavoro/$nome.png" "$x" "$y")" = "$(pixel "$lavoro/$nome-prima.png" "$x" "$y")" ] ||
+    [ "$(pixel "$lavoro/$nome.png" "$x" "$y")" = "$(pixel "$lavoro/$nome-dopo.png" "$x" "$y")" ] ||
       fallisci "il desktop a ($x,$y) cambia sotto la scena in $nome.png"
   done
   controlla_pixel "$lavoro/$nome.png" 1060 74 "interno del fumetto" '[ $r -gt 245 ] && [ $g -gt 245 ] && [ $b -gt 245 ]'
