@@ -44,7 +44,8 @@ Nodo banner(int i, quint64 hash) {
     elementi += 4;
     auto contenuto = nodo(QStringLiteral("AXGroup"));
     contenuto->conFiglio(testo(QStringLiteral("Mittente %1").arg(i)))
-        .conFiglio(testo(QStringLiteral("Testo %1 della notifica, abbastanza lungo da andare a capo").arg(i)))
+        .conFiglio(testo(
+            QStringLiteral("Testo %1 della notifica, abbastanza lungo da andare a capo").arg(i)))
         .conFiglio(testo(QStringLiteral("Messaggi")));  // a repeat, dropped
     gruppo->conFiglio(contenuto);
     elementi += 4;
@@ -83,7 +84,8 @@ struct Centro {
     double t = 0;
     NotificheWatcher watcher{albero, [this] { return t; }};
     Centro() {
-        albero.finestre = QList<Elemento>{banner(1, 1), widget1, banner(2, 2), widget2, banner(3, 3)};
+        albero.finestre =
+            QList<Elemento>{banner(1, 1), widget1, banner(2, 2), widget2, banner(3, 3)};
         watcher.nascondiBannerOriginale = false;
         watcher.allaNotifica = [](const NotificaLetta&) {};
         t += 0.08;

@@ -23,8 +23,9 @@ void AppDelegate::avvia() {
     watcher.deveNascondere = [] { return Impostazioni::booleano(Impostazioni::chiaveNascondi); };
     watcher.allaNotifica = [this](const NotificaLetta& n) { allaNotifica(n); };
     Registro::scrivi(QStringLiteral("Ciarlino avviata, accessibilita=") +
-                     (NotificheWatcher::permessoConcesso(*sorgente_, false) ? QStringLiteral("true")
-                                                                           : QStringLiteral("false")));
+                     (NotificheWatcher::permessoConcesso(*sorgente_, false)
+                          ? QStringLiteral("true")
+                          : QStringLiteral("false")));
     watcher.avvia();
 }
 

@@ -1,12 +1,12 @@
 #include "app/overlay.h"
 
+#include <xcb/xcb.h>
+
 #include <QBitmap>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 #include <QPaintEvent>
-
-#include <xcb/xcb.h>
+#include <QPainter>
 
 namespace ciarlino {
 
@@ -15,10 +15,9 @@ constexpr int intervalloFotogrammaMs = 16;
 }
 
 Overlay::Overlay(std::unique_ptr<DinoScene> scena, const QRect& area, bool sagomata)
-    : QWidget(nullptr,
-              Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
-                  Qt::X11BypassWindowManagerHint | Qt::WindowTransparentForInput |
-                  Qt::WindowDoesNotAcceptFocus),
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
+                           Qt::X11BypassWindowManagerHint | Qt::WindowTransparentForInput |
+                           Qt::WindowDoesNotAcceptFocus),
       scena_(std::move(scena)),
       sagomata_(sagomata) {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -47,7 +46,8 @@ void Overlay::showEvent(QShowEvent* evento) {
 void Overlay::fotogramma() {
     // Only the part that changes is repainted: the scene's footprint now and in
     // the last frame (the rest of the screen-sized window stays untouched).
-    const QRect ingombro = scena_->ingombro(size(), adessoDiSistema()).toAlignedRect().adjusted(-2, -2, 2, 2);
+    const QRect ingombro =
+        scena_->ingombro(size(), adessoDiSistema()).toAlignedRect().adjusted(-2, -2, 2, 2);
     const QRect sporco = ingombro.united(ultimoIngombro_);
     ultimoIngombro_ = ingombro;
     if (sagomata_) {

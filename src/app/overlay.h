@@ -3,7 +3,6 @@
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
-
 #include <memory>
 
 #include "presentation/dino_scene.h"

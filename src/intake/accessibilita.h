@@ -4,7 +4,6 @@
 #include <QPointF>
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 #include <optional>
 
@@ -25,7 +24,9 @@ struct ValoreAX {
 
     static ValoreAX diTesto(QString t) { return {Tipo::Testo, std::move(t), {}}; }
     static ValoreAX diElementi(QList<Elemento> e) { return {Tipo::Elementi, {}, std::move(e)}; }
-    static ValoreAX diAltro(QString descrizione) { return {Tipo::Altro, std::move(descrizione), {}}; }
+    static ValoreAX diAltro(QString descrizione) {
+        return {Tipo::Altro, std::move(descrizione), {}};
+    }
 };
 
 // Attribute and role names the intake reads and writes.

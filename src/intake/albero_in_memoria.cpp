@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <cmath>
 
 namespace ciarlino {
@@ -95,10 +94,12 @@ Elemento leggiElemento(const QJsonValue& v, const QString& dove, qsizetype posiz
     };
     if (!v.isObject()) return sbaglia(QStringLiteral("un elemento deve essere un oggetto"));
     const QJsonObject o = v.toObject();
-    static const QSet<QString> chiaviNote = {
-        QStringLiteral("attributi"), QStringLiteral("azioni"), QStringLiteral("figli"),
-        QStringLiteral("hash"), QStringLiteral("posizioneImpostabile"),
-        QStringLiteral("azioniCheFalliscono")};
+    static const QSet<QString> chiaviNote = {QStringLiteral("attributi"),
+                                             QStringLiteral("azioni"),
+                                             QStringLiteral("figli"),
+                                             QStringLiteral("hash"),
+                                             QStringLiteral("posizioneImpostabile"),
+                                             QStringLiteral("azioniCheFalliscono")};
     for (auto it = o.begin(); it != o.end(); ++it)
         if (!chiaviNote.contains(it.key()))
             return sbaglia(QStringLiteral("chiave sconosciuta \"%1\"").arg(it.key()));
@@ -114,12 +115,15 @@ Elemento leggiElemento(const QJsonValue& v, const QString& dove, qsizetype posiz
             if (a.isString())
                 nodo->conTesto(it.key(), a.toString());
             else if (a.isBool())
-                nodo->conAltro(it.key(), a.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+                nodo->conAltro(it.key(),
+                               a.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
             else if (a.isDouble())
                 nodo->conAltro(it.key(), QString::number(a.toDouble(), 'g', 17));
             else
-                return sbaglia(QStringLiteral("l'attributo \"%1\" deve essere un testo, un numero o un booleano")
-                                   .arg(it.key()));
+                return sbaglia(
+                    QStringLiteral(
+                        "l'attributo \"%1\" deve essere un testo, un numero o un booleano")
+                        .arg(it.key()));
         }
     }
     const auto listaDiTesti = [&](const char16_t* chiave, QStringList* out) {
@@ -140,7 +144,8 @@ Elemento leggiElemento(const QJsonValue& v, const QString& dove, qsizetype posiz
     if (o.contains(u"azioniCheFalliscono")) {
         QStringList fallite;
         if (!listaDiTesti(u"azioniCheFalliscono", &fallite))
-            return sbaglia(QStringLiteral("\"azioniCheFalliscono\" deve essere una lista di testi"));
+            return sbaglia(
+                QStringLiteral("\"azioniCheFalliscono\" deve essere una lista di testi"));
         for (const QString& a : fallite) nodo->conAzioneCheFallisce(a);
     }
     if (o.contains(u"hash")) {
@@ -203,7 +208,8 @@ std::optional<Cronologia> caricaCronologia(const QByteArray& json, QString* erro
     const QJsonArray istantanee = radice[u"istantanee"].toArray();
     for (qsizetype i = 0; i < istantanee.size(); ++i) {
         const QString dove = QStringLiteral("istantanee[%1]").arg(i);
-        if (!istantanee[i].isObject()) return sbaglia(dove + QStringLiteral(": deve essere un oggetto"));
+        if (!istantanee[i].isObject())
+            return sbaglia(dove + QStringLiteral(": deve essere un oggetto"));
         const QJsonObject o = istantanee[i].toObject();
         for (auto it = o.begin(); it != o.end(); ++it)
             if (it.key() != u"t" && it.key() != u"fidato" && it.key() != u"processo" &&
@@ -211,11 +217,14 @@ std::optional<Cronologia> caricaCronologia(const QByteArray& json, QString* erro
                 return sbaglia(dove + QStringLiteral(": chiave sconosciuta \"%1\"").arg(it.key()));
         Istantanea ist;
         if (!o[u"t"].isDouble() || !std::isfinite(o[u"t"].toDouble()) || o[u"t"].toDouble() < 0)
-            return sbaglia(dove + QStringLiteral(": \"t\" deve essere un numero di secondi non negativo"));
+            return sbaglia(dove +
+                           QStringLiteral(": \"t\" deve essere un numero di secondi non negativo"));
         ist.t = o[u"t"].toDouble();
         if (!cronologia.istantanee.isEmpty() && ist.t < cronologia.istantanee.last().t)
-            return sbaglia(dove + QStringLiteral(": le istantanee devono essere in ordine di tempo"));
-        for (const auto& [chiave, campo] : {std::pair{u"fidato", &ist.fidato}, std::pair{u"processo", &ist.processo}}) {
+            return sbaglia(dove +
+                           QStringLiteral(": le istantanee devono essere in ordine di tempo"));
+        for (const auto& [chiave, campo] :
+             {std::pair{u"fidato", &ist.fidato}, std::pair{u"processo", &ist.processo}}) {
             if (!o.contains(chiave)) continue;
             if (!o[chiave].isBool())
                 return sbaglia(dove + QStringLiteral(": \"%1\" deve essere un booleano")
@@ -224,7 +233,8 @@ std::optional<Cronologia> caricaCronologia(const QByteArray& json, QString* erro
         }
         if (o.contains(u"finestre")) {
             if (!o[u"finestre"].isArray())
-                return sbaglia(dove + QStringLiteral(": \"finestre\" deve essere una lista di elementi"));
+                return sbaglia(dove +
+                               QStringLiteral(": \"finestre\" deve essere una lista di elementi"));
             const QJsonArray finestre = o[u"finestre"].toArray();
             QList<Elemento> lista;
             for (qsizetype k = 0; k < finestre.size(); ++k) {

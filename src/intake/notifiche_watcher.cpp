@@ -209,7 +209,8 @@ void NotificheWatcher::raccogli(const Elemento& e, QStringList& testi, int profo
         QString valore = testoDi(e, AX::Value);
         if (!valore.isEmpty()) testi.append(std::move(valore));
     }
-    for (const Elemento& figlio : elementiDi(e, AX::Children)) raccogli(figlio, testi, profondita + 1);
+    for (const Elemento& figlio : elementiDi(e, AX::Children))
+        raccogli(figlio, testi, profondita + 1);
 }
 
 QStringList NotificheWatcher::senzaDuplicati(const QStringList& testi) {
@@ -265,9 +266,9 @@ bool NotificheWatcher::spostaFuoriSchermo(const Elemento& finestra) {
 }
 
 bool NotificheWatcher::chiudi(const Elemento& e, int profondita) {
-    static const QStringList paroleChiusura = {
-        QStringLiteral("close"),  QStringLiteral("chiudi"), QStringLiteral("dismiss"),
-        QStringLiteral("schlie"), QStringLiteral("fermer"), QStringLiteral("cerrar")};
+    static const QStringList paroleChiusura = {QStringLiteral("close"),   QStringLiteral("chiudi"),
+                                               QStringLiteral("dismiss"), QStringLiteral("schlie"),
+                                               QStringLiteral("fermer"),  QStringLiteral("cerrar")};
     if (profondita > profonditaChiudi || !e) return false;
     if (const auto azioni = e->nomiAzioni()) {
         for (const QString& nome : *azioni) {
@@ -294,8 +295,8 @@ QStringList NotificheWatcher::finestreNonWidget(Accessibilita& sorgente) {
             return r.contains(segnoWidgetLocale);
         });
         if (widget) continue;
-        blocchi.append(QStringLiteral("(eBanner=") + booleano(eBanner(finestra)) + QStringLiteral(")\n") +
-                       righe.join(u'\n'));
+        blocchi.append(QStringLiteral("(eBanner=") + booleano(eBanner(finestra)) +
+                       QStringLiteral(")\n") + righe.join(u'\n'));
     }
     return blocchi;
 }

@@ -32,13 +32,27 @@ QString renderLista(const QStringList& testi) {
         for (QChar c : testi[i]) {
             const char16_t u = c.unicode();
             switch (u) {
-                case u'\\': r += u"\\\\"; break;
-                case u'"': r += u"\\\""; break;
-                case u'\'': r += u"\\'"; break;
-                case u'\n': r += u"\\n"; break;
-                case u'\r': r += u"\\r"; break;
-                case u'\t': r += u"\\t"; break;
-                case 0: r += u"\\0"; break;
+                case u'\\':
+                    r += u"\\\\";
+                    break;
+                case u'"':
+                    r += u"\\\"";
+                    break;
+                case u'\'':
+                    r += u"\\'";
+                    break;
+                case u'\n':
+                    r += u"\\n";
+                    break;
+                case u'\r':
+                    r += u"\\r";
+                    break;
+                case u'\t':
+                    r += u"\\t";
+                    break;
+                case 0:
+                    r += u"\\0";
+                    break;
                 default:
                     if (u < 0x20 || u == 0x7f) {
                         r += u"\\u{";

@@ -43,13 +43,15 @@ protected:
         return passi;
     }
     QString intestazione(bool permesso) const {
-        return "Ciarlino diagnostica (registrazione 25 s)\nSistema: " + QSysInfo::prettyProductName() +
+        return "Ciarlino diagnostica (registrazione 25 s)\nSistema: " +
+               QSysInfo::prettyProductName() +
                "\nPermesso Accessibilita: " + (permesso ? "true" : "false");
     }
 };
 
 const QString righeBanner(const QString& valore) {
-    return "(eBanner=true)\nrole= subrole=AXNotificationCenterBanner title= desc= value= id= azioni=[]\n"
+    return "(eBanner=true)\nrole= subrole=AXNotificationCenterBanner title= desc= value= id= "
+           "azioni=[]\n"
            "  role=AXStaticText subrole= title= desc= value=" +
            valore + " id= azioni=[]";
 }
@@ -62,7 +64,8 @@ TEST_F(Registrazione, unchangedWindow_oneBlockAtFirstStep_andEndsAfter25s) {
     EXPECT_EQ(r.percorsoPredefinito(), file);
     const int passi = registra(r);
     EXPECT_EQ(passi, 84);  // the first step later than 25.0 s is the 84th (25.2 s)
-    EXPECT_EQ(test::leggiFile(file), intestazione(true) + "\n=== a 0.3 s ===\n" + righeBanner("Ciao") +
+    EXPECT_EQ(test::leggiFile(file), intestazione(true) + "\n=== a 0.3 s ===\n" +
+                                         righeBanner("Ciao") +
                                          "\nFine registrazione. Blocchi distinti: 1");
     EXPECT_EQ(QFileInfo(file).permissions() & 0x0077, 0);  // not readable by others
 }
@@ -75,9 +78,9 @@ TEST_F(Registrazione, changedWindowsAndTheFinalStep_newBlocksInOrder) {
         if (passo == 84) albero.finestre = QList<Elemento>{finestra("Ciao"), finestra("Ultimo")};
     });
     EXPECT_EQ(test::leggiFile(file),
-              intestazione(true) + "\n=== a 0.3 s ===\n" + righeBanner("Ciao") + "\n=== a 3.0 s ===\n" +
-                  righeBanner("Ciao!") + "\n=== a 25.2 s ===\n" + righeBanner("Ultimo") +
-                  "\nFine registrazione. Blocchi distinti: 3");
+              intestazione(true) + "\n=== a 0.3 s ===\n" + righeBanner("Ciao") +
+                  "\n=== a 3.0 s ===\n" + righeBanner("Ciao!") + "\n=== a 25.2 s ===\n" +
+                  righeBanner("Ultimo") + "\nFine registrazione. Blocchi distinti: 3");
 }
 
 TEST_F(Registrazione, withoutTrustOrProcess_headerAndZeroCount) {
@@ -85,7 +88,8 @@ TEST_F(Registrazione, withoutTrustOrProcess_headerAndZeroCount) {
     albero.processo = false;
     Registratore r(albero, orologio.orologio());
     registra(r);
-    EXPECT_EQ(test::leggiFile(file), intestazione(false) + "\nFine registrazione. Blocchi distinti: 0");
+    EXPECT_EQ(test::leggiFile(file),
+              intestazione(false) + "\nFine registrazione. Blocchi distinti: 0");
 }
 
 TEST_F(Registrazione, abandonedRecorder_writesNothing_replacementWritesItsOwn) {
@@ -104,7 +108,8 @@ TEST_F(Registrazione, abandonedRecorder_writesNothing_replacementWritesItsOwn) {
 }
 
 TEST_F(Registrazione, missingDownloadFolder_ignored) {
-    Registratore r(albero, orologio.orologio(), test::casaDiTest() + "/manca/Ciarlino-diagnostica.txt");
+    Registratore r(albero, orologio.orologio(),
+                   test::casaDiTest() + "/manca/Ciarlino-diagnostica.txt");
     registra(r);
     EXPECT_TRUE(r.finita());
 }

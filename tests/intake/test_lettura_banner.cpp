@@ -83,7 +83,8 @@ TEST(Raccogli, depthLimitEmptyTextsAndOtherRoles) {
 
     auto finestra = NodoInMemoria::crea();
     auto bottone = NodoInMemoria::crea();
-    bottone->conTesto(AX::Role, QStringLiteral("AXButton")).conTesto(AX::Value, QStringLiteral("OK"));
+    bottone->conTesto(AX::Role, QStringLiteral("AXButton"))
+        .conTesto(AX::Value, QStringLiteral("OK"));
     auto nonTesto = NodoInMemoria::crea();
     nonTesto->conTesto(AX::Role, AX::StaticText).conAltro(AX::Value, QStringLiteral("42"));
     auto statico = testo(QStringLiteral("sopra"));
@@ -153,7 +154,8 @@ TEST(Descrivi, linesAndIndentation) {
     gruppo->conTesto(AX::Role, QStringLiteral("AXGroup"))
         .conAzioni({QStringLiteral("AXPress"), QStringLiteral("Close")});
     gruppo->conFiglio(testo(QStringLiteral("Ciao")));
-    finestra->conTesto(AX::Role, QStringLiteral("AXWindow")).conAltro(AX::Title, QStringLiteral("7"));
+    finestra->conTesto(AX::Role, QStringLiteral("AXWindow"))
+        .conAltro(AX::Title, QStringLiteral("7"));
     finestra->conFiglio(gruppo);
     QStringList righe;
     W::descrivi(finestra, 0, righe);
@@ -164,12 +166,13 @@ TEST(Descrivi, linesAndIndentation) {
 
     QStringList una;
     W::descrivi(testo(QStringLiteral("Ciao")), 1, una);
-    EXPECT_EQ(una, QStringList{"  role=AXStaticText subrole= title= desc= value=Ciao id= azioni=[]"});
+    EXPECT_EQ(una,
+              QStringList{"  role=AXStaticText subrole= title= desc= value=Ciao id= azioni=[]"});
 }
 
 TEST(SpostaFuoriSchermo, onlyWhenPositionIsSettable) {
-    for (std::optional<bool> impostabile : {std::optional<bool>(true), std::optional<bool>(false),
-                                            std::optional<bool>()}) {
+    for (std::optional<bool> impostabile :
+         {std::optional<bool>(true), std::optional<bool>(false), std::optional<bool>()}) {
         auto f = NodoInMemoria::crea();
         f->conPosizioneImpostabile(impostabile);
         EXPECT_EQ(W::spostaFuoriSchermo(f), impostabile.value_or(false));
@@ -184,9 +187,14 @@ TEST(Chiudi, closeWordsInEveryLanguageAfterLowerCasing) {
         QString azione;
         bool chiude;
     } casi[] = {
-        {"Close", true},   {"Chiudi", true},  {"Schlie\u00dfen", true},
-        {"Fermer la notification", true},      {"Cerrar", true},
-        {"AXDismiss", true}, {"Mostra dettagli", false}, {"AXPress", false},
+        {"Close", true},
+        {"Chiudi", true},
+        {"Schlie\u00dfen", true},
+        {"Fermer la notification", true},
+        {"Cerrar", true},
+        {"AXDismiss", true},
+        {"Mostra dettagli", false},
+        {"AXPress", false},
         {"CLOSE", true},
     };
     for (const Caso& c : casi) {
@@ -239,12 +247,15 @@ TEST(FinestreNonWidget, blocksOfWindowsWithoutTheLocalWidgetMarker) {
     auto banner = NodoInMemoria::crea();
     banner->conTesto(AX::Subrole, QStringLiteral("AXNotificationCenterBanner"));
     auto soloCorto = conIdentificatore(QStringLiteral("widget-meteo"));
-    albero.finestre = QList<Elemento>{banner, catena(2, conIdentificatore(QStringLiteral("widget-local"))), soloCorto};
+    albero.finestre = QList<Elemento>{
+        banner, catena(2, conIdentificatore(QStringLiteral("widget-local"))), soloCorto};
     const QStringList blocchi = W::finestreNonWidget(albero);
     ASSERT_EQ(blocchi.size(), 2);
     EXPECT_EQ(blocchi[0],
-              "(eBanner=true)\nrole= subrole=AXNotificationCenterBanner title= desc= value= id= azioni=[]");
-    EXPECT_EQ(blocchi[1], "(eBanner=false)\nrole= subrole= title= desc= value= id=widget-meteo azioni=[]");
+              "(eBanner=true)\nrole= subrole=AXNotificationCenterBanner title= desc= value= id= "
+              "azioni=[]");
+    EXPECT_EQ(blocchi[1],
+              "(eBanner=false)\nrole= subrole= title= desc= value= id=widget-meteo azioni=[]");
 
     albero.processo = false;
     EXPECT_TRUE(W::finestreNonWidget(albero).isEmpty());

@@ -19,7 +19,8 @@ std::shared_ptr<NodoInMemoria> banner(QStringList testi, quint64 hash) {
         .conTesto(AX::Subrole, QStringLiteral("AXNotificationCenterBanner"))
         .conHash(hash);
     auto gruppo = NodoInMemoria::crea();
-    gruppo->conTesto(AX::Description, QStringLiteral("Messaggi, ") + testi.join(QStringLiteral(", ")))
+    gruppo
+        ->conTesto(AX::Description, QStringLiteral("Messaggi, ") + testi.join(QStringLiteral(", ")))
         .conAzioni({QStringLiteral("AXPress"), QStringLiteral("Close")});
     for (const QString& t : testi) {
         auto s = NodoInMemoria::crea();

@@ -1,7 +1,6 @@
-#include <QGuiApplication>
-
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <cstdlib>
 
 #include "supporto/supporto.h"

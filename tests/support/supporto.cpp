@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
 #include <cstdlib>
 #include <memory>
 
@@ -29,7 +28,8 @@ QString casaDiTest() { return cartella()->path(); }
 
 void svuotaCasaDiTest() {
     QDir casa(casaDiTest());
-    for (const QFileInfo& voce : casa.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo& voce :
+         casa.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
         if (voce.isDir())
             QDir(voce.filePath()).removeRecursively();
         else

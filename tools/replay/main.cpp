@@ -2,7 +2,6 @@
 // windows through the watcher with a virtual clock and prints what it did.
 #include <QCoreApplication>
 #include <QFile>
-
 #include <cmath>
 #include <cstdio>
 
@@ -52,8 +51,8 @@ int main(int argc, char** argv) {
     AlberoInMemoria albero;
     albero.processo = false;  // before the first snapshot there is no notification centre
     double t = 0;
-    NotificheWatcher watcher(albero, [&t] { return t; },
-                             [&t](const QString& riga) { stampa(t, riga); });
+    NotificheWatcher watcher(
+        albero, [&t] { return t; }, [&t](const QString& riga) { stampa(t, riga); });
     watcher.allaNotifica = [&t](const NotificaLetta& n) {
         stampa(t, QStringLiteral("allaNotifica: ") +
                       renderLista({n.titolo, n.testo, n.app.value_or(QString())}));
