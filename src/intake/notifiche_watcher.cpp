@@ -123,11 +123,13 @@ void NotificheWatcher::controlla() {
     }
     finestreWidget.intersect(hashVisti);
 
-    const QString conteggio =
-        QStringLiteral("finestre=%1 candidate=%2").arg(finestre.size()).arg(candidate);
-    if (conteggio != ultimoConteggio) {
-        ultimoConteggio = conteggio;
-        scrivi(conteggio);
+    // The line is composed only when a count changed, not at every poll.
+    const std::pair<qsizetype, int> conteggi{finestre.size(), candidate};
+    if (ultimoConteggio.isEmpty() || conteggi != conteggiScritti_) {
+        conteggiScritti_ = conteggi;
+        ultimoConteggio =
+            QStringLiteral("finestre=%1 candidate=%2").arg(finestre.size()).arg(candidate);
+        scrivi(ultimoConteggio);
     }
 
     for (auto it = firmeViste.begin(); it != firmeViste.end();) {

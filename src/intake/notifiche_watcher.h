@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "comune/orologio.h"
 #include "comune/scrittore.h"
@@ -76,6 +77,7 @@ private:
     std::unique_ptr<QTimer> timer;
     QHash<QString, double> firmeViste;
     QString ultimoConteggio;
+    std::pair<qsizetype, int> conteggiScritti_;  // the counts in ultimoConteggio
     QSet<quint64> finestreWidget;
     bool inCorso_ = false;
 };
