@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <QVariant>
 #include <memory>
 
 #include "comune/scrittore.h"
@@ -8,37 +10,82 @@
 #include "intake/notifiche_watcher.h"
 #include "settings/personaggio.h"
 
+class QAction;
+class QDBusServiceWatcher;
+class QMenu;
+class QSystemTrayIcon;
+class QWidget;
+
 namespace ciarlino {
 
 class Overlay;
+class Registratore;
 
-// The application: owns the notification source, the watcher and the one
-// overlay slot, and plays every new notification with the chosen character.
+// The application: owns the notification source, the watcher, the one overlay
+// slot, the tray icon with its menu, the settings window and the latest
+// diagnostic recording, and plays every new notification with the chosen character.
 class AppDelegate final {
 public:
     explicit AppDelegate(std::unique_ptr<Accessibilita> sorgente);
     ~AppDelegate();
     Q_DISABLE_COPY_MOVE(AppDelegate)
 
-    // Start-up: defaults registered, watcher wired and started.
+    // Start-up: defaults registered, watcher wired, characters preloaded, watcher
+    // started, then the tray icon and its menu (or, with no tray to show it in,
+    // the settings window).
     void avvia();
 
     // Puts one scene on screen, replacing whatever scene is showing.
     void mostra(const QString& titolo, const QString& testo, Personaggio personaggio);
 
+    // Menu commands.
+    // scelta: the chosen item's value; only a text is stored.
+    void scegliPersonaggio(const QVariant& scelta);
+    void cambiaLeggi();
+    void richiediPermesso();
+    void apriImpostazioni();
+    void provaAnimazione();
+    void inviaNotificaReale();
+    void salvaDiagnostica();
+
+    // The menu's refresh, run each time it is about to open.
+    void aggiornaMenu();
+
     // The overlay currently showing, if any.
     Overlay* finestra() const { return window.get(); }
     NotificheWatcher& osservatore() { return watcher; }
+    QMenu* menu() const { return menu_.get(); }
+    QSystemTrayIcon* icona() const { return statusItem.get(); }
+    QWidget* impostazioni() const { return finestraImpostazioni.get(); }
+    // The symbol the tray icon shows.
+    const QString& simbolo() const { return simbolo_; }
 
 private:
     void allaNotifica(const NotificaLetta& notifica);
     void chiudiFinestra();
+    void creaMenu();
+    void creaIcona();
+    void impostaSimbolo(const QString& simbolo);
+    void inviaProva(const QString& corpo);
 
     std::unique_ptr<Accessibilita> sorgente_;
+    // Callbacks of timers and bus replies are bound to it: they die with the delegate.
+    std::unique_ptr<QObject> contesto_;
+
+    std::unique_ptr<QSystemTrayIcon> statusItem;
     // The overlay slot; the scene inside belongs to it, so a scene's callback can
     // never outlive the delegate.
     std::unique_ptr<Overlay> window;
+    std::unique_ptr<QWidget> finestraImpostazioni;
     NotificheWatcher watcher;
+    QAction* voceStato = nullptr;
+    QAction* voceLeggi = nullptr;
+    QMenu* sottomenuPersonaggio = nullptr;
+    std::unique_ptr<Registratore> registratore;
+
+    std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<QDBusServiceWatcher> vassoio_;
+    QString simbolo_;
 };
 
 }  // namespace ciarlino
