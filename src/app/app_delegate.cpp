@@ -21,6 +21,7 @@
 #include "app/overlay.h"
 #include "app/schermo_attivo.h"
 #include "app/testi_menu.h"
+#include "app/vassoio.h"
 #include "diagnostics/registratore.h"
 #include "diagnostics/registro.h"
 #include "presentation/dino_scene.h"
@@ -142,22 +143,43 @@ void AppDelegate::creaMenu() {
                      Qt::QueuedConnection);
     QObject::connect(menu_.get(), &QMenu::aboutToShow, contesto_.get(), [this] { aggiornaMenu(); });
 
-    // Qt looks for a tray host once, when the icon is made: a tray that starts
-    // later gets an icon made anew.
+    // Qt decides once per process, at its first tray call, whether a
+    // StatusNotifierItem host exists: no tray call is made before one is known,
+    // and a tray host that appears later gets an icon made anew.
     vassoio_ =
         std::make_unique<QDBusServiceWatcher>(osservatoreVassoio, QDBusConnection::sessionBus(),
                                               QDBusServiceWatcher::WatchForRegistration);
     QObject::connect(vassoio_.get(), &QDBusServiceWatcher::serviceRegistered, contesto_.get(),
-                     [this] {
-                         qCInfo(lcApp) << "un vassoio di sistema è comparso: icona rifatta";
-                         creaIcona();
-                     });
-    creaIcona();
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        // Without a tray the user would have no way in.
-        qCInfo(lcApp) << "nessun vassoio di sistema: si apre la finestra delle impostazioni";
-        apriImpostazioni();
-    }
+                     [this] { cercaVassoio(false); });
+    cercaVassoio(true);
+}
+
+void AppDelegate::cercaVassoio(bool avvio) {
+    QDBusMessage domanda = QDBusMessage::createMethodCall(
+        osservatoreVassoio, QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    domanda << osservatoreVassoio << QStringLiteral("IsStatusNotifierHostRegistered");
+    domanda.setAutoStartService(false);
+    auto* attesa = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(domanda, attesaBusMs), contesto_.get());
+    QObject::connect(
+        attesa, &QDBusPendingCallWatcher::finished, contesto_.get(), [this, attesa, avvio] {
+            attesa->deleteLater();
+            const QDBusPendingReply<QDBusVariant> r = *attesa;
+            const bool ospite = !r.isError() && r.value().variant().toBool();
+            if (ospite) {
+                qCInfo(lcApp) << "vassoio di sistema presente: icona mostrata";
+                creaIcona();
+            } else if (!statusItem && vassoioXEmbedPresente()) {
+                creaIcona();
+            }
+            if (avvio && !statusItem) {
+                // Without a tray the user would have no way in.
+                qCInfo(lcApp)
+                    << "nessun vassoio di sistema: si apre la finestra delle impostazioni";
+                apriImpostazioni();
+            }
+        });
 }
 
 void AppDelegate::creaIcona() {
@@ -167,7 +189,6 @@ void AppDelegate::creaIcona() {
     statusItem->setIcon(iconaEmoji(simbolo_));
     statusItem->setContextMenu(menu_.get());
     statusItem->show();
-    qCInfo(lcApp) << "icona nel vassoio mostrata";
 }
 
 void AppDelegate::impostaSimbolo(const QString& simbolo) {

@@ -64,6 +64,7 @@ private:
     void allaNotifica(const NotificaLetta& notifica);
     void chiudiFinestra();
     void creaMenu();
+    void cercaVassoio(bool avvio);
     void creaIcona();
     void impostaSimbolo(const QString& simbolo);
     void inviaProva(const QString& corpo);

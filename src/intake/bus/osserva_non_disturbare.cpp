@@ -29,7 +29,7 @@ using SlotPtr = std::unique_ptr<sd_bus_slot, Slot>;
 
 // A variant holding a Boolean, read from m; empty when it holds something else.
 std::optional<bool> leggiVarianteBooleana(sd_bus_message* m) {
-    if (sd_bus_message_enter_container(m, 'v', "b") <= 0) return std::nullopt;
+    if (!m || sd_bus_message_enter_container(m, 'v', "b") <= 0) return std::nullopt;
     int valore = 0;
     if (sd_bus_message_read_basic(m, 'b', &valore) < 0) return std::nullopt;
     sd_bus_message_exit_container(m);
@@ -70,9 +70,13 @@ public:
 
     bool silenzia(const EventoBus& evento, const MessaggioBus& messaggio) {
         if (const auto* c = std::get_if<CambioProprietario>(&evento)) {
+            // A new server: everything is asked again (a change signal of its
+            // own may already have come, so nothing is wiped before the answers).
             if (c->nome == NomiBus::Freedesktop) {
-                stato_ = {};
-                if (!c->nuovo.isEmpty()) chiediServer();
+                if (c->nuovo.isEmpty())
+                    stato_ = {};
+                else
+                    chiediServer();
             }
             return false;
         }
@@ -98,7 +102,8 @@ private:
 
     static int smista(sd_bus_message* m, void* dati, sd_bus_error*) {
         auto* c = static_cast<Contesto*>(dati);
-        if (!sd_bus_message_is_method_error(m, nullptr)) (c->impl->*(c->gestore))(m);
+        // Errors reach the handler as no message.
+        (c->impl->*(c->gestore))(sd_bus_message_is_method_error(m, nullptr) ? nullptr : m);
         return 0;
     }
 
@@ -123,44 +128,39 @@ private:
         if (r >= 0) chiamate_.emplace_back(s);
     }
 
-    // Answers still awaited from an earlier server are dropped with their slots.
+    // Everything is asked at once, so one round trip after a server appears its
+    // state is known; the server's name says which answers apply. Answers still
+    // awaited from an earlier server are dropped with their slots.
     void chiediServer() {
         chiamate_.clear();
         chiama(servizio, percorso, servizio, "GetServerInformation", &cServer_, {});
+        chiama(servizio, percorso, proprieta, "Get", &cInibito_, {servizio, "Inhibited"});
+        chiama(servizio, percorso, proprieta, "Get", &cPausa_, {"org.dunstproject.cmd0", "paused"});
+        chiama(xfconf, percorsoXfconf, xfconf, "GetProperty", &cXfconf_, {canaleXfce, chiaveXfce});
     }
 
     void suServer(sd_bus_message* m) {
         const char* nome = nullptr;
-        if (sd_bus_message_read_basic(m, 's', &nome) < 0 || !nome) return;
+        if (!m || sd_bus_message_read_basic(m, 's', &nome) < 0 || !nome) {
+            stato_.server = ServerNotifiche::Sconosciuto;
+            return;
+        }
         stato_.server = serverDaNome(QString::fromUtf8(nome));
         qCDebug(lcNonDisturbare) << "server delle notifiche:" << nome;
-        chiama(servizio, percorso, proprieta, "Get", &cInibito_, {servizio, "Inhibited"});
-        switch (stato_.server) {
-            case ServerNotifiche::Dunst:
-                chiama(servizio, percorso, proprieta, "Get", &cPausa_,
-                       {"org.dunstproject.cmd0", "paused"});
-                break;
-            case ServerNotifiche::Xfce:
-                chiama(xfconf, percorsoXfconf, xfconf, "GetProperty", &cXfconf_,
-                       {canaleXfce, chiaveXfce});
-                break;
-            default:
-                break;
-        }
     }
 
-    void suInibito(sd_bus_message* m) {
-        if (auto v = leggiVarianteBooleana(m)) stato_.inibito = *v;
-    }
+    // An error or an answer of another type: the server has no such state.
+    void suInibito(sd_bus_message* m) { stato_.inibito = leggiVarianteBooleana(m).value_or(false); }
     void suPausa(sd_bus_message* m) {
-        if (auto v = leggiVarianteBooleana(m)) stato_.dunstInPausa = *v;
+        stato_.dunstInPausa = leggiVarianteBooleana(m).value_or(false);
     }
     void suXfconf(sd_bus_message* m) {
-        if (auto v = leggiVarianteBooleana(m)) stato_.xfceNonDisturbare = *v;
+        stato_.xfceNonDisturbare = leggiVarianteBooleana(m).value_or(false);
     }
 
     // PropertiesChanged (sa{sv}as) of the server's object.
     void suProprietaCambiate(sd_bus_message* m) {
+        if (!m) return;
         const char* interfaccia = nullptr;
         if (sd_bus_message_read_basic(m, 's', &interfaccia) < 0 || !interfaccia) return;
         const QByteArray i(interfaccia);
@@ -185,6 +185,7 @@ private:
 
     // xfconf's PropertyChanged (ssv).
     void suXfconfCambiato(sd_bus_message* m) {
+        if (!m) return;
         const char* canale = nullptr;
         const char* chiave = nullptr;
         if (sd_bus_message_read(m, "ss", &canale, &chiave) < 0 || !canale || !chiave) return;
