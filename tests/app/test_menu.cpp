@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "app/app_delegate.h"
+#include "app/icona_emoji.h"
 #include "app/schermo_attivo.h"
 #include "app/testi_menu.h"
 #include "intake/albero_in_memoria.h"
@@ -78,6 +79,28 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoSchermo{"vuota", QRect(), -1},
                       CasoSchermo{"aSchermoIntero", QRect(1920, 0, 1280, 1024), 1}),
     [](const auto& info) { return std::string(info.param.nome); });
+
+// The colour-emoji font draws the symbol in colour; without it the icon would be
+// blank or a grey box.
+TEST(IconaEmoji, gattino_disegnatoAColori) {
+    const QImage img = immagineEmoji(QStringLiteral("🐱"), 64);
+    if (qEnvironmentVariableIsSet("CIARLINO_SALVA_ICONA"))
+        img.save(qEnvironmentVariable("CIARLINO_SALVA_ICONA"));
+    int opachi = 0;
+    int colorati = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.alpha() < 200) continue;
+            ++opachi;
+            if (c.hsvSaturation() > 80) ++colorati;
+        }
+    }
+    EXPECT_GT(opachi, 64 * 64 / 4);
+    EXPECT_GT(colorati, opachi / 4);
+    // Corners stay transparent: the tray's own background shows around it.
+    EXPECT_EQ(img.pixelColor(0, 0).alpha(), 0);
+}
 
 class Menu : public ::testing::Test {
 protected:
