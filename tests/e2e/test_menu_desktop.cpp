@@ -311,6 +311,43 @@ TEST_F(MenuDesktop, dunstInPausa_nienteAnimatoPoiDiNuovo) {
     EXPECT_EQ(log().count("non disturbare: "), 2);
 }
 
+int finestreVisibili(const Desktop& d) {
+    const Esito e = d.esegui({"xdotool", "search", "--onlyvisible", "--classname", "ciarlino"});
+    return e.codice == 0 ? int(e.uscita.split('\n', Qt::SkipEmptyParts).size()) : 0;
+}
+
+TEST_F(MenuDesktop, sceltaPerApp_personaggioDellApp) {
+    registraVassoio();
+    avviaCiarlino(
+        "{\"logDiagnostico\": true, \"personaggiPerApp\": {\"Messaggi\": \"gatto\", "
+        "\"Posta\": \"predefinito\"}, \"personaggio\": \"panda\"}");
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Tizio", "Ciao"}).codice, 0);
+    EXPECT_TRUE(attendiRiga("animazione: gatto")) << log().toStdString();
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Posta", "Caio", "Ciao"}).codice, 0);
+    EXPECT_TRUE(attendiRiga("animazione: panda")) << log().toStdString();
+    // Both apps are remembered for the settings window.
+    EXPECT_TRUE(aspetta([&] {
+        return impostazioni().value("appViste").toVariant().toStringList() ==
+               QStringList({"Messaggi", "Posta"});
+    })) << test::leggiFile(percorsoImpostazioni()).toStdString();
+}
+
+TEST_F(MenuDesktop, secondaNotifica_sostituisceLaPrimaPoiNessunaFinestra) {
+    registraVassoio();
+    avviaCiarlino();
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Tizio", "Prima"}).codice, 0);
+    ASSERT_TRUE(attendiRiga("animazione: "));
+    ASSERT_TRUE(aspetta([&] { return finestreVisibili(*desktop) == 1; }));
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Caio", "Seconda"}).codice, 0);
+    ASSERT_TRUE(aspetta([&] { return log().count("animazione: ") == 2; })) << log().toStdString();
+    // At once, one overlay only.
+    EXPECT_EQ(finestreVisibili(*desktop), 1);
+    // After the scene the overlay is gone.
+    EXPECT_TRUE(aspetta([&] { return finestreVisibili(*desktop) == 0; }, 30000));
+}
+
 }  // namespace
 }  // namespace ciarlino
 
