@@ -5,6 +5,8 @@
 #include <QLoggingCategory>
 #include <vector>
 
+#include "intake/bus/banner_gnome.h"
+
 Q_LOGGING_CATEGORY(lcNonDisturbare, "ciarlino.intake.bus")
 
 namespace ciarlino {
@@ -85,6 +87,8 @@ public:
             for (int i = 0; i < messaggiPrimaDiDecidere; ++i)
                 if (sd_bus_process(bus_, nullptr) <= 0) break;
         }
+        // GNOME's switch lives in the user's settings, read where it is kept.
+        if (stato_.server == ServerNotifiche::Gnome) stato_.bannerGnome = bannerGnome_.mostrati();
         if (stato_.mostrerebbe(eCritica(messaggio))) return false;
         if (registro_) registro_(rigaSilenziata(evento));
         return true;
@@ -194,6 +198,7 @@ private:
     }
 
     Scrittore registro_;
+    BannerGnome bannerGnome_;
     sd_bus* bus_ = nullptr;
     StatoNonDisturbare stato_;
     std::vector<SlotPtr> segnali_;
