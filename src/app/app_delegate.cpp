@@ -6,14 +6,18 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
+#include <QPixmap>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTime>
 #include <QTimer>
 #include <QWidget>
+#include <future>
 
 #include "app/finestra_impostazioni_app.h"
 #include "app/icona_emoji.h"
@@ -59,6 +63,10 @@ AppDelegate::~AppDelegate() {
 }
 
 void AppDelegate::avvia() {
+    // Loading the colour-emoji font takes most of the time before the icon can be
+    // shown: the first symbol is drawn meanwhile, on its own thread.
+    simboloPronto_ = std::async(
+        std::launch::async, [] { return immagineEmoji(TestiMenu::simboloIniziale, latoIcona); });
     Impostazioni::registraPredefiniti();
     watcher.nascondiBannerOriginale = Impostazioni::booleano(Impostazioni::chiaveNascondi);
     // Read at every notification, so a change of the setting applies to the next one.
@@ -183,12 +191,18 @@ void AppDelegate::cercaVassoio(bool avvio) {
 }
 
 void AppDelegate::creaIcona() {
+    QElapsedTimer cronometro;
+    cronometro.start();
     statusItem.reset();
     statusItem = std::make_unique<QSystemTrayIcon>();
     statusItem->setToolTip(QCoreApplication::applicationName());
-    statusItem->setIcon(iconaEmoji(simbolo_));
+    if (simboloPronto_.valid() && simbolo_ == TestiMenu::simboloIniziale)
+        statusItem->setIcon(QIcon(QPixmap::fromImage(simboloPronto_.get())));
+    else
+        statusItem->setIcon(iconaEmoji(simbolo_));
     statusItem->setContextMenu(menu_.get());
     statusItem->show();
+    qCDebug(lcApp) << "icona del vassoio pronta in" << cronometro.elapsed() << "ms";
 }
 
 void AppDelegate::impostaSimbolo(const QString& simbolo) {

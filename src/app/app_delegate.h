@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <future>
 #include <memory>
 
 #include "comune/scrittore.h"
@@ -87,6 +89,7 @@ private:
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QDBusServiceWatcher> vassoio_;
     QString simbolo_;
+    std::future<QImage> simboloPronto_;
 };
 
 }  // namespace ciarlino

@@ -22,10 +22,7 @@ QImage immagineEmoji(const QString& emoji, int lato) {
 }
 
 QIcon iconaEmoji(const QString& emoji) {
-    QIcon icona;
-    for (int lato : {16, 22, 24, 32, 48, 64})
-        icona.addPixmap(QPixmap::fromImage(immagineEmoji(emoji, lato)));
-    return icona;
+    return QIcon(QPixmap::fromImage(immagineEmoji(emoji, latoIcona)));
 }
 
 }  // namespace ciarlino

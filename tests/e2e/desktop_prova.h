@@ -16,9 +16,11 @@
 namespace ciarlino {
 
 inline const QString script = QStringLiteral(CIARLINO_SCRIPT_DESKTOP);
-inline const QString eseguibile = QStringLiteral(CIARLINO_ESEGUIBILE);
+// CIARLINO_ESEGUIBILE in the environment runs another build (an unsanitised one, to measure).
+inline const QString eseguibile =
+    qEnvironmentVariable("CIARLINO_ESEGUIBILE", QStringLiteral(CIARLINO_ESEGUIBILE));
 
-// Waits for a condition on real processes, checking every 50 ms, handling the
+// Waits for a condition on real processes, checking every 10 ms, handling the
 // test's own events in between.
 inline bool aspetta(const std::function<bool()>& condizione, int ms = 5000) {
     QDeadlineTimer scadenza(ms);
@@ -26,7 +28,7 @@ inline bool aspetta(const std::function<bool()>& condizione, int ms = 5000) {
         if (condizione()) return true;
         // Objects the test exports on the bus answer meanwhile.
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(50);
+        QThread::msleep(10);
     }
     return condizione();
 }
