@@ -52,6 +52,8 @@ public:
         ambiente_ = QProcessEnvironment::systemEnvironment();
         ambiente_.remove("WAYLAND_DISPLAY");
         ambiente_.remove("XDG_DOWNLOAD_DIR");
+        // The test runner's own offscreen platform is not for the programs on the desktop.
+        ambiente_.remove("QT_QPA_PLATFORM");
         for (auto it = riga.globalMatch(testo); it.hasNext();) {
             const auto m = it.next();
             ambiente_.insert(m.captured(1), m.captured(2));

@@ -81,6 +81,9 @@ VoceMenu leggiVoce(const QDBusArgument& a) {
     return v;
 }
 
+// A sanitised build on a busy machine may take seconds to start or to answer.
+constexpr int avvioMs = 20000;
+
 class MenuDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -131,7 +134,7 @@ protected:
         return *processi.back();
     }
 
-    bool attendiRiga(const QString& riga, int ms = 10000) {
+    bool attendiRiga(const QString& riga, int ms = avvioMs) {
         return aspetta([&] { return log().contains(riga); }, ms);
     }
 
@@ -203,10 +206,10 @@ TEST_F(MenuDesktop, vassoioComparsoDopo_iconaEMenuConIComandi) {
     avviaCiarlino();
     ASSERT_TRUE(attendiRiga("Ciarlino avviata, accessibilita=true")) << log().toStdString();
     // No tray yet: the settings window is the way in.
-    ASSERT_TRUE(aspetta([&] { return finestraVisibile(*desktop, titoloImpostazioni); }));
+    ASSERT_TRUE(aspetta([&] { return finestraVisibile(*desktop, titoloImpostazioni); }, avvioMs));
 
     registraVassoio();
-    ASSERT_TRUE(aspetta([&] { return !vassoio.voci_.isEmpty(); }))
+    ASSERT_TRUE(aspetta([&] { return !vassoio.voci_.isEmpty(); }, avvioMs))
         << "l'icona non si registra presso il vassoio comparso dopo";
 
     VoceMenu menu = apriMenu();
@@ -259,7 +262,7 @@ TEST_F(MenuDesktop, vassoioComparsoDopo_iconaEMenuConIComandi) {
 TEST_F(MenuDesktop, vassoioPresente_iconaSubitoEEsci) {
     registraVassoio();
     avviaCiarlino();
-    ASSERT_TRUE(aspetta([&] { return !vassoio.voci_.isEmpty(); }));
+    ASSERT_TRUE(aspetta([&] { return !vassoio.voci_.isEmpty(); }, avvioMs));
     std::cout << "[ misura ] avvio fino all'icona nel vassoio: " << vassoio.msAllaRegistrazione
               << " ms\n";
     RecordProperty("avvio_icona_ms", static_cast<int>(vassoio.msAllaRegistrazione));
@@ -278,12 +281,12 @@ TEST_F(MenuDesktop, secondoAvvio_esceELaPrimaMostraLeImpostazioni) {
     registraVassoio();
     QProcess& prima = avviaCiarlino();
     ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
-    ASSERT_TRUE(aspetta([&] { return !vassoio.voci_.isEmpty(); }));
+    ASSERT_TRUE(aspetta([&] { return !vassoio.voci_.isEmpty(); }, avvioMs));
     ASSERT_FALSE(finestraVisibile(*desktop, titoloImpostazioni));
 
     const Esito seconda = desktop->esegui({eseguibile}, 15000);
     EXPECT_EQ(seconda.codice, 0) << seconda.uscita.toStdString();
-    EXPECT_TRUE(aspetta([&] { return finestraVisibile(*desktop, titoloImpostazioni); }));
+    EXPECT_TRUE(aspetta([&] { return finestraVisibile(*desktop, titoloImpostazioni); }, avvioMs));
     // The second launch started no watcher of its own.
     EXPECT_EQ(log().count("Ciarlino avviata"), 1);
     EXPECT_EQ(prima.state(), QProcess::Running);
@@ -339,7 +342,7 @@ TEST_F(MenuDesktop, secondaNotifica_sostituisceLaPrimaPoiNessunaFinestra) {
     ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
     ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Tizio", "Prima"}).codice, 0);
     ASSERT_TRUE(attendiRiga("animazione: "));
-    ASSERT_TRUE(aspetta([&] { return finestreVisibili(*desktop) == 1; }));
+    ASSERT_TRUE(aspetta([&] { return finestreVisibili(*desktop) == 1; }, avvioMs));
     ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Caio", "Seconda"}).codice, 0);
     ASSERT_TRUE(aspetta([&] { return log().count("animazione: ") == 2; })) << log().toStdString();
     // At once, one overlay only.
