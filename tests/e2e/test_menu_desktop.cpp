@@ -4,12 +4,14 @@
 // paused dunst.
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -349,6 +351,44 @@ TEST_F(MenuDesktop, secondaNotifica_sostituisceLaPrimaPoiNessunaFinestra) {
     EXPECT_EQ(finestreVisibili(*desktop), 1);
     // After the scene the overlay is gone.
     EXPECT_TRUE(aspetta([&] { return finestreVisibili(*desktop) == 0; }, 30000));
+}
+
+// The bubble's inside on a 1280 × 800 screen while the character talks.
+const QPoint puntoFumetto(1060, 74);
+
+TEST_F(MenuDesktop, finestraASchermoIntero_scenaSopra) {
+    for (const char* programma : {"xmessage", "wmctrl", "import"}) {
+        if (QStandardPaths::findExecutable(programma).isEmpty())
+            GTEST_SKIP() << programma << " manca: scripts/installa-dipendenze.sh lo installa";
+    }
+    registraVassoio();
+    avviaCiarlino();
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    processi.push_back(desktop->lancia({"xmessage", "-name", "schermointero", "-bg", "#203040",
+                                        "-fg", "#203040", "schermo intero"}));
+    ASSERT_TRUE(aspetta(
+        [&] {
+            return desktop->esegui({"wmctrl", "-r", "schermointero", "-b", "add,fullscreen"})
+                           .codice == 0 &&
+                   desktop->esegui({"xwininfo", "-name", "schermointero"})
+                       .uscita.contains("-geometry 1280x800+0+0");
+        },
+        avvioMs));
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Tizio", "Sopra a tutto"}).codice,
+              0);
+    ASSERT_TRUE(attendiRiga("animazione: "));
+    const QString foto = desktop->cartella() + "/schermointero.png";
+    EXPECT_TRUE(aspetta(
+        [&] {
+            if (desktop->esegui({"import", "-window", "root", foto}).codice != 0) return false;
+            const QColor c = QImage(foto).pixelColor(puntoFumetto);
+            return c.red() > 245 && c.green() > 245 && c.blue() > 245;
+        },
+        avvioMs))
+        << "il fumetto non si vede sopra la finestra a schermo intero";
+    // To look at it: CIARLINO_FOTO=/tmp/x.png
+    if (qEnvironmentVariableIsSet("CIARLINO_FOTO"))
+        QFile::copy(foto, qEnvironmentVariable("CIARLINO_FOTO"));
 }
 
 }  // namespace
