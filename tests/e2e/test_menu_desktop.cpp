@@ -90,18 +90,26 @@ class MenuDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* programma :
-             {"Xvfb", "dbus-daemon", "notify-send", "dunstctl", "xdotool"}) {
+             {"Xvfb", "dbus-daemon", "notify-send", "gdbus", "dunstctl", "xdotool"}) {
             if (QStandardPaths::findExecutable(programma).isEmpty())
                 GTEST_SKIP() << programma << " manca: scripts/installa-dipendenze.sh lo installa";
         }
-        desktop = std::make_unique<Desktop>("dunst");
+        desktop = std::make_unique<Desktop>(demone());
         ASSERT_TRUE(desktop->avviato()) << "il desktop headless non parte";
         bus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
             desktop->ambiente().value("DBUS_SESSION_BUS_ADDRESS"), "prova-vassoio"));
         ASSERT_TRUE(bus->isConnected());
         // The notification daemon runs before ciarlino starts, as on a desktop.
-        ASSERT_EQ(desktop->esegui({"dunstctl", "is-paused"}).codice, 0);
+        ASSERT_EQ(
+            desktop
+                ->esegui({"gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
+                          "--object-path", "/org/freedesktop/Notifications", "--method",
+                          "org.freedesktop.Notifications.GetServerInformation"})
+                .codice,
+            0);
     }
+
+    virtual const char* demone() const { return "dunst"; }
 
     void TearDown() override {
         for (auto& p : processi) termina(*p);
@@ -351,6 +359,42 @@ TEST_F(MenuDesktop, secondaNotifica_sostituisceLaPrimaPoiNessunaFinestra) {
     EXPECT_EQ(finestreVisibili(*desktop), 1);
     // After the scene the overlay is gone.
     EXPECT_TRUE(aspetta([&] { return finestreVisibili(*desktop) == 0; }, 30000));
+}
+
+class MenuDesktopXfce : public MenuDesktop {
+protected:
+    const char* demone() const override { return "xfce4-notifyd"; }
+};
+
+// xfce4-notifyd in do-not-disturb (measured, 0.7): only critical notifications show a banner.
+TEST_F(MenuDesktopXfce, nonDisturbare_soloLeCritiche) {
+    if (QStandardPaths::findExecutable("xfconf-query").isEmpty())
+        GTEST_SKIP() << "manca xfconf-query";
+    registraVassoio();
+    avviaCiarlino();
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    ASSERT_EQ(desktop
+                  ->esegui({"xfconf-query", "-c", "xfce4-notifyd", "-p", "/do-not-disturb", "-n",
+                            "-t", "bool", "-s", "true"})
+                  .codice,
+              0);
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Tizio", "normale"}).codice, 0);
+    ASSERT_TRUE(attendiRiga("non disturbare: ")) << log().toStdString();
+    ASSERT_EQ(
+        desktop->esegui({"notify-send", "-u", "critical", "-a", "Messaggi", "Caio", "critica"})
+            .codice,
+        0);
+    EXPECT_TRUE(attendiRiga("NOTIFICA letta: [\"Caio\", \"critica\"]")) << log().toStdString();
+    EXPECT_FALSE(log().contains("NOTIFICA letta: [\"Tizio\""));
+
+    ASSERT_EQ(desktop
+                  ->esegui({"xfconf-query", "-c", "xfce4-notifyd", "-p", "/do-not-disturb", "-s",
+                            "false"})
+                  .codice,
+              0);
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Sempronio", "dopo"}).codice, 0);
+    EXPECT_TRUE(attendiRiga("NOTIFICA letta: [\"Sempronio\", \"dopo\"]")) << log().toStdString();
+    EXPECT_EQ(log().count("non disturbare: "), 1);
 }
 
 // The bubble's inside on a 1280 × 800 screen while the character talks.
