@@ -29,7 +29,6 @@
 #include "diagnostics/registratore.h"
 #include "diagnostics/registro.h"
 #include "presentation/dino_scene.h"
-#include "presentation/voce.h"
 #include "settings/impostazioni.h"
 
 Q_LOGGING_CATEGORY(lcApp, "ciarlino.app")
@@ -51,9 +50,11 @@ std::optional<QString> erroreDi(const QDBusError& e) {
 
 }  // namespace
 
-AppDelegate::AppDelegate(std::unique_ptr<Accessibilita> sorgente)
+AppDelegate::AppDelegate(std::unique_ptr<Accessibilita> sorgente,
+                         std::unique_ptr<MotoreVoce> motoreVoce)
     : sorgente_(std::move(sorgente)),
       contesto_(std::make_unique<QObject>()),
+      voce_(std::move(motoreVoce)),
       watcher(*sorgente_, orologioDiSistema(), &Registro::scrivi),
       simbolo_(TestiMenu::simboloIniziale) {}
 
@@ -88,7 +89,7 @@ void AppDelegate::allaNotifica(const NotificaLetta& notifica) {
 void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggio personaggio) {
     // The previous scene goes at once, wherever it was, and nothing of it is read on.
     window.reset();
-    Voce::condivisa().ferma();
+    voce_.ferma();
 
     QScreen* schermo = schermoAttivo();
     if (!schermo) return;
@@ -97,11 +98,21 @@ void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggi
     Registro::scrivi(QStringLiteral("animazione: ") + rawValue(personaggio));
     const bool grafica3D = Impostazioni::booleano(Impostazioni::chiave3D);
     const bool leggiAVoce = Impostazioni::booleano(Impostazioni::chiaveLeggi);
-    auto scena = std::make_unique<DinoScene>(titolo, testo, rawValue(personaggio), grafica3D,
-                                             leggiAVoce, [this] { chiudiFinestra(); });
+    AmbienteScena ambiente;
+    ambiente.voce = &voce_;
+    ambiente.pianificatore = pianificatore_;
+    ambiente.orologio = orologioScene_;
+    auto scena = std::make_unique<DinoScene>(
+        titolo, testo, rawValue(personaggio), grafica3D, leggiAVoce, [this] { chiudiFinestra(); },
+        ambiente);
     window = std::make_unique<Overlay>(std::move(scena), area, !compositoreAttivo());
     window->show();
     window->raise();
+}
+
+void AppDelegate::usaTempo(Pianificatore* pianificatore, Orologio orologio) {
+    pianificatore_ = pianificatore;
+    orologioScene_ = std::move(orologio);
 }
 
 void AppDelegate::chiudiFinestra() {
@@ -234,9 +245,9 @@ void AppDelegate::cambiaLeggi() {
     const bool prima = Impostazioni::booleano(Impostazioni::chiaveLeggi);
     Impostazioni::impostaBooleano(Impostazioni::chiaveLeggi, !prima);
     if (prima)
-        Voce::condivisa().ferma();
+        voce_.ferma();
     else
-        Voce::condivisa().leggi(TestiMenu::saluto);
+        voce_.leggi(TestiMenu::saluto);
 }
 
 void AppDelegate::richiediPermesso() {

@@ -7,9 +7,11 @@
 #include <future>
 #include <memory>
 
+#include "comune/orologio.h"
 #include "comune/scrittore.h"
 #include "intake/accessibilita.h"
 #include "intake/notifiche_watcher.h"
+#include "presentation/voce.h"
 #include "settings/personaggio.h"
 
 class QAction;
@@ -21,6 +23,7 @@ class QWidget;
 namespace ciarlino {
 
 class Overlay;
+class Pianificatore;
 class Registratore;
 
 // The application: owns the notification source, the watcher, the one overlay
@@ -28,7 +31,8 @@ class Registratore;
 // diagnostic recording, and plays every new notification with the chosen character.
 class AppDelegate final {
 public:
-    explicit AppDelegate(std::unique_ptr<Accessibilita> sorgente);
+    // `motoreVoce` is the engine of the one voice that reads every scene aloud.
+    AppDelegate(std::unique_ptr<Accessibilita> sorgente, std::unique_ptr<MotoreVoce> motoreVoce);
     ~AppDelegate();
     Q_DISABLE_COPY_MOVE(AppDelegate)
 
@@ -49,6 +53,10 @@ public:
     void provaAnimazione();
     void inviaNotificaReale();
     void salvaDiagnostica();
+
+    // The timing of the scenes from now on (tests drive them in virtual time); by default
+    // the event loop's timers and the system clock. pianificatore must outlive the delegate.
+    void usaTempo(Pianificatore* pianificatore, Orologio orologio);
 
     // The menu's refresh, run each time it is about to open.
     void aggiornaMenu();
@@ -74,6 +82,8 @@ private:
     std::unique_ptr<Accessibilita> sorgente_;
     // Callbacks of timers and bus replies are bound to it: they die with the delegate.
     std::unique_ptr<QObject> contesto_;
+    // Before the overlay: its scene reads with this voice until it is gone.
+    Voce voce_;
 
     std::unique_ptr<QSystemTrayIcon> statusItem;
     // The overlay slot; the scene inside belongs to it, so a scene's callback can
@@ -90,6 +100,8 @@ private:
     std::unique_ptr<QDBusServiceWatcher> vassoio_;
     QString simbolo_;
     std::future<QImage> simboloPronto_;
+    Pianificatore* pianificatore_ = nullptr;
+    Orologio orologioScene_;
 };
 
 }  // namespace ciarlino

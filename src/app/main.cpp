@@ -4,6 +4,7 @@
 
 #include "app/app_delegate.h"
 #include "app/istanza_unica.h"
+#include "app/motore_voce.h"
 #include "app/sorgente_notifiche.h"
 #include "diagnostics/registro.h"
 
@@ -29,7 +30,8 @@ int main(int argc, char** argv) {
     });
     if (istanza.prendi() == IstanzaUnica::Esito::Seconda) return 0;
 
-    delegate = std::make_unique<AppDelegate>(creaSorgenteNotifiche(&Registro::scrivi));
+    delegate =
+        std::make_unique<AppDelegate>(creaSorgenteNotifiche(&Registro::scrivi), creaMotoreVoce());
     delegate->avvia();
     const int esito = app.exec();
     delegate.reset();

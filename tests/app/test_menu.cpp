@@ -4,12 +4,16 @@
 #include <QAction>
 #include <QMenu>
 #include <QWidget>
+#include <limits>
 
 #include "app/app_delegate.h"
 #include "app/icona_emoji.h"
+#include "app/overlay.h"
 #include "app/schermo_attivo.h"
 #include "app/testi_menu.h"
 #include "intake/albero_in_memoria.h"
+#include "presentation/motore_simulato.h"
+#include "presentation/pianificatore.h"
 #include "settings/archivio_impostazioni.h"
 #include "settings/impostazioni.h"
 
@@ -108,7 +112,12 @@ protected:
         I::usaArchivio(std::make_unique<ArchivioInMemoria>());
         auto a = std::make_unique<AlberoInMemoria>();
         albero = a.get();
-        delegate = std::make_unique<AppDelegate>(std::move(a));
+        // Each text is spoken until it is stopped.
+        auto m = std::make_unique<MotoreSimulato>(tempo.orologio(),
+                                                  std::numeric_limits<double>::infinity());
+        motore = m.get();
+        delegate = std::make_unique<AppDelegate>(std::move(a), std::move(m));
+        delegate->usaTempo(&tempo, tempo.orologio());
         delegate->avvia();
         ASSERT_NE(delegate->menu(), nullptr);
     }
@@ -120,7 +129,17 @@ protected:
     QList<QAction*> voci() const { return delegate->menu()->actions(); }
     QMenu* sottomenu() const { return voci().at(3)->menu(); }
 
+    // Runs the scene's steps in virtual time until the voice speaks (false: it never does).
+    bool finoAllaVoce() {
+        for (int i = 0; i < 10000 && !motore->staParlando(); ++i) {
+            if (!tempo.eseguiProssimo()) return false;
+        }
+        return motore->staParlando();
+    }
+
+    PianificatoreVirtuale tempo{1000.0};
     AlberoInMemoria* albero = nullptr;
+    MotoreSimulato* motore = nullptr;
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -215,6 +234,42 @@ TEST_F(Menu, provaAnimazione_sceneaDellaSceltaGenerale) {
     voci().at(7)->trigger();
     // The second replaces the first: one overlay.
     EXPECT_NE(delegate->finestra(), nullptr);
+}
+
+TEST_F(Menu, letturaAccesa_saluto_spenta_silenzio) {
+    voci().at(4)->trigger();
+    EXPECT_TRUE(I::booleano(I::chiaveLeggi));
+    ASSERT_FALSE(motore->chiamate().empty());
+    EXPECT_EQ(motore->chiamate().back().cosa, "Ciao! Ora leggo io i tuoi messaggi.");
+    EXPECT_TRUE(motore->staParlando());
+    voci().at(4)->trigger();
+    EXPECT_FALSE(I::booleano(I::chiaveLeggi));
+    EXPECT_EQ(motore->chiamate().back().cosa, "ferma");
+    EXPECT_FALSE(motore->staParlando());
+}
+
+TEST_F(Menu, scenaSostituitaAMetaFrase_taceESiRicominciaDaCapo) {
+    I::impostaBooleano(I::chiaveLeggi, true);
+    delegate->mostra(QStringLiteral("Tizio"), QStringLiteral("Prima notizia"), Personaggio::dino);
+    ASSERT_TRUE(finoAllaVoce());
+    ASSERT_TRUE(motore->chiamate().back().cosa.contains("Prima notizia"));
+    const std::size_t prima = motore->chiamate().size();
+
+    delegate->mostra(QStringLiteral("Caio"), QStringLiteral("Seconda notizia"), Personaggio::gatto);
+    // Silent at once, before any step of the new scene has run.
+    EXPECT_FALSE(motore->staParlando());
+    ASSERT_GT(motore->chiamate().size(), prima);
+    EXPECT_EQ(motore->chiamate().at(prima).cosa, "ferma");
+    ASSERT_NE(delegate->finestra(), nullptr);
+    EXPECT_EQ(delegate->finestra()->scena().personaggio(), "gatto");
+    EXPECT_FALSE(delegate->finestra()->scena().fumettoVisibile());
+
+    // The new scene goes through its own steps and reads its own text; the first is never
+    // taken up again.
+    ASSERT_TRUE(finoAllaVoce());
+    EXPECT_TRUE(motore->chiamate().back().cosa.contains("Seconda notizia"));
+    for (std::size_t i = prima; i < motore->chiamate().size(); ++i)
+        EXPECT_FALSE(motore->chiamate()[i].cosa.contains("Prima notizia")) << i;
 }
 
 }  // namespace
