@@ -267,6 +267,13 @@ TEST_F(MenuDesktop, vassoioComparsoDopo_iconaEMenuConIComandi) {
     EXPECT_TRUE(attendiRiga("notifica aggiunta, errore: nil"));
     EXPECT_TRUE(attendiRiga("NOTIFICA letta: [\"Tizio\", \"Ci vediamo alle 18? (prova delle "))
         << log().toStdString();
+
+    // Quit, after the voice has been used.
+    QProcess* ciarlino = processi.back().get();
+    clic(apriMenu().trova("Esci"));
+    EXPECT_TRUE(ciarlino->waitForFinished(avvioMs));
+    EXPECT_EQ(ciarlino->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ciarlino->exitCode(), 0) << ciarlino->readAll().toStdString();
 }
 
 TEST_F(MenuDesktop, vassoioPresente_iconaSubitoEEsci) {
