@@ -47,6 +47,7 @@ struct CasoVoce {
     const char* contenuto;
     bool abilitato;
 };
+void PrintTo(const CasoVoce& c, std::ostream* os) { *os << c.nome; }
 
 class VoceEsistente : public AvvioXdgTest, public ::testing::WithParamInterface<CasoVoce> {};
 
@@ -97,6 +98,7 @@ struct CasoExec {
     const char* programma;
     const char* exec;
 };
+void PrintTo(const CasoExec& c, std::ostream* os) { *os << c.nome; }
 
 class RigaExec : public ::testing::TestWithParam<CasoExec> {};
 

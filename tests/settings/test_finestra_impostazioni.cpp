@@ -108,6 +108,7 @@ struct CasoInterruttore {
     QCheckBox* (ImpostazioniView::*interruttore)() const;
     const char* testo;
 };
+void PrintTo(const CasoInterruttore& c, std::ostream* os) { *os << c.chiave; }
 
 class Interruttore : public FinestraTest, public ::testing::WithParamInterface<CasoInterruttore> {};
 
