@@ -1,5 +1,5 @@
 // Opens the settings window with a few apps seen, in a private home, and saves a
-// picture of it with its window frame:  fotografa_impostazioni OUT.png
+// picture of it with its window frame:  fotografa_impostazioni OUT.png [--senza-app]
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,14 +8,16 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "settings/avvio_al_login.h"
 #include "settings/impostazioni.h"
 #include "settings/vista/finestra_impostazioni.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "uso: fotografa_impostazioni OUT.png\n");
+    const bool senzaApp = argc == 3 && std::strcmp(argv[2], "--senza-app") == 0;
+    if (argc != 2 && !senzaApp) {
+        std::fprintf(stderr, "uso: fotografa_impostazioni OUT.png [--senza-app]\n");
         return 2;
     }
     QTemporaryDir casa;
@@ -25,9 +27,11 @@ int main(int argc, char** argv) {
 
     using namespace ciarlino;
     Impostazioni::registraPredefiniti();
-    for (const char* nome : {"Calendario", "Posta", "Slack", "Telegram"})
-        Impostazioni::ricordaApp(QString::fromUtf8(nome));
-    Impostazioni::impostaPerApp({{"Slack", "robot"}, {"Telegram", "casuale"}});
+    if (!senzaApp) {
+        for (const char* nome : {"Calendario", "Posta", "Slack", "Telegram"})
+            Impostazioni::ricordaApp(QString::fromUtf8(nome));
+        Impostazioni::impostaPerApp({{"Slack", "robot"}, {"Telegram", "casuale"}});
+    }
     Impostazioni::impostaTesto(Impostazioni::chiaveScelta, "gatto");
 
     FinestraImpostazioni finestra([](Personaggio) {}, nullptr,

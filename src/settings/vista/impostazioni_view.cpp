@@ -177,8 +177,14 @@ void ImpostazioniView::ricaricaApp() {
         QFont carattere = spiegazione->font();
         carattere.setPointSizeF(carattere.pointSizeF() * 0.92);
         spiegazione->setFont(carattere);
+        // Secondary text: dimmed, yet readable (the placeholder colour is too pale).
         QPalette tavolozza = spiegazione->palette();
-        tavolozza.setColor(QPalette::WindowText, tavolozza.color(QPalette::PlaceholderText));
+        const QColor testo = tavolozza.color(QPalette::WindowText);
+        const QColor fondo = tavolozza.color(QPalette::Window);
+        const auto misto = [](int a, int b) { return (a * 6 + b * 4) / 10; };
+        tavolozza.setColor(QPalette::WindowText, QColor(misto(testo.red(), fondo.red()),
+                                                        misto(testo.green(), fondo.green()),
+                                                        misto(testo.blue(), fondo.blue())));
         spiegazione->setPalette(tavolozza);
         colonna->addWidget(spiegazione);
         return;
