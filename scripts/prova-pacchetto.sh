@@ -68,6 +68,7 @@ monta() {
 }
 monta /proc /proc
 monta /dev /dev
+monta /dev/pts /dev/pts
 cp /etc/resolv.conf "$prova/etc/resolv.conf"
 
 # 3. Installed the way a user installs it.
