@@ -7,7 +7,7 @@ radice="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$radice/build}" && pwd)"
 uscita="$(realpath -m "${2:-$radice/docs/impostazioni.png}")"
 mkdir -p "$(dirname "$uscita")"
-cmake --build "$build" -j3 --target fotografa_impostazioni
+cmake --build "$build" -j3 --target mostra_impostazioni
 "$radice/scripts/desktop-headless.sh" esegui -- env ASAN_OPTIONS=detect_leaks=0 \
-  "$build/bin/fotografa_impostazioni" "$uscita"
+  "$build/bin/mostra_impostazioni" --foto "$uscita"
 echo "$uscita"

@@ -68,6 +68,10 @@ TEST_F(FinestraTest, window_isTitledAndSized) {
     FinestraImpostazioni& f = apri();
     EXPECT_EQ(f.windowTitle(), "Ciarlino — Impostazioni");
     EXPECT_EQ(f.size(), QSize(520, 640));
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&f);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::Window);
+    EXPECT_EQ(a->text(QAccessible::Name), "Ciarlino — Impostazioni");
 }
 
 TEST_F(FinestraTest, freshInstallation_showsTheDefaults) {

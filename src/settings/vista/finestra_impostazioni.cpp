@@ -1,5 +1,7 @@
 #include "settings/vista/finestra_impostazioni.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QKeySequence>
@@ -11,10 +13,27 @@
 #include "settings/vista/impostazioni_view.h"
 
 namespace ciarlino {
+namespace {
+
+// A plain top-level widget reads as a filler to screen readers; this one is the
+// application's window, and says so.
+QAccessibleInterface* accessibilitaFinestra(const QString& classe, QObject* oggetto) {
+    if (classe != QLatin1String(FinestraImpostazioni::staticMetaObject.className()) || !oggetto ||
+        !oggetto->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(oggetto), QAccessible::Window);
+}
+
+}  // namespace
 
 FinestraImpostazioni::FinestraImpostazioni(std::function<void(Personaggio)> anteprima,
                                            QWidget* parent, std::unique_ptr<AvvioAlLogin> avvio)
     : QWidget(parent, Qt::Window) {
+    static const bool fabbricaInstallata = [] {
+        QAccessible::installFactory(&accessibilitaFinestra);
+        return true;
+    }();
+    Q_UNUSED(fabbricaInstallata);
     if (!avvio) avvio = std::make_unique<AvvioXdg>(AvvioXdg::programmaPredefinito());
     setWindowTitle(QStringLiteral("Ciarlino — Impostazioni"));
     setAccessibleName(windowTitle());
