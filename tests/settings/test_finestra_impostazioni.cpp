@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -337,6 +338,24 @@ TEST_F(FinestraTest, ctrlW_hidesTheWindowAndKeepsIt) {
     EXPECT_FALSE(f.isVisible());
     f.mostra();
     EXPECT_TRUE(f.isVisible());
+}
+
+TEST_F(FinestraTest, ctrlQ_quitsTheApplication) {
+    FinestraImpostazioni& f = apri();
+    f.mostra();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    bool premuto = false;
+    QTimer::singleShot(0, &f, [&] {
+        premuto = true;
+        QTest::keyClick(&f, Qt::Key_Q, Qt::ControlModifier);
+    });
+    // Should the shortcut do nothing, the loop ends with another code.
+    QTimer scadenza;
+    scadenza.setSingleShot(true);
+    QObject::connect(&scadenza, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    scadenza.start(10000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(premuto);
 }
 
 }  // namespace
