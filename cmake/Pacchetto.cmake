@@ -9,15 +9,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/ciarlino.svg
 install(FILES ${PROJECT_SOURCE_DIR}/data/it.ciarlino.Ciarlino.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# The characters' files, whatever is there when installing (the folder may not
-# exist yet in a checkout).
-install(CODE "
-  set(origine \"${PROJECT_SOURCE_DIR}/resources/Personaggi\")
-  if(IS_DIRECTORY \"\${origine}\")
-    file(INSTALL \"\${origine}\"
-         DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/ciarlino\")
-  endif()
-")
+# The characters' files, whatever is there (the folder may not exist yet in a
+# checkout).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/Personaggi
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/ciarlino OPTIONAL)
 
 set(CPACK_PACKAGE_NAME ciarlino)
 set(CPACK_PACKAGE_VENDOR Ciarlino)
