@@ -19,7 +19,6 @@
 #include <QWidget>
 #include <future>
 
-#include "app/finestra_impostazioni_app.h"
 #include "app/icona_emoji.h"
 #include "app/log_app.h"
 #include "app/overlay.h"
@@ -30,6 +29,7 @@
 #include "diagnostics/registro.h"
 #include "presentation/dino_scene.h"
 #include "settings/impostazioni.h"
+#include "settings/vista/finestra_impostazioni.h"
 
 Q_LOGGING_CATEGORY(lcApp, "ciarlino.app")
 
@@ -257,7 +257,7 @@ void AppDelegate::richiediPermesso() {
 
 void AppDelegate::apriImpostazioni() {
     if (!finestraImpostazioni) {
-        finestraImpostazioni = creaFinestraImpostazioni([this](Personaggio p) {
+        finestraImpostazioni = std::make_unique<FinestraImpostazioni>([this](Personaggio p) {
             mostra(TestiMenu::titoloProvaScena, TestiMenu::testoProvaScena, p);
         });
         // Centred on the screen the user is working on.
@@ -267,8 +267,10 @@ void AppDelegate::apriImpostazioni() {
             finestraImpostazioni->move(g.topLeft());
         }
     }
-    mostraFinestraImpostazioni(*finestraImpostazioni);
+    finestraImpostazioni->mostra();
 }
+
+QWidget* AppDelegate::impostazioni() const { return finestraImpostazioni.get(); }
 
 void AppDelegate::provaAnimazione() {
     mostra(TestiMenu::titoloProvaScena, TestiMenu::testoProvaScena,

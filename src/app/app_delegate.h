@@ -22,6 +22,7 @@ class QWidget;
 
 namespace ciarlino {
 
+class FinestraImpostazioni;
 class Overlay;
 class Pianificatore;
 class Registratore;
@@ -66,7 +67,7 @@ public:
     NotificheWatcher& osservatore() { return watcher; }
     QMenu* menu() const { return menu_.get(); }
     QSystemTrayIcon* icona() const { return statusItem.get(); }
-    QWidget* impostazioni() const { return finestraImpostazioni.get(); }
+    QWidget* impostazioni() const;
     // The symbol the tray icon shows.
     const QString& simbolo() const { return simbolo_; }
 
@@ -89,7 +90,7 @@ private:
     // The overlay slot; the scene inside belongs to it, so a scene's callback can
     // never outlive the delegate.
     std::unique_ptr<Overlay> window;
-    std::unique_ptr<QWidget> finestraImpostazioni;
+    std::unique_ptr<FinestraImpostazioni> finestraImpostazioni;
     NotificheWatcher watcher;
     QAction* voceStato = nullptr;
     QAction* voceLeggi = nullptr;
