@@ -311,9 +311,11 @@ TEST_F(MenuDesktop, secondoAvvio_esceELaPrimaMostraLeImpostazioni) {
 
 TEST_F(MenuDesktop, dunstInPausa_nienteAnimatoPoiDiNuovo) {
     registraVassoio();
+    // Paused before the program starts: it reads the state when it connects (its
+    // change signal is caught from then on, as the resume below shows).
+    ASSERT_EQ(desktop->esegui({"dunstctl", "set-paused", "true"}).codice, 0);
     avviaCiarlino();
     ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
-    ASSERT_EQ(desktop->esegui({"dunstctl", "set-paused", "true"}).codice, 0);
     ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Tizio", "normale"}).codice, 0);
     ASSERT_EQ(
         desktop->esegui({"notify-send", "-u", "critical", "-a", "Messaggi", "Caio", "critica"})
