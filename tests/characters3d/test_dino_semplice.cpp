@@ -269,9 +269,15 @@ TEST(DinoSemplice, albero_ogniParteComeCostruita) {
         SCOPED_TRACE(i);
         EXPECT_EQ(g.tipo(), p.tipo);
         EXPECT_DOUBLE_EQ(g.raggio(), p.raggio);
-        if (p.tipo == T::sfera) EXPECT_EQ(g.segmenti(), 48);
-        if (p.tipo == T::cono) EXPECT_EQ(g.raggioCima(), 0);
-        if (p.tipo != T::sfera) EXPECT_DOUBLE_EQ(g.altezza(), p.altezza);
+        if (p.tipo == T::sfera) {
+            EXPECT_EQ(g.segmenti(), 48);
+        }
+        if (p.tipo == T::cono) {
+            EXPECT_EQ(g.raggioCima(), 0);
+        }
+        if (p.tipo != T::sfera) {
+            EXPECT_DOUBLE_EQ(g.altezza(), p.altezza);
+        }
         ASSERT_EQ(g.materiali().size(), 1u);
         const Materiale& m = *g.materiali()[0];
         EXPECT_EQ(m.diffuso, colori.at(p.materiale));
