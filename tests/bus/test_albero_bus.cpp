@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include "intake/bus/albero_bus.h"
+#include "intake/notifiche_watcher.h"
+#include "supporto/supporto.h"
+
+namespace ciarlino {
+namespace {
+
+const QString fd = QStringLiteral("org.freedesktop.Notifications");
+
+// The bus tree behind the element-tree interface, fed by events instead of a bus.
+class SorgenteDiProva final : public Accessibilita {
+public:
+    explicit SorgenteDiProva(std::shared_ptr<StatoAlbero> s) : stato(std::move(s)) {}
+    bool fidato(bool) override { return stato->monitorVivo; }
+    Elemento appCentroNotifiche() override {
+        return stato->monitorVivo ? creaApplicazioneBus(stato) : nullptr;
+    }
+    std::shared_ptr<StatoAlbero> stato;
+};
+
+class AlberoBusTest : public ::testing::Test {
+protected:
+    AlberoBusTest() {
+        stato->monitorVivo = true;
+        stato->chiudi = [this](const NotificaViva& n) {
+            chiuse << n.id;
+            return chiusuraRiesce;
+        };
+    }
+
+    quint32 mostra(const QString& app, const QString& titolo, const QString& corpo,
+                   quint32 sostituisce = 0) {
+        ChiamataNotify c;
+        c.mittente = ":1.5";
+        c.destinazione = fd;
+        c.serial = ++serial;
+        c.nomeApp = app;
+        c.sostituisce = sostituisce;
+        c.titolo = titolo;
+        c.corpo = corpo;
+        stato->vive.applica(c);
+        const quint32 id = sostituisce ? sostituisce : ++ultimoId;
+        stato->vive.applica(RispostaBus{":1.3", ":1.5", serial, true, id});
+        return id;
+    }
+
+    QList<Elemento> finestre() {
+        const auto v = NotificheWatcher::attr(sorgente.appCentroNotifiche(), AX::Windows);
+        return v ? v->elementi : QList<Elemento>();
+    }
+
+    test::OrologioFinto orologio;
+    std::shared_ptr<StatoAlbero> stato =
+        std::make_shared<StatoAlbero>(orologio.orologio(), nullptr);
+    SorgenteDiProva sorgente{stato};
+    QList<quint32> chiuse;
+    bool chiusuraRiesce = true;
+    quint64 serial = 0;
+    quint32 ultimoId = 0;
+};
+
+TEST_F(AlberoBusTest, finestra_formaDelBannerLettaDalWatcher) {
+    mostra("Messaggi", "Tizio", "Ciao");
+    const auto f = finestre();
+    ASSERT_EQ(f.size(), 1);
+    EXPECT_TRUE(NotificheWatcher::eBanner(f[0]));
+    EXPECT_TRUE(NotificheWatcher::candidata(f[0]));
+    QStringList testi;
+    NotificheWatcher::raccogli(f[0], testi, 0);
+    EXPECT_EQ(testi, (QStringList{"Tizio", "Ciao"}));
+    const QStringList d = NotificheWatcher::descrizioni(f[0]);
+    EXPECT_EQ(d, QStringList{"Messaggi, Tizio, Ciao"});
+    EXPECT_EQ(NotificheWatcher::nomeApp(d, testi), "Messaggi");
+
+    QStringList righe;
+    NotificheWatcher::descrivi(f[0], 0, righe);
+    EXPECT_EQ(
+        righe,
+        (QStringList{
+            "role=AXWindow subrole=AXNotificationCenterBanner title= desc= value= id= "
+            "azioni=[AXRaise]",
+            "  role=AXGroup subrole=AXNotificationCenterBanner title= desc=Messaggi, Tizio, Ciao "
+            "value= id= azioni=[AXPress ; Close]",
+            "    role=AXStaticText subrole= title= desc= value=Tizio id= azioni=[]",
+            "    role=AXStaticText subrole= title= desc= value=Ciao id= azioni=[]",
+        }));
+    EXPECT_EQ(f[0]->posizioneImpostabile(), false);
+    EXPECT_FALSE(NotificheWatcher::spostaFuoriSchermo(f[0]));
+}
+
+TEST_F(AlberoBusTest, testiVuotiEAppIgnota_elementiAssenti) {
+    mostra("", "", "Solo corpo");
+    const auto f = finestre();
+    ASSERT_EQ(f.size(), 1);
+    QStringList testi;
+    NotificheWatcher::raccogli(f[0], testi, 0);
+    EXPECT_EQ(testi, QStringList{"Solo corpo"});
+    EXPECT_TRUE(NotificheWatcher::descrizioni(f[0]).isEmpty());
+}
+
+TEST_F(AlberoBusTest, ordineEHash_piuRecenteInTestaHashStabile) {
+    const quint32 primo = mostra("A", "Primo", "x");
+    mostra("A", "Secondo", "x");
+    auto f = finestre();
+    ASSERT_EQ(f.size(), 2);
+    const quint64 hashPrimo = f[1]->hash();
+    EXPECT_NE(f[0]->hash(), hashPrimo);
+    EXPECT_EQ(finestre()[1]->hash(), hashPrimo);  // two handles of one window
+
+    mostra("A", "Primo, aggiornato", "y", primo);
+    f = finestre();
+    EXPECT_EQ(f[0]->hash(), hashPrimo);
+    QStringList testi;
+    NotificheWatcher::raccogli(f[0], testi, 0);
+    EXPECT_EQ(testi, (QStringList{"Primo, aggiornato", "y"}));
+}
+
+TEST_F(AlberoBusTest, chiudi_chiudeLaNotificaELaFinestraSparisce) {
+    const quint32 id = mostra("A", "Da chiudere", "x");
+    const Elemento f = finestre()[0];
+    EXPECT_TRUE(NotificheWatcher::chiudi(f, 0));
+    EXPECT_EQ(chiuse, QList<quint32>{id});
+    EXPECT_TRUE(finestre().isEmpty());
+    // The old handle answers nothing.
+    EXPECT_FALSE(f->attributo(AX::Role));
+    EXPECT_FALSE(f->nomiAzioni());
+    EXPECT_FALSE(NotificheWatcher::chiudi(f, 0));
+}
+
+TEST_F(AlberoBusTest, chiusuraRifiutata_falseEFinestraResta) {
+    chiusuraRiesce = false;
+    mostra("A", "Resta", "x");
+    EXPECT_FALSE(NotificheWatcher::chiudi(finestre()[0], 0));
+    EXPECT_EQ(finestre().size(), 1);
+}
+
+TEST_F(AlberoBusTest, monitorMorto_nessunaApplicazioneEManiglieMute) {
+    mostra("A", "T", "x");
+    const Elemento app = sorgente.appCentroNotifiche();
+    const Elemento f = finestre()[0];
+    stato->monitorVivo = false;
+    EXPECT_EQ(sorgente.appCentroNotifiche(), nullptr);
+    EXPECT_FALSE(app->attributo(AX::Windows));
+    EXPECT_FALSE(f->attributo(AX::Subrole));
+}
+
+TEST_F(AlberoBusTest, dopoLaScadenza_finestraVia) {
+    mostra("A", "T", "x");
+    const Elemento f = finestre()[0];
+    orologio.avanza(NotificheVive::durataMassima);
+    EXPECT_TRUE(finestre().isEmpty());
+    EXPECT_FALSE(f->attributo(AX::Role));
+}
+
+// The whole watcher cycle over the bus tree: the lines of one notification, and its banner closed.
+TEST_F(AlberoBusTest, cicloDelWatcher_righeDiUnaNotificaEBannerChiuso) {
+    QStringList righe;
+    NotificheWatcher watcher(sorgente, orologio.orologio(), [&](const QString& r) { righe << r; });
+    std::optional<NotificaLetta> letta;
+    watcher.allaNotifica = [&](const NotificaLetta& n) { letta = n; };
+    watcher.controlla();
+    mostra("Messaggi", "Tizio", "Ciao");
+    orologio.avanza(0.08);
+    watcher.controlla();
+    orologio.avanza(0.08);
+    watcher.controlla();
+    EXPECT_EQ(righe, (QStringList{"finestre=0 candidate=0", "finestre=1 candidate=1",
+                                  "NOTIFICA letta: [\"Tizio\", \"Ciao\"]",
+                                  "descrizioni del banner: [\"Messaggi, Tizio, Ciao\"]",
+                                  "app di origine (stimata): Messaggi",
+                                  "banner spostato fuori schermo: false, chiuso: true",
+                                  "finestre=0 candidate=0"}));
+    ASSERT_TRUE(letta);
+    EXPECT_EQ(letta->titolo, "Tizio");
+    EXPECT_EQ(letta->testo, "Ciao");
+    EXPECT_EQ(letta->app, "Messaggi");
+}
+
+}  // namespace
+}  // namespace ciarlino

@@ -1,0 +1,279 @@
+// The source on a private dbus-daemon: real marshalled messages read by the
+// monitor, paired and shown in the tree. A small in-test server answers Notify
+// in place of a notification daemon (the end-to-end tests use real daemons).
+#include <gtest/gtest.h>
+#include <systemd/sd-bus.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+
+#include "intake/bus/centro_notifiche_bus.h"
+#include "intake/bus/decodifica.h"
+#include "intake/notifiche_watcher.h"
+#include "supporto/supporto.h"
+
+namespace ciarlino {
+namespace {
+
+struct Server {
+    uint32_t prossimoId = 1;
+    int chiamate = 0;
+    // As GNOME Shell: the public interface refuses to close another sender's
+    // notification, the shell's own name closes it.
+    bool comeGnome = false;
+    QStringList chiusure;  // "destination id" of every close accepted
+};
+
+int rispondiNotify(sd_bus_message* m, void* dati, sd_bus_error*) {
+    auto* s = static_cast<Server*>(dati);
+    ++s->chiamate;
+    return sd_bus_reply_method_return(m, "u", s->prossimoId++);
+}
+
+int rispondiChiudi(sd_bus_message* m, void* dati, sd_bus_error* errore) {
+    auto* s = static_cast<Server*>(dati);
+    uint32_t id = 0;
+    if (sd_bus_message_read(m, "u", &id) < 0) return -EINVAL;
+    const QString destinazione = QString::fromUtf8(sd_bus_message_get_destination(m));
+    if (s->comeGnome && destinazione != "org.gnome.Shell")
+        return sd_bus_error_set(errore, SD_BUS_ERROR_INVALID_ARGS, "Invalid notification ID");
+    s->chiusure << destinazione + " " + QString::number(id);
+    sd_bus_emit_signal(sd_bus_message_get_bus(m), "/org/freedesktop/Notifications",
+                       "org.freedesktop.Notifications", "NotificationClosed", "uu", id, 3u);
+    return sd_bus_reply_method_return(m, "");
+}
+
+const sd_bus_vtable tabella[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("Notify", "susssasa{sv}i", "u", rispondiNotify, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("CloseNotification", "u", "", rispondiChiudi, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_VTABLE_END,
+};
+
+int ignora(sd_bus_message*, void*, sd_bus_error*) { return 0; }
+
+sd_bus* connetti(const QByteArray& indirizzo) {
+    sd_bus* b = nullptr;
+    if (sd_bus_new(&b) < 0) return nullptr;
+    sd_bus_set_address(b, indirizzo.constData());
+    sd_bus_set_bus_client(b, 1);
+    if (sd_bus_start(b) < 0) {
+        sd_bus_unref(b);
+        return nullptr;
+    }
+    return b;
+}
+
+class CentroBusPrivato : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+            GTEST_SKIP() << "dbus-daemon manca";
+        ASSERT_TRUE(test::scriviFile(
+            cartella.path() + "/bus.conf",
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+            "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig><type>session</type><listen>unix:path=" +
+                cartella.path().toUtf8() +
+                "/bus</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                "<allow own=\"*\"/></policy></busconfig>\n"));
+        bus.start("dbus-daemon",
+                  {"--nofork", "--nopidfile", "--config-file=" + cartella.path() + "/bus.conf"});
+        ASSERT_TRUE(bus.waitForStarted());
+        indirizzo = "unix:path=" + cartella.path().toUtf8() + "/bus";
+        ASSERT_TRUE(gira([&] { return (server = connetti(indirizzo)) != nullptr; }));
+        sd_bus_add_object_vtable(server, nullptr, "/org/freedesktop/Notifications",
+                                 "org.freedesktop.Notifications", tabella, &stato);
+        ASSERT_GE(sd_bus_request_name(server, "org.freedesktop.Notifications", 0), 0);
+        client = connetti(indirizzo);
+        ASSERT_NE(client, nullptr);
+        centro =
+            std::make_unique<CentroNotificheBus>([this](const QString& r) { righe << r; },
+                                                 orologioDiSistema(), QString::fromUtf8(indirizzo));
+        ASSERT_TRUE(centro->fidato(false));
+    }
+
+    void TearDown() override {
+        centro.reset();
+        if (client) sd_bus_flush_close_unref(client);
+        if (server) sd_bus_flush_close_unref(server);
+        bus.terminate();
+        bus.waitForFinished();
+    }
+
+    // Presses the close action of a window. The close is a blocking call to the
+    // server, so the server runs on another thread meanwhile.
+    bool chiudiServendo(const Elemento& finestra) {
+        std::atomic<bool> fatto = false;
+        std::thread servi([&] {
+            while (!fatto) {
+                while (sd_bus_process(server, nullptr) > 0) {
+                }
+                sd_bus_wait(server, 10'000);
+            }
+        });
+        const bool chiuso = NotificheWatcher::chiudi(finestra, 0);
+        fatto = true;
+        servi.join();
+        return chiuso;
+    }
+
+    // Runs the server, the client and the Qt event loop until the condition holds.
+    bool gira(const std::function<bool()>& condizione, int ms = 5000) {
+        QDeadlineTimer scadenza(ms);
+        while (!scadenza.hasExpired()) {
+            if (server)
+                while (sd_bus_process(server, nullptr) > 0) {
+                }
+            if (client)
+                while (sd_bus_process(client, nullptr) > 0) {
+                }
+            QCoreApplication::processEvents();
+            if (condizione()) return true;
+            QThread::msleep(2);
+        }
+        return condizione();
+    }
+
+    void invia(const char* firma, const std::function<int(sd_bus_message*)>& argomenti) {
+        sd_bus_message* m = nullptr;
+        ASSERT_GE(sd_bus_message_new_method_call(client, &m, "org.freedesktop.Notifications",
+                                                 "/org/freedesktop/Notifications",
+                                                 "org.freedesktop.Notifications", "Notify"),
+                  0);
+        ASSERT_GE(argomenti(m), 0) << firma;
+        // With a callback: without one, sd-bus asks for no reply, and the server sends none.
+        ASSERT_GE(sd_bus_call_async(client, nullptr, m, ignora, nullptr, 0), 0);
+        sd_bus_message_unref(m);
+    }
+
+    void notify(const char* app, const char* titolo, const char* corpo) {
+        invia("susssasa{sv}i", [&](sd_bus_message* m) {
+            return sd_bus_message_append(m, "susssasa{sv}i", app, 0u, "", titolo, corpo, 0, 1,
+                                         "desktop-entry", "s", "org.example.Nessuna", -1);
+        });
+    }
+
+    QList<QStringList> finestre() {
+        QList<QStringList> l;
+        const Elemento app = centro->appCentroNotifiche();
+        if (!app) return l;
+        const auto v = NotificheWatcher::attr(app, AX::Windows);
+        if (!v) return l;
+        for (const Elemento& f : v->elementi) {
+            QStringList testi;
+            NotificheWatcher::raccogli(f, testi, 0);
+            l << testi;
+        }
+        return l;
+    }
+
+    QTemporaryDir cartella;
+    QProcess bus;
+    QByteArray indirizzo;
+    Server stato;
+    sd_bus* server = nullptr;
+    sd_bus* client = nullptr;
+    QStringList righe;
+    std::unique_ptr<CentroNotificheBus> centro;
+};
+
+TEST_F(CentroBusPrivato, notifyReale_letto) {
+    notify("Messaggi", "Tizio", "<b>Ciao</b> &amp; 1 < 2");
+    ASSERT_TRUE(gira([&] { return !finestre().isEmpty(); }));
+    EXPECT_EQ(finestre(), QList<QStringList>{(QStringList{"Tizio", "Ciao & 1 < 2"})});
+    const auto f = NotificheWatcher::attr(centro->appCentroNotifiche(), AX::Windows)->elementi;
+    EXPECT_EQ(NotificheWatcher::descrizioni(f[0]), QStringList{"Messaggi, Tizio, Ciao & 1 < 2"});
+    EXPECT_EQ(righe, QStringList{"bus di sessione: monitor delle notifiche attivo"});
+}
+
+TEST_F(CentroBusPrivato, corpoDiUnMegabyte_limitato) {
+    const QByteArray grande(1024 * 1024, 'x');
+    notify("A", "Grande", grande.constData());
+    ASSERT_TRUE(gira([&] { return !finestre().isEmpty(); }));
+    const auto l = finestre();
+    ASSERT_EQ(l[0].size(), 2);
+    EXPECT_EQ(l[0][1].size(), lunghezzaMassimaTesto);
+}
+
+TEST_F(CentroBusPrivato, firmaSbagliata_nessunaFinestra) {
+    // The server refuses it (InvalidArgs); the monitor sees the call, the error, nothing else.
+    invia("ss", [](sd_bus_message* m) { return sd_bus_message_append(m, "ss", "A", "B"); });
+    notify("A", "Dopo", "x");
+    ASSERT_TRUE(gira([&] { return !finestre().isEmpty(); }));
+    EXPECT_EQ(finestre(), QList<QStringList>{(QStringList{"Dopo", "x"})});
+    EXPECT_EQ(stato.chiamate, 1);
+    EXPECT_EQ(centro->numeroChiamateInAttesa(), 0);
+}
+
+TEST_F(CentroBusPrivato, chiudi_chiamaIlDemoneEFinestraVia) {
+    notify("A", "Da chiudere", "x");
+    ASSERT_TRUE(gira([&] { return !finestre().isEmpty(); }));
+    const auto f = NotificheWatcher::attr(centro->appCentroNotifiche(), AX::Windows)->elementi;
+    const bool chiuso = chiudiServendo(f[0]);
+    EXPECT_TRUE(chiuso);
+    EXPECT_TRUE(finestre().isEmpty());
+}
+
+TEST_F(CentroBusPrivato, chiusuraRifiutataComeSuGnome_chiusaDallaShell) {
+    stato.comeGnome = true;
+    ASSERT_GE(sd_bus_request_name(server, "org.gnome.Shell", 0), 0);
+    notify("A", "Su GNOME", "x");
+    ASSERT_TRUE(gira([&] { return !finestre().isEmpty(); }));
+    const auto f = NotificheWatcher::attr(centro->appCentroNotifiche(), AX::Windows)->elementi;
+    const bool chiuso = chiudiServendo(f[0]);
+    EXPECT_TRUE(chiuso);
+    EXPECT_EQ(stato.chiusure, QStringList{"org.gnome.Shell 1"});
+    EXPECT_TRUE(finestre().isEmpty());
+}
+
+TEST_F(CentroBusPrivato, chiamataSenzaRisposta_lettaSubito) {
+    sd_bus_message* m = nullptr;
+    ASSERT_GE(sd_bus_message_new_method_call(client, &m, "org.freedesktop.Notifications",
+                                             "/org/freedesktop/Notifications",
+                                             "org.freedesktop.Notifications", "Notify"),
+              0);
+    ASSERT_GE(sd_bus_message_append(m, "susssasa{sv}i", "Script", 0u, "", "Senza risposta", "x", 0,
+                                    0, -1),
+              0);
+    ASSERT_GE(sd_bus_message_set_expect_reply(m, 0), 0);
+    ASSERT_GE(sd_bus_send(client, m, nullptr), 0);
+    sd_bus_message_unref(m);
+    ASSERT_TRUE(gira([&] { return !finestre().isEmpty(); }));
+    EXPECT_EQ(finestre(), QList<QStringList>{(QStringList{"Senza risposta", "x"})});
+    // Its id is unknown: it cannot be closed.
+    const auto f = NotificheWatcher::attr(centro->appCentroNotifiche(), AX::Windows)->elementi;
+    EXPECT_FALSE(NotificheWatcher::chiudi(f[0], 0));
+}
+
+TEST_F(CentroBusPrivato, demoneLasciaIlBus_finestreVia) {
+    notify("A", "Del demone", "x");
+    ASSERT_TRUE(gira([&] { return !finestre().isEmpty(); }));
+    sd_bus_flush_close_unref(server);
+    server = nullptr;
+    EXPECT_TRUE(gira([&] { return finestre().isEmpty(); }));
+}
+
+TEST_F(CentroBusPrivato, busChiuso_fiduciaPersaUnaRiga) {
+    bus.terminate();
+    bus.waitForFinished();
+    sd_bus_flush_close_unref(client);
+    sd_bus_flush_close_unref(server);
+    client = server = nullptr;
+    ASSERT_TRUE(gira([&] { return !centro->fidato(false); }));
+    EXPECT_EQ(centro->appCentroNotifiche(), nullptr);
+    // Asking retries at once; the bus is still away, and the log says so only once.
+    EXPECT_FALSE(centro->fidato(true));
+    EXPECT_FALSE(centro->fidato(true));
+    EXPECT_EQ(righe.size(), 2) << righe.join('\n').toStdString();
+    EXPECT_TRUE(righe.last().startsWith("bus di sessione: monitor delle notifiche perso"));
+}
+
+}  // namespace
+}  // namespace ciarlino

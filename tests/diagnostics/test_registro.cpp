@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <atomic>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "diagnostics/registro.h"
+#include "settings/impostazioni.h"
+#include "supporto/supporto.h"
+
+namespace ciarlino {
+namespace {
+
+namespace I = Impostazioni;
+using test::casaDiTest;
+
+const QRegularExpression tempo(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d $"));
+
+QString fileDelRegistro() { return casaDiTest() + "/Downloads/Ciarlino-log.txt"; }
+
+QByteArray byteDi(const QString& percorso) {
+    QFile f(percorso);
+    if (!f.open(QIODevice::ReadOnly)) return "<assente>";
+    return f.readAll();
+}
+
+// The entries of the log, each split into its time stamp (with the space) and text.
+std::vector<std::pair<QString, QString>> voci() {
+    std::vector<std::pair<QString, QString>> risultato;
+    const QString tutto = test::leggiFile(fileDelRegistro());
+    EXPECT_TRUE(tutto.endsWith('\n'));
+    QStringList righe = tutto.split('\n');
+    righe.removeLast();
+    for (const QString& riga : righe) risultato.emplace_back(riga.left(13), riga.mid(13));
+    return risultato;
+}
+
+class RegistroTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::svuotaCasaDiTest();
+        I::usaArchivio(std::make_unique<ArchivioInMemoria>());
+        I::registraPredefiniti();
+    }
+    void TearDown() override { I::usaArchivio(nullptr); }
+    static void acceso(bool si) { I::impostaBooleano(I::chiaveLog, si); }
+};
+
+TEST(Registro, entry_isTimeSpaceUnchangedTextAndLineFeed) {
+    const std::tuple<QTime, QString, QString> casi[] = {
+        {QTime(21, 5, 3, 7), "ciao", "21:05:03.007 ciao\n"},
+        {QTime(0, 0, 0, 0), "", "00:00:00.000 \n"},
+        {QTime(9, 5, 3, 70), "riga\naltra", "09:05:03.070 riga\naltra\n"},
+        {QTime(23, 59, 59, 999), "%s %n %1 <b>&amp;", "23:59:59.999 %s %n %1 <b>&amp;\n"},
+    };
+    for (const auto& [ora, testo, atteso] : casi) EXPECT_EQ(Registro::voce(ora, testo), atteso);
+}
+
+TEST_F(RegistroTest, path_isInTheDownloadFolder) {
+    EXPECT_EQ(Registro::percorso(), fileDelRegistro());
+}
+
+TEST_F(RegistroTest, switchedOff_createsNothingAndLeavesAnExistingFileAlone) {
+    EXPECT_FALSE(Registro::attivo());  // off by default
+    Registro::scrivi("niente");
+    EXPECT_FALSE(QFileInfo::exists(fileDelRegistro()));
+
+    ASSERT_TRUE(test::scriviFile(fileDelRegistro(), "vecchio\n"));
+    const QDateTime prima = QFileInfo(fileDelRegistro()).lastModified();
+    acceso(false);
+    Registro::scrivi("niente");
+    EXPECT_EQ(byteDi(fileDelRegistro()), "vecchio\n");
+    EXPECT_EQ(QFileInfo(fileDelRegistro()).lastModified(), prima);
+}
+
+TEST_F(RegistroTest, firstEntry_createsAPrivateFileAndLaterOnesAppend) {
+    acceso(true);
+    EXPECT_TRUE(Registro::attivo());
+    Registro::scrivi("primo");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(fileDelRegistro()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    auto righe = voci();
+    ASSERT_EQ(righe.size(), 1u);
+    EXPECT_TRUE(tempo.match(righe[0].first).hasMatch()) << righe[0].first.toStdString();
+    EXPECT_EQ(righe[0].second, "primo");
+
+    Registro::scrivi("");
+    Registro::scrivi("%s%n riga\nseguito \U0001F9D1\u200D\U0001F680");
+    righe = voci();
+    ASSERT_EQ(righe.size(), 4u);
+    EXPECT_EQ(righe[0].second, "primo");
+    EXPECT_TRUE(tempo.match(righe[1].first).hasMatch());
+    EXPECT_EQ(righe[1].second, "");
+    EXPECT_EQ(righe[2].second, "%s%n riga");
+    EXPECT_EQ(righe[3].first + righe[3].second, "seguito \U0001F9D1\u200D\U0001F680");
+}
+
+TEST_F(RegistroTest, switchingOffBetweenCalls_stopsTheNextEntry) {
+    acceso(true);
+    Registro::scrivi("uno");
+    acceso(false);
+    Registro::scrivi("due");
+    acceso(true);
+    Registro::scrivi("tre");
+    const auto righe = voci();
+    ASSERT_EQ(righe.size(), 2u);
+    EXPECT_EQ(righe[0].second, "uno");
+    EXPECT_EQ(righe[1].second, "tre");
+}
+
+TEST_F(RegistroTest, missingDownloadFolder_dropsTheEntrySilently) {
+    ASSERT_TRUE(QDir(casaDiTest() + "/Downloads").removeRecursively());
+    acceso(true);
+    Registro::scrivi("perso");
+    EXPECT_FALSE(QFileInfo::exists(casaDiTest() + "/Downloads"));
+}
+
+TEST_F(RegistroTest, manyThreads_appendEveryEntryWhole) {
+    // The real settings file, written by this thread while the others log.
+    I::usaArchivio(std::make_unique<ArchivioJson>());
+    I::registraPredefiniti();
+    acceso(true);
+    constexpr int fili = 8;
+    constexpr int perFilo = 500;
+    std::atomic<bool> fine{false};
+    std::vector<std::thread> scrittori;
+    for (int f = 0; f < fili; ++f) {
+        scrittori.emplace_back([f] {
+            for (int n = 0; n < perFilo; ++n)
+                Registro::scrivi(QString("filo %1 voce %2 ").arg(f).arg(n) + QString(40, 'x'));
+        });
+    }
+    std::thread impostazioni([&fine] {
+        for (bool v = false; !fine; v = !v) I::impostaBooleano(I::chiaveLeggi, v);
+    });
+    for (auto& t : scrittori) t.join();
+    fine = true;
+    impostazioni.join();
+
+    const QRegularExpression forma(QStringLiteral("^filo (\\d) voce (\\d+) x{40}$"));
+    std::set<std::pair<int, int>> viste;
+    for (const auto& [ora, testo] : voci()) {
+        ASSERT_TRUE(tempo.match(ora).hasMatch()) << ora.toStdString();
+        const auto m = forma.match(testo);
+        ASSERT_TRUE(m.hasMatch()) << testo.toStdString();
+        EXPECT_TRUE(viste.emplace(m.captured(1).toInt(), m.captured(2).toInt()).second);
+    }
+    EXPECT_EQ(viste.size(), std::size_t(fili * perFilo));
+}
+
+}  // namespace
+}  // namespace ciarlino

@@ -1,0 +1,328 @@
+// End-to-end: the real ciarlino on a private headless desktop (Xvfb, session bus,
+// a real notification daemon), with real notify-send and gdbus clients. Each test
+// starts its own desktop and its own ciarlino, and reads ciarlino's diagnostic log.
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+#include <memory>
+
+#include "supporto/supporto.h"
+
+namespace ciarlino {
+namespace {
+
+const QString script = QStringLiteral(CIARLINO_SCRIPT_DESKTOP);
+const QString eseguibile = QStringLiteral(CIARLINO_ESEGUIBILE);
+const QString servizioGtk = QStringLiteral(CIARLINO_SERVIZIO_GTK);
+
+// Waits for a condition on real processes, checking every 50 ms.
+bool aspetta(const std::function<bool()>& condizione, int ms = 5000) {
+    QDeadlineTimer scadenza(ms);
+    while (!scadenza.hasExpired()) {
+        if (condizione()) return true;
+        QThread::msleep(50);
+    }
+    return condizione();
+}
+
+struct Esito {
+    int codice = -1;
+    QString uscita;
+};
+
+// One desktop of scripts/desktop-headless.sh, stopped by the destructor.
+class Desktop final {
+public:
+    explicit Desktop(const QString& demone) {
+        cartella_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/ciarlino-e2e-XXXXXX");
+        avviato_ = esegui({script, "avvia", cartella_->path(), demone}, 30000).codice == 0;
+        if (!avviato_) return;
+        // The variables of the desktop: lines of the form export NOME='valore'.
+        const QString testo = test::leggiFile(cartella_->path() + "/ambiente");
+        static const QRegularExpression riga(QStringLiteral("^export ([A-Z_]+)='([^']*)'$"),
+                                             QRegularExpression::MultilineOption);
+        ambiente_ = QProcessEnvironment::systemEnvironment();
+        ambiente_.remove("WAYLAND_DISPLAY");
+        ambiente_.remove("XDG_DOWNLOAD_DIR");
+        for (auto it = riga.globalMatch(testo); it.hasNext();) {
+            const auto m = it.next();
+            ambiente_.insert(m.captured(1), m.captured(2));
+        }
+    }
+    ~Desktop() {
+        if (avviato_) esegui({script, "ferma", cartella_->path()}, 30000);
+    }
+    Q_DISABLE_COPY_MOVE(Desktop)
+
+    bool avviato() const { return avviato_; }
+    QString cartella() const { return cartella_->path(); }
+    QString casa() const { return ambiente_.value("HOME"); }
+    const QProcessEnvironment& ambiente() const { return ambiente_; }
+
+    Esito esegui(const QStringList& comando, int ms = 10000) const {
+        QProcess p;
+        if (!ambiente_.isEmpty()) p.setProcessEnvironment(ambiente_);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(comando.first(), comando.mid(1));
+        if (!p.waitForFinished(ms)) {
+            p.kill();
+            p.waitForFinished();
+            return {-1, QString::fromUtf8(p.readAll())};
+        }
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAll()).trimmed()};
+    }
+
+    // A process kept running for the test (ciarlino, dbus-monitor, the GTK service).
+    std::unique_ptr<QProcess> lancia(const QStringList& comando) const {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(ambiente_);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(comando.first(), comando.mid(1));
+        p->waitForStarted();
+        return p;
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> cartella_;
+    QProcessEnvironment ambiente_;
+    bool avviato_ = false;
+};
+
+void termina(QProcess& p) {
+    if (p.state() == QProcess::NotRunning) return;
+    p.terminate();
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+}
+
+// The text a process has written so far.
+QString letto(QProcess& p, QString& accumulato) {
+    p.waitForReadyRead(0);
+    accumulato += QString::fromUtf8(p.readAll());
+    return accumulato;
+}
+
+class NotificheDesktop : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        for (const char* programma :
+             {"Xvfb", "dbus-daemon", "notify-send", "gdbus", "dbus-monitor"}) {
+            if (QStandardPaths::findExecutable(programma).isEmpty())
+                GTEST_SKIP() << programma << " manca: scripts/installa-dipendenze.sh lo installa";
+        }
+        desktop = std::make_unique<Desktop>(GetParam());
+        ASSERT_TRUE(desktop->avviato()) << "il desktop headless non parte";
+        chiusure = desktop->lancia({"dbus-monitor",
+                                    "type='signal',interface='org.freedesktop.Notifications',"
+                                    "member='NotificationClosed'"});
+    }
+
+    void TearDown() override {
+        if (ciarlino) termina(*ciarlino);
+        if (chiusure) termina(*chiusure);
+        if (gtk) termina(*gtk);
+        ciarlino.reset();
+        chiusure.reset();
+        gtk.reset();
+        desktop.reset();
+    }
+
+    QString percorsoLog() const { return desktop->casa() + "/Downloads/Ciarlino-log.txt"; }
+    QString log() const { return test::leggiFile(percorsoLog()); }
+
+    // Starts ciarlino with the diagnostic log on; returns once its monitor is up.
+    void avviaCiarlino(bool nascondi) {
+        const QByteArray impostazioni =
+            QByteArray("{\"logDiagnostico\": true, \"nascondiBannerOriginale\": ") +
+            (nascondi ? "true" : "false") + "}";
+        ASSERT_TRUE(test::scriviFile(desktop->casa() + "/.config/Ciarlino/impostazioni.json",
+                                     impostazioni));
+        ciarlino = desktop->lancia({eseguibile});
+        ASSERT_TRUE(
+            aspetta([&] { return log().contains("Ciarlino avviata, accessibilita=true"); }, 15000))
+            << log().toStdString() << letto(*ciarlino, uscitaCiarlino).toStdString();
+    }
+
+    // The id a notify call printed: "(uint32 7,)" from gdbus, "7" from notify-send -p.
+    static quint32 idDa(const QString& uscita) {
+        static const QRegularExpression numero(QStringLiteral("(\\d+),?\\)?$"));
+        return numero.match(uscita).captured(1).toUInt();
+    }
+
+    Esito notifica(const QString& app, const QString& titolo, const QString& corpo,
+                   quint32 sostituisce = 0) {
+        return desktop->esegui({"gdbus", "call", "--session", "--dest",
+                                "org.freedesktop.Notifications", "--object-path",
+                                "/org/freedesktop/Notifications", "--method",
+                                "org.freedesktop.Notifications.Notify", "--", gvariant(app),
+                                QString::number(sostituisce), "''", gvariant(titolo),
+                                gvariant(corpo), "[]", "{}", "-1"});
+    }
+
+    static QString gvariant(const QString& testo) {
+        QString t = testo;
+        t.replace("\\", "\\\\").replace("'", "\\'");
+        return "'" + t + "'";
+    }
+
+    bool chiusaConMotivo(quint32 id, int motivo) {
+        const QString atteso = QStringLiteral("uint32 %1\n   uint32 %2").arg(id).arg(motivo);
+        return aspetta([&] { return letto(*chiusure, uscitaChiusure).contains(atteso); });
+    }
+
+    int bannerMostrati() const {
+        const Esito e = desktop->esegui({"dunstctl", "count", "displayed"});
+        return e.codice == 0 ? e.uscita.toInt() : -1;
+    }
+
+    std::unique_ptr<Desktop> desktop;
+    std::unique_ptr<QProcess> ciarlino;
+    std::unique_ptr<QProcess> chiusure;
+    std::unique_ptr<QProcess> gtk;
+    QString uscitaCiarlino;
+    QString uscitaChiusure;
+};
+
+const QString lettaTizio = QStringLiteral("NOTIFICA letta: [\"Tizio\", \"Ciao\"]");
+const QString descrizioneTizio =
+    QStringLiteral("descrizioni del banner: [\"Messaggi, Tizio, Ciao\"]");
+const QString appMessaggi = QStringLiteral("app di origine (stimata): Messaggi");
+const QString nascosto = QStringLiteral("banner spostato fuori schermo: false, chiuso: true");
+
+TEST_P(NotificheDesktop, notifySend_riportataUnaVoltaEBannerChiuso) {
+    avviaCiarlino(true);
+    const Esito e = desktop->esegui({"notify-send", "-p", "-a", "Messaggi", "Tizio", "Ciao"});
+    ASSERT_EQ(e.codice, 0) << e.uscita.toStdString();
+    ASSERT_TRUE(aspetta([&] { return log().contains(nascosto); })) << log().toStdString();
+    const QString righe = log();
+    const qsizetype a = righe.indexOf(lettaTizio);
+    const qsizetype b = righe.indexOf(descrizioneTizio);
+    const qsizetype c = righe.indexOf(appMessaggi);
+    const qsizetype d = righe.indexOf(nascosto);
+    EXPECT_TRUE(a >= 0 && a < b && b < c && c < d) << righe.toStdString();
+    EXPECT_TRUE(chiusaConMotivo(idDa(e.uscita), 3)) << uscitaChiusure.toStdString();
+    if (QString(GetParam()) == "dunst") {
+        EXPECT_TRUE(aspetta([&] { return bannerMostrati() == 0; }));
+    }
+    // Further polls do not report it again.
+    QThread::msleep(500);
+    EXPECT_EQ(log().count(lettaTizio), 1);
+}
+
+TEST_P(NotificheDesktop, nascondereSpento_bannerResta) {
+    avviaCiarlino(false);
+    const Esito e = desktop->esegui({"notify-send", "-p", "-a", "Messaggi", "Tizio", "Ciao"});
+    ASSERT_EQ(e.codice, 0);
+    ASSERT_TRUE(aspetta([&] { return log().contains(appMessaggi); })) << log().toStdString();
+    QThread::msleep(500);
+    EXPECT_FALSE(log().contains("banner spostato fuori schermo"));
+    EXPECT_FALSE(letto(*chiusure, uscitaChiusure)
+                     .contains(QStringLiteral("uint32 %1\n").arg(idDa(e.uscita))));
+    if (QString(GetParam()) == "dunst") {
+        EXPECT_EQ(bannerMostrati(), 1);
+    }
+}
+
+TEST_P(NotificheDesktop, sostituzione_riportataConINuoviTesti) {
+    avviaCiarlino(false);
+    const Esito prima = notifica("Messaggi", "Tizio", "Ciao");
+    ASSERT_EQ(prima.codice, 0) << prima.uscita.toStdString();
+    ASSERT_TRUE(aspetta([&] { return log().contains(lettaTizio); })) << log().toStdString();
+    const quint32 id = idDa(prima.uscita);
+    const Esito dopo = notifica("Messaggi", "Tizio", "Come stai?", id);
+    ASSERT_EQ(idDa(dopo.uscita), id);
+    ASSERT_TRUE(aspetta([&] {
+        return log().contains("NOTIFICA letta: [\"Tizio\", \"Come stai?\"]");
+    })) << log().toStdString();
+    EXPECT_TRUE(log().contains("descrizioni del banner: [\"Messaggi, Tizio, Come stai?\"]"));
+    if (QString(GetParam()) == "dunst") {
+        EXPECT_EQ(bannerMostrati(), 1);
+    }
+}
+
+TEST_P(NotificheDesktop, senzaNomeApp_nessunaApp) {
+    avviaCiarlino(true);
+    ASSERT_EQ(notifica("", "Tizio", "Ciao").codice, 0);
+    ASSERT_TRUE(aspetta([&] { return log().contains("app di origine (stimata): "); }))
+        << log().toStdString();
+    EXPECT_TRUE(log().contains(lettaTizio));
+    EXPECT_TRUE(log().contains("descrizioni del banner: []"));
+    EXPECT_TRUE(log().contains("app di origine (stimata): sconosciuta"));
+}
+
+TEST_P(NotificheDesktop, markupNelCorpo_testoSemplice) {
+    avviaCiarlino(true);
+    ASSERT_EQ(notifica("Messaggi", "1 < 2 & 3", "<b>Ciao</b> &amp; <i>arrivederci</i>").codice, 0);
+    ASSERT_TRUE(aspetta([&] { return log().contains("NOTIFICA letta: "); })) << log().toStdString();
+    EXPECT_TRUE(log().contains("NOTIFICA letta: [\"1 < 2 & 3\", \"Ciao & arrivederci\"]"))
+        << log().toStdString();
+}
+
+TEST_P(NotificheDesktop, notificaGtk_letta_eRimossaChiudendo) {
+    // An installed app with a desktop entry: its Name is the app of the notification.
+    ASSERT_TRUE(test::scriviFile(
+        desktop->ambiente().value("XDG_DATA_HOME") + "/applications/org.example.Posta.desktop",
+        "[Desktop Entry]\nType=Application\nName=Posta\nExec=true\n"));
+    gtk = desktop->lancia({servizioGtk});
+    QString uscitaGtk;
+    ASSERT_TRUE(aspetta([&] { return letto(*gtk, uscitaGtk).contains("pronto"); }));
+    avviaCiarlino(true);
+    const Esito e = desktop->esegui(
+        {"gdbus", "call", "--session", "--dest", "org.gtk.Notifications", "--object-path",
+         "/org/gtk/Notifications", "--method", "org.gtk.Notifications.AddNotification", "--",
+         "org.example.Posta", "n1", "{'title': <'Tizio'>, 'body': <'Ciao'>}"});
+    ASSERT_EQ(e.codice, 0) << e.uscita.toStdString();
+    ASSERT_TRUE(aspetta([&] { return log().contains(nascosto); })) << log().toStdString();
+    EXPECT_TRUE(log().contains(lettaTizio));
+    EXPECT_TRUE(log().contains("descrizioni del banner: [\"Posta, Tizio, Ciao\"]"));
+    EXPECT_TRUE(log().contains("app di origine (stimata): Posta"));
+    EXPECT_TRUE(aspetta([&] {
+        return letto(*gtk, uscitaGtk).contains("RemoveNotification org.example.Posta n1");
+    })) << uscitaGtk.toStdString();
+}
+
+TEST_P(NotificheDesktop, demoneRiavviato_prossimaNotificaLetta) {
+    avviaCiarlino(true);
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Tizio", "Ciao"}).codice, 0);
+    ASSERT_TRUE(aspetta([&] { return log().contains(nascosto); })) << log().toStdString();
+    ASSERT_EQ(desktop->esegui({script, "ferma-demone", desktop->cartella()}).codice, 0);
+    // The bus activates a new daemon for the next notification.
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Caio", "Di nuovo"}).codice, 0);
+    EXPECT_TRUE(aspetta([&] { return log().contains("NOTIFICA letta: [\"Caio\", \"Di nuovo\"]"); }))
+        << log().toStdString();
+    EXPECT_TRUE(aspetta([&] { return log().count(nascosto) == 2; })) << log().toStdString();
+}
+
+TEST_P(NotificheDesktop, busRiavviato_monitorRitornaEProssimaNotificaLetta) {
+    avviaCiarlino(true);
+    termina(*chiusure);
+    ASSERT_EQ(desktop->esegui({script, "riavvia-bus", desktop->cartella()}, 30000).codice, 0);
+    ASSERT_TRUE(
+        aspetta([&] { return log().contains("monitor delle notifiche di nuovo attivo"); }, 15000))
+        << log().toStdString();
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Tizio", "Ciao"}).codice, 0);
+    EXPECT_TRUE(aspetta([&] { return log().contains(nascosto); })) << log().toStdString();
+    EXPECT_TRUE(log().contains(lettaTizio));
+    // One line for the loss and one for the return, however many attempts it took.
+    EXPECT_EQ(log().count("monitor delle notifiche perso"), 1) << log().toStdString();
+    EXPECT_LE(log().count("monitor delle notifiche non disponibile"), 1) << log().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Demoni, NotificheDesktop, ::testing::Values("dunst", "xfce4-notifyd"),
+                         [](const auto& info) {
+                             return QString(info.param).remove('-').toStdString();
+                         });
+
+}  // namespace
+}  // namespace ciarlino

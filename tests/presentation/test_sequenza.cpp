@@ -1,0 +1,611 @@
+// The scene's timed sequence in virtual time, its layout and what it draws.
+
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "finti.h"
+#include "presentation/dino_scene.h"
+#include "presentation/pianificatore.h"
+
+namespace ciarlino {
+namespace {
+
+using test::MotoreFinto;
+
+constexpr double inizio = 1000.0;
+constexpr double infinito = std::numeric_limits<double>::infinity();
+
+struct Passo {
+    double t;  // seconds since the start
+    std::string cosa;
+};
+
+std::ostream& operator<<(std::ostream& os, const Passo& p) { return os << p.cosa << "@" << p.t; }
+
+const char* nome(Fase f) {
+    switch (f) {
+        case Fase::fuori:
+            return "fuori";
+        case Fase::entra:
+            return "entra";
+        case Fase::guarda:
+            return "guarda";
+        case Fase::parla:
+            return "parla";
+        case Fase::esce:
+            return "esce";
+    }
+    return "?";
+}
+
+// One scene in virtual time with a voice that speaks `durataVoce` seconds after each text.
+struct Banco {
+    PianificatoreVirtuale tempo{inizio};
+    MotoreFinto* motore = nullptr;
+    std::unique_ptr<Voce> voce;
+    std::unique_ptr<DinoScene> scena;
+    std::vector<Passo> passi;
+    int fini = 0;
+
+    Banco(const QString& titolo, const QString& testo, bool leggiAVoce, double durataVoce = 0,
+          bool grafica3D = false, const QString& personaggio = QStringLiteral("dino")) {
+        auto m = std::make_unique<MotoreFinto>(tempo.orologio(), durataVoce);
+        motore = m.get();
+        voce = std::make_unique<Voce>(std::move(m), [] { return QStringList{"it-IT"}; });
+        AmbienteScena ambiente;
+        ambiente.pianificatore = &tempo;
+        ambiente.orologio = tempo.orologio();
+        ambiente.voce = voce.get();
+        scena = std::make_unique<DinoScene>(
+            titolo, testo, personaggio, grafica3D, leggiAVoce,
+            [this] {
+                ++fini;
+                passi.push_back({ora(), "alFine"});
+            },
+            ambiente);
+    }
+
+    double ora() const { return tempo.adesso() - inizio; }
+
+    // Runs the sequence to its end (or to `fino`), noting every change of state.
+    void recita(double fino = infinito) {
+        Fase fase = scena->fase();
+        bool bocca = scena->boccaAperta();
+        bool fumetto = scena->fumettoVisibile();
+        std::size_t chiamate = 0;
+        auto nota = [&] {
+            if (scena->fase() != fase) passi.push_back({ora(), nome(fase = scena->fase())});
+            if (scena->fumettoVisibile() != fumetto) {
+                fumetto = scena->fumettoVisibile();
+                passi.push_back({ora(), fumetto ? "fumetto" : "via fumetto"});
+            }
+            if (scena->boccaAperta() != bocca) {
+                bocca = scena->boccaAperta();
+                passi.push_back({ora(), bocca ? "apre" : "chiude"});
+            }
+            for (; chiamate < motore->chiamate.size(); ++chiamate) {
+                const auto& c = motore->chiamate[chiamate];
+                passi.push_back({c.t - inizio, c.cosa == "ferma" ? "ferma" : "leggi"});
+            }
+        };
+        scena->avvia();
+        nota();
+        while (tempo.inAttesa() > 0 && ora() < fino) {
+            tempo.eseguiProssimo();
+            // alFine is noted by its own callback; the rest after each step.
+            if (fini == 0) nota();
+        }
+    }
+};
+
+// The expected steps; every moment is the nominal one (execution takes no time).
+std::vector<Passo> attesiSenzaVoce(double R) {
+    std::vector<Passo> p = {
+        {0, "entra"}, {1.00, "guarda"}, {1.45, "parla"}, {1.45, "apre"}, {1.65, "fumetto"}};
+    for (int i = 0; i < 4; ++i) {
+        p.push_back({1.65 + 0.22 * i, "chiude"});
+        p.push_back({1.75 + 0.22 * i, "apre"});
+    }
+    p.push_back({2.53, "chiude"});
+    p.push_back({2.53 + R, "via fumetto"});
+    p.push_back({2.78 + R, "esce"});
+    p.push_back({3.73 + R, "alFine"});
+    return p;
+}
+
+std::vector<Passo> attesiConVoce(int k) {
+    std::vector<Passo> p = {{0, "entra"},      {1.00, "guarda"}, {1.45, "parla"}, {1.45, "apre"},
+                            {1.65, "fumetto"}, {1.65, "ferma"},  {1.65, "leggi"}};
+    for (int i = 0; i < k; ++i) {
+        p.push_back({2.05 + 0.24 * i, "chiude"});
+        p.push_back({2.15 + 0.24 * i, "apre"});
+    }
+    p.push_back({2.05 + 0.24 * k, "chiude"});
+    p.push_back({3.05 + 0.24 * k, "via fumetto"});
+    p.push_back({3.30 + 0.24 * k, "esce"});
+    p.push_back({4.25 + 0.24 * k, "alFine"});
+    return p;
+}
+
+void confronta(const std::vector<Passo>& visti, const std::vector<Passo>& attesi) {
+    ASSERT_EQ(visti.size(), attesi.size()) << ::testing::PrintToString(visti);
+    for (std::size_t i = 0; i < attesi.size(); ++i) {
+        EXPECT_EQ(visti[i].cosa, attesi[i].cosa) << "step " << i;
+        EXPECT_NEAR(visti[i].t, attesi[i].t, 1e-6) << "step " << i << " " << attesi[i].cosa;
+    }
+}
+
+QString lettere(int n) { return QString(n, QLatin1Char('a')); }
+
+// ---- timeline ----
+
+struct CasoTesto {
+    int caratteri;
+    double lettura;
+    double durata;
+};
+
+class SequenzaSenzaVoce : public ::testing::TestWithParam<CasoTesto> {};
+
+TEST_P(SequenzaSenzaVoce, everyStep_atItsNominalMoment) {
+    const CasoTesto c = GetParam();
+    Banco banco(QStringLiteral("Un titolo lungo che non conta nulla"), lettere(c.caratteri), false);
+    EXPECT_NEAR(banco.scena->tempoDiLettura(), c.lettura, 1e-9);
+    banco.recita();
+    confronta(banco.passi, attesiSenzaVoce(c.lettura));
+    EXPECT_NEAR(banco.passi.back().t, c.durata, 1e-6);
+    EXPECT_EQ(banco.fini, 1);
+    EXPECT_TRUE(banco.motore->chiamate.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Caratteri, SequenzaSenzaVoce,
+                         ::testing::Values(CasoTesto{0, 2.5, 6.23}, CasoTesto{20, 3.6, 7.33},
+                                           CasoTesto{118, 8.99, 12.72}, CasoTesto{119, 9.0, 12.73},
+                                           CasoTesto{500, 9.0, 12.73}));
+
+TEST(Sequenza, titleLength_neverChangesTimingWithoutVoice) {
+    Banco corto(QString(), lettere(20), false);
+    Banco lungo(lettere(300), lettere(20), false);
+    corto.recita();
+    lungo.recita();
+    EXPECT_NEAR(corto.passi.back().t, lungo.passi.back().t, 1e-9);
+}
+
+TEST(Sequenza, readingTime_countsWhatTheReaderSees) {
+    // 20 visible characters made of 20 combined letters and ZWJ family emoji.
+    QString testo;
+    for (int i = 0; i < 10; ++i) testo += QStringLiteral("e\u0301");
+    for (int i = 0; i < 10; ++i)
+        testo += QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467");
+    Banco banco(QStringLiteral("t"), testo, false);
+    EXPECT_NEAR(banco.scena->tempoDiLettura(), 3.6, 1e-9);
+}
+
+struct CasoVoce {
+    const char* nome;
+    double durata;  // how long the voice speaks
+    int cicli;
+};
+
+class SequenzaConVoce : public ::testing::TestWithParam<CasoVoce> {};
+
+TEST_P(SequenzaConVoce, mouthCycles_whileTheVoiceSpeaks) {
+    const CasoVoce c = GetParam();
+    Banco banco(QStringLiteral("Mamma"), QStringLiteral("A che ora torni?"), true, c.durata);
+    banco.recita();
+    confronta(banco.passi, attesiConVoce(c.cicli));
+    EXPECT_EQ(banco.scena->cicliVoce(), c.cicli);
+    EXPECT_EQ(banco.fini, 1);
+    // The text read is the title, ". " and the body; the scene never stops the voice itself
+    // (the "ferma" seen is the voice's own step before a new text).
+    ASSERT_EQ(banco.motore->chiamate.size(), 2u);
+    EXPECT_EQ(banco.motore->chiamate[1].cosa, QStringLiteral("Mamma. A che ora torni?"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Voci, SequenzaConVoce,
+    ::testing::Values(CasoVoce{"silent", 0, 0},       // ends 4.25 s after the start
+                      CasoVoce{"oneSecond", 1.0, 3},  // speaking at 2.05, 2.29, 2.53; not 2.77
+                      CasoVoce{"forever", infinito, 120}),  // left after 120 cycles
+    [](const auto& info) { return std::string(info.param.nome); });
+
+TEST(Sequenza, voiceForever_sceneLeavesAfter120CyclesAndVoiceGoesOn) {
+    Banco banco(QStringLiteral("t"), QStringLiteral("x"), true, infinito);
+    banco.recita();
+    EXPECT_NEAR(banco.passi.back().t, 33.05, 1e-6);
+    EXPECT_TRUE(banco.voce->staParlando());
+}
+
+TEST(Sequenza, emptyTexts_readWithTheSeparator) {
+    Banco banco(QString(), QString(), true, 0.5);
+    banco.recita();
+    ASSERT_EQ(banco.motore->chiamate.size(), 2u);
+    EXPECT_EQ(banco.motore->chiamate[1].cosa, QStringLiteral(". "));
+}
+
+TEST(Sequenza, afterTheEnd_offScreenMouthClosedBubbleGone) {
+    Banco banco(QStringLiteral("t"), QStringLiteral("x"), false);
+    banco.recita();
+    const double t = banco.tempo.adesso();
+    EXPECT_EQ(banco.scena->fase(), Fase::esce);
+    EXPECT_DOUBLE_EQ(banco.scena->avanzamento(t), 0);
+    EXPECT_FALSE(banco.scena->boccaAperta());
+    EXPECT_FALSE(banco.scena->fumettoVisibile());
+    EXPECT_TRUE(banco.scena->finita());
+    EXPECT_EQ(banco.tempo.inAttesa(), 0u);
+    EXPECT_EQ(banco.passi.back().cosa, "alFine");
+}
+
+TEST(Sequenza, secondStart_doesNotRestart) {
+    Banco banco(QStringLiteral("t"), QStringLiteral("x"), false);
+    banco.scena->avvia();
+    banco.tempo.avanzaFinoA(inizio + 1.2);
+    banco.scena->avvia();
+    EXPECT_EQ(banco.scena->fase(), Fase::guarda);
+    banco.tempo.eseguiTutto();
+    EXPECT_EQ(banco.fini, 1);
+}
+
+TEST(Sequenza, constructing_startsNothing) {
+    Banco banco(QStringLiteral("t"), QStringLiteral("x"), true, 1);
+    EXPECT_EQ(banco.tempo.inAttesa(), 0u);
+    EXPECT_EQ(banco.scena->fase(), Fase::fuori);
+    EXPECT_TRUE(banco.motore->chiamate.empty());
+}
+
+// ---- a scene discarded before its end ----
+
+struct CasoScarto {
+    const char* nome;
+    double quando;  // seconds after the start
+    bool giaLetto;  // the text was already handed to the voice
+};
+
+class ScenaScartata : public ::testing::TestWithParam<CasoScarto> {};
+
+TEST_P(ScenaScartata, stopsWhereItIs) {
+    const CasoScarto c = GetParam();
+    Banco banco(QStringLiteral("t"), QStringLiteral("x"), true, infinito);
+    banco.scena->avvia();
+    banco.tempo.avanzaFinoA(inizio + c.quando);
+    const std::size_t chiamate = banco.motore->chiamate.size();
+    EXPECT_EQ(chiamate, c.giaLetto ? 2u : 0u);
+    banco.scena.reset();
+    // No timer left, nothing more read aloud, no alFine, even when time runs on.
+    EXPECT_EQ(banco.tempo.inAttesa(), 0u);
+    banco.tempo.avanzaFinoA(inizio + 60);
+    EXPECT_EQ(banco.motore->chiamate.size(), chiamate);
+    EXPECT_EQ(banco.fini, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Momenti, ScenaScartata,
+                         ::testing::Values(CasoScarto{"walkingIn", 0.5, false},
+                                           CasoScarto{"beforeReading", 1.6, false},
+                                           CasoScarto{"whileTalking", 5.0, true},
+                                           CasoScarto{"walkingOut", 32.5, true}),
+                         [](const auto& info) { return std::string(info.param.nome); });
+
+TEST(Sequenza, realTimers_discardedSceneLeavesNoTimer) {
+    // With the event loop's own timers: destroying the scene cancels its pending wait.
+    int fini = 0;
+    auto m = std::make_unique<MotoreFinto>(orologioDiSistema(), 0);
+    Voce voce(std::move(m));
+    AmbienteScena ambiente;
+    ambiente.voce = &voce;
+    auto scena = std::make_unique<DinoScene>(
+        QStringLiteral("t"), QStringLiteral("x"), QStringLiteral("dino"), false, false,
+        [&fini] { ++fini; }, ambiente);
+    scena->avvia();
+    EXPECT_EQ(scena->fase(), Fase::entra);
+    scena.reset();
+    EXPECT_EQ(fini, 0);
+}
+
+TEST(Sequenza, realTimers_wholeSceneRunsToItsEndOnce) {
+    // The shortest scene (reading aloud on, a voice that never speaks: 4.25 s) on the event
+    // loop's own timers: every step books the next from inside the last one.
+    auto m = std::make_unique<MotoreFinto>(orologioDiSistema(), 0);
+    Voce voce(std::move(m));
+    AmbienteScena ambiente;
+    ambiente.voce = &voce;
+    QEventLoop ciclo;
+    int fini = 0;
+    std::vector<Fase> fasi;
+    const double inizio = adessoDiSistema();
+    double fine = 0;
+    std::unique_ptr<DinoScene> scena = std::make_unique<DinoScene>(
+        QStringLiteral("t"), QStringLiteral("x"), QStringLiteral("dino"), false, true,
+        [&] {
+            ++fini;
+            fine = adessoDiSistema();
+            scena.reset();  // as the overlay does: the scene goes inside its own last step
+            ciclo.quit();
+        },
+        ambiente);
+    QTimer sonda;
+    QObject::connect(&sonda, &QTimer::timeout, [&] {
+        if (scena && (fasi.empty() || fasi.back() != scena->fase())) fasi.push_back(scena->fase());
+    });
+    sonda.start(5);
+    scena->avvia();
+    QTimer::singleShot(15000, &ciclo, &QEventLoop::quit);
+    ciclo.exec();
+    EXPECT_EQ(fini, 1);
+    EXPECT_EQ(fasi, (std::vector<Fase>{Fase::entra, Fase::guarda, Fase::parla, Fase::esce}));
+    EXPECT_GE(fine - inizio, 4.25);
+}
+
+// ---- flags and layout ----
+
+TEST(Sequenza, flagsFollowThePhase) {
+    struct Caso {
+        Fase fase;
+        bool camminando, guarda, uscita;
+    };
+    for (const Caso c :
+         {Caso{Fase::fuori, false, false, false}, Caso{Fase::entra, true, false, false},
+          Caso{Fase::guarda, false, true, false}, Caso{Fase::parla, false, true, false},
+          Caso{Fase::esce, true, false, true}}) {
+        const FlagFigura f = flagPerFase(c.fase);
+        EXPECT_EQ(f.camminando, c.camminando) << nome(c.fase);
+        EXPECT_EQ(f.guarda, c.guarda) << nome(c.fase);
+        EXPECT_EQ(f.uscita, c.uscita) << nome(c.fase);
+    }
+}
+
+struct CasoDisposizione {
+    bool grafica3D;
+    double W;
+    QRectF scatola;
+    QPointF fumetto;
+};
+
+class Disposizione : public ::testing::TestWithParam<CasoDisposizione> {};
+
+TEST_P(Disposizione, atRest_boxAndBubbleFromTheWidth) {
+    const CasoDisposizione c = GetParam();
+    Banco banco(QStringLiteral("t"), QStringLiteral("x"), false, 0, c.grafica3D);
+    banco.scena->avvia();
+    banco.tempo.avanzaFinoA(inizio + 3.0);
+    const auto d = banco.scena->disposizione(c.W, banco.tempo.adesso());
+    EXPECT_NEAR(d.scatola.x(), c.scatola.x(), 1e-9);
+    EXPECT_NEAR(d.scatola.y(), c.scatola.y(), 1e-9);
+    EXPECT_NEAR(d.scatola.width(), c.scatola.width(), 1e-9);
+    EXPECT_NEAR(d.scatola.height(), c.scatola.height(), 1e-9);
+    EXPECT_EQ(d.fumetto.topLeft(), c.fumetto);
+    EXPECT_EQ(d.fumetto.width(), 300);
+    EXPECT_NEAR(d.ancora.x(), c.fumetto.x() + 300, 1e-9);
+    EXPECT_NEAR(d.ancora.y(), c.fumetto.y() + 0.4 * banco.scena->fumetto().altezza(), 1e-9);
+    EXPECT_FALSE(d.specchiata);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Larghezze, Disposizione,
+    ::testing::Values(CasoDisposizione{false, 800, {658, 10, 126, 105}, {346, 14}},
+                      CasoDisposizione{false, 1280, {1138, 10, 126, 105}, {826, 14}},
+                      CasoDisposizione{true, 800, {619, 10, 165, 112.2}, {311, 18}},
+                      CasoDisposizione{true, 1280, {1099, 10, 165, 112.2}, {791, 18}}));
+
+TEST(Sequenza, walking_straightLineFromTheRightEdge) {
+    Banco banco(QStringLiteral("t"), QStringLiteral("x"), false);
+    const double W = 1000;
+    EXPECT_EQ(banco.scena->disposizione(W, inizio).scatola.x(), W + 20);
+    banco.scena->avvia();
+    // Linear, 0.95 s: half way at 0.475 s, at rest from 0.95 s.
+    EXPECT_NEAR(banco.scena->disposizione(W, inizio + 0.475).scatola.x(), (W + 20 + W - 142) / 2,
+                1e-6);
+    EXPECT_NEAR(banco.scena->disposizione(W, inizio + 0.5).scatola.y(), 10, 1e-12);
+    EXPECT_NEAR(banco.scena->disposizione(W, inizio + 0.95).scatola.x(), W - 142, 1e-9);
+}
+
+TEST(Sequenza, flatFigure_mirroredOnlyWhileLeaving) {
+    Banco piatta(QStringLiteral("t"), QStringLiteral("x"), false, 0, false,
+                 QStringLiteral("gatto"));
+    Banco tred(QStringLiteral("t"), QStringLiteral("x"), false, 0, true, QStringLiteral("gatto"));
+    for (Banco* b : {&piatta, &tred}) {
+        b->scena->avvia();
+        bool specchiataPrima = false;
+        while (b->scena->fase() != Fase::esce) {
+            specchiataPrima |= b->scena->disposizione(800, b->tempo.adesso()).specchiata;
+            ASSERT_TRUE(b->tempo.eseguiProssimo());
+        }
+        EXPECT_FALSE(specchiataPrima);
+        const auto d = b->scena->disposizione(800, b->tempo.adesso());
+        EXPECT_EQ(d.specchiata, !b->scena->grafica3D());
+        EXPECT_EQ(b->scena->flag().uscita, true);
+    }
+}
+
+TEST(Sequenza, bubble_springsInAndShrinksAboutItsRightSide) {
+    Banco banco(QStringLiteral("t"), QStringLiteral("x"), false);
+    banco.scena->avvia();
+    auto d = [&](double t) { return banco.scena->disposizione(800, inizio + t); };
+    banco.tempo.avanzaFinoA(inizio + 1.6);
+    EXPECT_DOUBLE_EQ(d(1.6).scalaFumetto, 0.05);
+    EXPECT_DOUBLE_EQ(d(1.6).opacitaFumetto, 0);
+    banco.tempo.avanzaFinoA(inizio + 1.65);
+    double massimo = 0;
+    for (double t = 1.65; t < 2.5; t += 0.005) massimo = std::max(massimo, d(t).scalaFumetto);
+    EXPECT_GT(massimo, 1.0);  // a slight overshoot
+    EXPECT_LT(massimo, 1.15);
+    EXPECT_NEAR(d(3.5).scalaFumetto, 1, 1e-3);
+    EXPECT_NEAR(d(3.5).opacitaFumetto, 1, 1e-4);
+    banco.tempo.eseguiTutto();
+    const double fine = banco.tempo.adesso() - inizio;
+    EXPECT_DOUBLE_EQ(d(fine).opacitaFumetto, 0);
+    EXPECT_DOUBLE_EQ(d(fine).scalaFumetto, 0.05);
+}
+
+// ---- drawing ----
+
+QImage disegna(DinoScene& scena, QSizeF area, double t, double dpr = 1) {
+    QImage img((area * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    scena.disegna(p, area, t);
+    return img;
+}
+
+int pixelVisibili(const QImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) n += qAlpha(img.pixel(x, y)) > 0;
+    }
+    return n;
+}
+
+TEST(Sequenza, beforeTheStartAndAfterTheEnd_nothingVisible) {
+    for (bool grafica3D : {false, true}) {
+        Banco banco(QStringLiteral("Titolo"), QStringLiteral("Testo"), false, 0, grafica3D);
+        EXPECT_EQ(pixelVisibili(disegna(*banco.scena, {800, 200}, inizio)), 0);
+        banco.scena->avvia();
+        EXPECT_GT(pixelVisibili(disegna(*banco.scena, {800, 200}, inizio + 0.5)), 1000);
+        banco.tempo.eseguiTutto();
+        EXPECT_EQ(pixelVisibili(disegna(*banco.scena, {800, 200}, banco.tempo.adesso())), 0);
+    }
+}
+
+TEST(Sequenza, drawing_staysInsideTheSceneFootprint) {
+    Banco banco(QStringLiteral("Titolo"), QStringLiteral("Un testo di prova"), false);
+    banco.scena->avvia();
+    for (double t : {0.5, 1.7, 3.0, 6.5}) {
+        banco.tempo.avanzaFinoA(inizio + t);
+        const QImage img = disegna(*banco.scena, {800, 200}, inizio + t);
+        const QRect ingombro = banco.scena->ingombro({800, 200}, inizio + t).toAlignedRect();
+        for (int y = 0; y < img.height(); ++y) {
+            for (int x = 0; x < img.width(); ++x) {
+                if (qAlpha(img.pixel(x, y)) > 0) {
+                    ASSERT_TRUE(ingombro.contains(x, y)) << t << " s: " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+TEST(Sequenza, widthChange_movesEverythingAtTheNextFrame) {
+    Banco banco(QStringLiteral("Titolo"), QStringLiteral("Testo"), false);
+    banco.scena->avvia();
+    banco.tempo.avanzaFinoA(inizio + 3.0);
+    const double t = banco.tempo.adesso();
+    const QImage largo = disegna(*banco.scena, {900, 200}, t);
+    const QImage stretto = disegna(*banco.scena, {700, 200}, t);
+    // The same picture, 200 points further left.
+    for (int y = 0; y < 200; y += 3) {
+        for (int x = 0; x < 700; x += 3) {
+            ASSERT_EQ(stretto.pixel(x, y), largo.pixel(x + 200, y)) << x << "," << y;
+        }
+    }
+}
+
+TEST(Sequenza, atRest_pixelsWhereTheLayoutPutsThem) {
+    // W = 800: the flat box at (658, 10), the bubble's card at (346, 14), its tail to x 660.
+    Banco banco(QStringLiteral("Titolo"), QStringLiteral("Testo"), false);
+    banco.scena->avvia();
+    banco.tempo.avanzaFinoA(inizio + 3.0);
+    const QImage img = disegna(*banco.scena, {800, 200}, inizio + 3.0, 2);
+    auto a = [&](double x, double y) { return img.pixel(qRound(x * 2), qRound(y * 2)); };
+    auto bianco = [](QRgb c) { return qAlpha(c) == 255 && qGray(c) > 250; };
+    const double h = banco.scena->fumetto().altezza();
+    EXPECT_TRUE(bianco(a(346 + 150, 14 + h - 4))) << "card";
+    EXPECT_TRUE(bianco(a(346 + 300 + 8, 14 + 39))) << "tail";
+    EXPECT_LT(qAlpha(a(346 + 306, 14 + 25)), 60) << "beside the card, above the tail: shadow only";
+    EXPECT_LT(qAlpha(a(346 - 20, 14 + h / 2)), 20) << "left of the card: at most its shadow";
+    const QRgb testa = a(658 + 0.7 * 30, 10 + 0.7 * 40);
+    EXPECT_GT(qGreen(testa), qRed(testa) + 40) << "the head";
+    EXPECT_EQ(qAlpha(a(790, 150)), 0) << "below and right of the figure";
+}
+
+TEST(Sequenza, anyCharacterName_withoutThreeD_isTheFlatDinosaur) {
+    Banco dino(QStringLiteral("t"), QStringLiteral("x"), false, 0, false, QStringLiteral("dino"));
+    Banco robot(QStringLiteral("t"), QStringLiteral("x"), false, 0, false, QStringLiteral("robot"));
+    dino.scena->avvia();
+    robot.scena->avvia();
+    dino.tempo.avanzaFinoA(inizio + 3);
+    robot.tempo.avanzaFinoA(inizio + 3);
+    EXPECT_EQ(disegna(*dino.scena, {600, 200}, inizio + 3),
+              disegna(*robot.scena, {600, 200}, inizio + 3));
+}
+
+TEST(Sequenza, threeDStandIn_turnsByMirroringWhileLeaving) {
+    // Until a 3D character can be shown, the flat figure stands in; it cannot turn, so it
+    // mirrors itself about the box's centre while `uscita` is set.
+    auto disegnata = [](bool uscita) {
+        FiguraPiatta figura;
+        FlagFigura f;
+        f.uscita = uscita;
+        QImage img(QSize(200, 140), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        figura.disegna(p, QRectF(10, 10, 165, 112.2), f, 978307200.0 + 3600.26);
+        return img;
+    };
+    const QImage diritta = disegnata(false);
+    const QImage specchiata = disegnata(true);
+    // Mirrored about x = 92.5: pixel x maps to 184 − x (whole pixels: 92 ± k).
+    int diversi = 0, visibili = 0;
+    for (int y = 0; y < 140; ++y) {
+        for (int x = 0; x < 185; ++x) {
+            const QRgb a = diritta.pixel(x, y), b = specchiata.pixel(184 - x, y);
+            visibili += qAlpha(a) > 0;
+            diversi += std::abs(qAlpha(a) - qAlpha(b)) > 64;
+        }
+    }
+    EXPECT_GT(visibili, 5000);
+    EXPECT_LT(diversi, visibili / 50);
+}
+
+TEST(Sequenza, threeD_figureGetsBoxFlagsAndTime) {
+    struct Registra final : FiguraScena {
+        std::vector<FlagFigura> flag;
+        QRectF scatola;
+        double t = 0;
+        void disegna(QPainter&, const QRectF& s, const FlagFigura& f, double tt) override {
+            flag.push_back(f);
+            scatola = s;
+            t = tt;
+        }
+    };
+    PianificatoreVirtuale tempo(inizio);
+    Registra* figura = nullptr;
+    QString nomeRicevuto;
+    AmbienteScena ambiente;
+    ambiente.pianificatore = &tempo;
+    ambiente.orologio = tempo.orologio();
+    ambiente.creaFigura3D = [&](const QString& nome) {
+        nomeRicevuto = nome;
+        auto f = std::make_unique<Registra>();
+        figura = f.get();
+        return f;
+    };
+    MotoreFinto* motore = new MotoreFinto(tempo.orologio(), 0);
+    Voce voce{std::unique_ptr<MotoreVoce>(motore)};
+    ambiente.voce = &voce;
+    DinoScene scena(
+        QStringLiteral("t"), QStringLiteral("x"), QStringLiteral("non-esiste"), true, false, [] {},
+        ambiente);
+    EXPECT_EQ(nomeRicevuto, QStringLiteral("non-esiste"));
+    scena.avvia();
+    tempo.avanzaFinoA(inizio + 1.5);
+    disegna(scena, {800, 200}, inizio + 1.5);
+    ASSERT_NE(figura, nullptr);
+    ASSERT_EQ(figura->flag.size(), 1u);
+    EXPECT_TRUE(figura->flag[0].guarda);
+    EXPECT_TRUE(figura->flag[0].boccaAperta);
+    EXPECT_FALSE(figura->flag[0].camminando);
+    EXPECT_NEAR(figura->scatola.x(), 619, 1e-9);
+    EXPECT_NEAR(figura->scatola.height(), 112.2, 1e-9);
+    EXPECT_DOUBLE_EQ(figura->t, inizio + 1.5);
+}
+
+}  // namespace
+}  // namespace ciarlino

@@ -1,0 +1,54 @@
+#include "supporto/supporto.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <memory>
+
+namespace ciarlino::test {
+namespace {
+std::unique_ptr<QTemporaryDir>& cartella() {
+    static std::unique_ptr<QTemporaryDir> c;
+    return c;
+}
+}  // namespace
+
+void preparaCasaDiTest() {
+    cartella() = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/ciarlino-test-XXXXXX");
+    const QByteArray casa = cartella()->path().toUtf8();
+    setenv("HOME", casa.constData(), 1);
+    setenv("XDG_CONFIG_HOME", (casa + "/.config").constData(), 1);
+    unsetenv("XDG_DOWNLOAD_DIR");
+    QDir(cartella()->path()).mkpath("Downloads");
+}
+
+QString casaDiTest() { return cartella()->path(); }
+
+void svuotaCasaDiTest() {
+    QDir casa(casaDiTest());
+    for (const QFileInfo& voce :
+         casa.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (voce.isDir())
+            QDir(voce.filePath()).removeRecursively();
+        else
+            QFile::remove(voce.filePath());
+    }
+    casa.mkpath("Downloads");
+}
+
+QString leggiFile(const QString& percorso) {
+    QFile f(percorso);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+bool scriviFile(const QString& percorso, const QByteArray& contenuto) {
+    QDir().mkpath(QFileInfo(percorso).absolutePath());
+    QFile f(percorso);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    return f.write(contenuto) == contenuto.size();
+}
+
+}  // namespace ciarlino::test

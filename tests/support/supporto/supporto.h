@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include "comune/orologio.h"
+
+namespace ciarlino::test {
+
+// A clock that moves only when told to.
+class OrologioFinto final {
+public:
+    explicit OrologioFinto(double inizio = 1000.0) : t_(inizio) {}
+    double adesso() const { return t_; }
+    void avanza(double secondi) { t_ += secondi; }
+    void imposta(double t) { t_ = t; }
+    Orologio orologio() {
+        return [this] { return t_; };
+    }
+
+private:
+    double t_;
+};
+
+// The private home directory of this test process (created by the test main).
+QString casaDiTest();
+// Removes everything below the test home, so each test starts from nothing.
+void svuotaCasaDiTest();
+// Reads a whole file as UTF-8 (empty when it cannot be read).
+QString leggiFile(const QString& percorso);
+// Writes a whole file (creating folders), returns whether it worked.
+bool scriviFile(const QString& percorso, const QByteArray& contenuto);
+
+// Called by the test mains before any test runs.
+void preparaCasaDiTest();
+
+}  // namespace ciarlino::test
