@@ -4,6 +4,7 @@
 #include <QScreen>
 
 #include "app/overlay.h"
+#include "characters3d/vista/dino_3d_view.h"
 #include "diagnostics/registro.h"
 #include "presentation/dino_scene.h"
 #include "settings/impostazioni.h"
@@ -50,6 +51,9 @@ void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggi
     const bool leggiAVoce = Impostazioni::booleano(Impostazioni::chiaveLeggi);
     AmbienteScena ambiente;
     ambiente.voce = &voce_;
+    // No character is loaded from files yet: every name gets the procedural dinosaur.
+    ambiente.creaFigura3D =
+        creaFigura3D([](const QString&) -> std::shared_ptr<DinoAnimabile> { return nullptr; });
     auto scena = std::make_unique<DinoScene>(
         titolo, testo, rawValue(personaggio), grafica3D, leggiAVoce, [this] { chiudiFinestra(); },
         ambiente);
