@@ -119,7 +119,10 @@ void Geometria::impostaSegmenti(int n) {
     n = std::max(3, n);
     if (n == segmenti_) return;
     segmenti_ = n;
-    if (tipo_ != Tipo::mesh) triangoli_.reset();
+    if (tipo_ != Tipo::mesh) {
+        triangoli_.reset();
+        ridotti_.clear();
+    }
 }
 
 std::shared_ptr<Materiale> Geometria::materialePerParte(std::size_t i) const {
@@ -153,6 +156,19 @@ std::shared_ptr<const DatiMesh> Geometria::sferaUnitaria(int segmenti) {
     auto& u = unitarie[std::max(3, segmenti)];
     if (!u) u = std::make_shared<const DatiMesh>(faiSferaUnitaria(std::max(3, segmenti)));
     return u;
+}
+
+std::shared_ptr<const DatiMesh> Geometria::triangoliCon(int segmenti) const {
+    if (tipo_ == Tipo::mesh || segmenti >= segmenti_) return triangoli();
+    segmenti = std::max(3, segmenti);
+    if (tipo_ == Tipo::sfera) return sferaUnitaria(segmenti);
+    auto& r = ridotti_[segmenti];
+    if (!r) {
+        r = std::make_shared<const DatiMesh>(tipo_ == Tipo::cono
+                                                 ? tronco(raggioCima_, raggio_, altezza_, segmenti)
+                                                 : capsulaDi(raggio_, altezza_, segmenti));
+    }
+    return r;
 }
 
 QMatrix4x4 Geometria::adattamento() const {

@@ -3,6 +3,7 @@
 #include <QMatrix4x4>
 #include <QVector3D>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,9 @@ public:
     // spheres of any radius share one unit sphere per segment count, scaled here.
     std::shared_ptr<const DatiMesh> triangoli() const;
     QMatrix4x4 adattamento() const;
+    // The same shape with fewer segments around (at most segmenti()), for drawing it small;
+    // meshes are given back as they are.
+    std::shared_ptr<const DatiMesh> triangoliCon(int segmenti) const;
     // The unit sphere with that many segments around (shared by the whole process).
     static std::shared_ptr<const DatiMesh> sferaUnitaria(int segmenti);
 
@@ -74,6 +78,7 @@ private:
     int segmenti_ = 48;
     std::vector<std::shared_ptr<Materiale>> materiali_;
     mutable std::shared_ptr<const DatiMesh> triangoli_;
+    mutable std::map<int, std::shared_ptr<const DatiMesh>> ridotti_;
 };
 
 }  // namespace ciarlino

@@ -373,17 +373,16 @@ QImage Renderizzatore3D::disegna(const Scena& scena, const Nodo& nodoCamera, QSi
             gl->glCullFace(GL_BACK);
             gl->glFrontFace(cosa.mondo.determinant() < 0 ? GL_CW : GL_CCW);
         }
-        if (cosa.geometria->tipo() == Geometria::Tipo::sfera && pixelPerUnita > 0) {
-            // A sphere a few pixels wide looks the same with fewer segments, and each
-            // triangle costs the software rasterizer alike whatever its size.
+        if (cosa.geometria->tipo() != Geometria::Tipo::mesh && pixelPerUnita > 0) {
+            // A shape a few pixels wide looks the same with fewer segments, and each triangle
+            // costs the software rasterizer alike whatever its size.
             const QMatrix4x4& m = cosa.mondo;
             const double scala =
                 std::max({m.column(0).toVector3D().length(), m.column(1).toVector3D().length(),
                           m.column(2).toVector3D().length()});
             const double raggioPixel = cosa.geometria->raggio() * scala * pixelPerUnita;
-            const int segmenti = cosa.geometria->segmenti();
-            const int bastano = raggioPixel >= 24 ? segmenti : raggioPixel >= 8 ? 24 : 12;
-            if (bastano < segmenti) dati = Geometria::sferaUnitaria(bastano);
+            const int bastano = raggioPixel >= 24 ? 48 : raggioPixel >= 8 ? 24 : 12;
+            dati = cosa.geometria->triangoliCon(bastano);
         }
         if (!dati || dati->parti.empty()) continue;
         FormaCaricata* forma = d_->carica(dati);
