@@ -1,0 +1,369 @@
+#include "characters3d/render/renderizzatore.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLBuffer>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLVertexArrayObject>
+#include <QThread>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "characters3d/categoria.h"
+#include "characters3d/scena.h"
+
+namespace ciarlino {
+namespace {
+
+constexpr int maxLuci = 8;
+
+const char* const sorgenteVertici = R"(
+in vec3 posizione;
+in vec3 normale;
+uniform mat4 mvp;
+uniform mat4 mv;
+uniform mat3 matriceNormali;
+out vec3 vPosizione;
+out vec3 vNormale;
+void main() {
+    vPosizione = (mv * vec4(posizione, 1.0)).xyz;
+    vNormale = matriceNormali * normale;
+    gl_Position = mvp * vec4(posizione, 1.0);
+}
+)";
+
+// Everything in view space and linear light; the result is encoded to sRGB.
+const char* const sorgenteFrammenti = R"(
+in vec3 vPosizione;
+in vec3 vNormale;
+uniform vec3 ambiente;
+uniform int numeroDirezionali;
+uniform vec3 direzioni[8];
+uniform vec3 coloriDirezionali[8];
+uniform int numeroOmni;
+uniform vec3 posizioniOmni[8];
+uniform vec3 coloriOmni[8];
+uniform vec3 diffuso;
+uniform vec3 speculare;
+uniform float esponente;
+uniform bool ortografica;
+out vec4 colore;
+
+vec3 codificaSrgb(vec3 c) {
+    c = clamp(c, 0.0, 1.0);
+    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
+}
+
+void main() {
+    vec3 n = normalize(vNormale);
+    if (!gl_FrontFacing) n = -n;
+    vec3 v = ortografica ? vec3(0.0, 0.0, 1.0) : normalize(-vPosizione);
+    vec3 somma = diffuso * ambiente;
+    vec3 lucido = vec3(0.0);
+    for (int i = 0; i < numeroDirezionali; ++i) {
+        vec3 l = direzioni[i];
+        somma += diffuso * max(dot(n, l), 0.0) * coloriDirezionali[i];
+        lucido += pow(max(dot(normalize(l + v), n), 0.0), esponente) * coloriDirezionali[i];
+    }
+    for (int i = 0; i < numeroOmni; ++i) {
+        vec3 l = normalize(posizioniOmni[i] - vPosizione);
+        somma += diffuso * max(dot(n, l), 0.0) * coloriOmni[i];
+        lucido += pow(max(dot(normalize(l + v), n), 0.0), esponente) * coloriOmni[i];
+    }
+    colore = vec4(codificaSrgb(somma + speculare * lucido), 1.0);
+}
+)";
+
+double lineare(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+
+QVector3D lineare(const QColor& c) {
+    return QVector3D(float(lineare(c.redF())), float(lineare(c.greenF())),
+                     float(lineare(c.blueF())));
+}
+
+// A light's contribution at full strength times intensity / 1000.
+QVector3D forza(const Luce& l) { return lineare(l.colore) * float(l.intensita / 1000.0); }
+
+struct FormaCaricata {
+    std::weak_ptr<const DatiMesh> dati;
+    QOpenGLBuffer vertici{QOpenGLBuffer::VertexBuffer};
+    QOpenGLBuffer indici{QOpenGLBuffer::IndexBuffer};
+    struct Tratto {
+        int primo;  // index of the first index
+        int numero;
+    };
+    std::vector<Tratto> tratti;
+};
+
+}  // namespace
+
+struct Renderizzatore3D::Interno {
+    QOffscreenSurface superficie;
+    QOpenGLContext contesto;
+    QOpenGLShaderProgram programma;
+    QOpenGLVertexArrayObject vao;
+    std::unique_ptr<QOpenGLFramebufferObject> multiplo;
+    std::unique_ptr<QOpenGLFramebufferObject> risolto;
+    int campioniChiesti = 0;
+    std::map<const DatiMesh*, std::unique_ptr<FormaCaricata>> forme;
+
+    ~Interno() {
+        if (contesto.makeCurrent(&superficie)) {
+            forme.clear();
+            multiplo.reset();
+            risolto.reset();
+            vao.destroy();
+            programma.removeAllShaders();
+            contesto.doneCurrent();
+        }
+    }
+
+    FormaCaricata* carica(const std::shared_ptr<const DatiMesh>& dati);
+    void preparaBuffer(QSize pixel, int campioni);
+};
+
+FormaCaricata* Renderizzatore3D::Interno::carica(const std::shared_ptr<const DatiMesh>& dati) {
+    auto& f = forme[dati.get()];
+    // A shape freed since and another made at the same address is a different shape.
+    if (f && f->dati.lock() == dati) return f.get();
+    f = std::make_unique<FormaCaricata>();
+    f->dati = dati;
+    std::vector<float> intercalati;
+    intercalati.reserve(dati->posizioni.size() * 6);
+    for (std::size_t i = 0; i < dati->posizioni.size(); ++i) {
+        const QVector3D p = dati->posizioni[i];
+        const QVector3D n = i < dati->normali.size() ? dati->normali[i] : QVector3D(0, 1, 0);
+        intercalati.insert(intercalati.end(), {p.x(), p.y(), p.z(), n.x(), n.y(), n.z()});
+    }
+    std::vector<std::uint32_t> tutti;
+    for (const auto& parte : dati->parti) {
+        f->tratti.push_back({int(tutti.size()), int(parte.indici.size())});
+        tutti.insert(tutti.end(), parte.indici.begin(), parte.indici.end());
+    }
+    f->vertici.create();
+    f->vertici.bind();
+    f->vertici.allocate(intercalati.data(), int(intercalati.size() * sizeof(float)));
+    f->indici.create();
+    f->indici.bind();
+    f->indici.allocate(tutti.data(), int(tutti.size() * sizeof(std::uint32_t)));
+    return f.get();
+}
+
+void Renderizzatore3D::Interno::preparaBuffer(QSize pixel, int campioni) {
+    if (multiplo && multiplo->size() == pixel && campioniChiesti == campioni) return;
+    QOpenGLFramebufferObjectFormat formato;
+    formato.setAttachment(QOpenGLFramebufferObject::Depth);
+    formato.setInternalTextureFormat(0x8058);  // GL_RGBA8
+    formato.setSamples(campioni);
+    multiplo = std::make_unique<QOpenGLFramebufferObject>(pixel, formato);
+    QOpenGLFramebufferObjectFormat semplice;
+    semplice.setInternalTextureFormat(0x8058);
+    risolto = std::make_unique<QOpenGLFramebufferObject>(pixel, semplice);
+    campioniChiesti = campioni;
+    qCDebug(lcCharacters3d) << "buffer" << pixel << "samples" << multiplo->format().samples();
+}
+
+namespace {
+QString& motivoGlobale() {
+    static QString m;
+    return m;
+}
+}  // namespace
+
+QString Renderizzatore3D::motivo() { return motivoGlobale(); }
+
+Renderizzatore3D* Renderizzatore3D::condiviso() {
+    static bool provato = false;
+    static std::unique_ptr<Renderizzatore3D> unico;
+    if (provato) return unico.get();
+    auto rinuncia = [](const QString& perche) {
+        motivoGlobale() = perche;
+        qCWarning(lcCharacters3d).noquote() << "no 3D rendering:" << perche;
+        return nullptr;
+    };
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return rinuncia(QStringLiteral("no QGuiApplication"));
+    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
+    provato = true;
+    // The GL context must go while the application (and its platform) still exists.
+    qAddPostRoutine([] { unico.reset(); });
+
+    auto d = std::make_unique<Interno>();
+    QSurfaceFormat formato;
+    formato.setRenderableType(QSurfaceFormat::OpenGL);
+    formato.setVersion(3, 3);
+    formato.setProfile(QSurfaceFormat::CoreProfile);
+    formato.setDepthBufferSize(24);
+    d->contesto.setFormat(formato);
+    if (!d->contesto.create()) {
+        // Some drivers give only OpenGL ES; the shaders work there too.
+        d->contesto.setFormat(QSurfaceFormat::defaultFormat());
+        if (!d->contesto.create()) return rinuncia(QStringLiteral("no OpenGL context"));
+    }
+    d->superficie.setFormat(d->contesto.format());
+    d->superficie.create();
+    if (!d->superficie.isValid()) return rinuncia(QStringLiteral("no offscreen surface"));
+    if (!d->contesto.makeCurrent(&d->superficie))
+        return rinuncia(QStringLiteral("the OpenGL context cannot be made current"));
+    const bool es = d->contesto.isOpenGLES();
+    const auto fmt = d->contesto.format();
+    if (!es && fmt.version() < qMakePair(3, 3))
+        return rinuncia(QStringLiteral("OpenGL %1.%2 is below 3.3")
+                            .arg(fmt.majorVersion())
+                            .arg(fmt.minorVersion()));
+    const QByteArray intestazione =
+        es ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+    if (!d->programma.addShaderFromSourceCode(QOpenGLShader::Vertex,
+                                              intestazione + sorgenteVertici) ||
+        !d->programma.addShaderFromSourceCode(QOpenGLShader::Fragment,
+                                              intestazione + sorgenteFrammenti) ||
+        !d->programma.link())
+        return rinuncia(QStringLiteral("shaders: ") + d->programma.log());
+    d->vao.create();
+    auto* gl = d->contesto.extraFunctions();
+    qCInfo(lcCharacters3d).noquote()
+        << "OpenGL" << reinterpret_cast<const char*>(gl->glGetString(GL_RENDERER))
+        << reinterpret_cast<const char*>(gl->glGetString(GL_VERSION));
+    unico.reset(new Renderizzatore3D(std::move(d)));
+    return unico.get();
+}
+
+Renderizzatore3D::Renderizzatore3D(std::unique_ptr<Interno> interno) : d_(std::move(interno)) {}
+Renderizzatore3D::~Renderizzatore3D() = default;
+
+int Renderizzatore3D::campioniOttenuti() const {
+    return d_->multiplo ? d_->multiplo->format().samples() : 0;
+}
+
+int Renderizzatore3D::formeCaricate() const { return int(d_->forme.size()); }
+
+QImage Renderizzatore3D::disegna(const Scena& scena, const Nodo& nodoCamera, QSize pixel,
+                                 double rapporto, int campioni) {
+    if (pixel.isEmpty() || !nodoCamera.camera) return {};
+    if (!d_->contesto.makeCurrent(&d_->superficie)) return {};
+    auto* gl = d_->contesto.extraFunctions();
+    d_->preparaBuffer(pixel, campioni);
+    d_->multiplo->bind();
+    gl->glViewport(0, 0, pixel.width(), pixel.height());
+    const QColor sfondo = scena.sfondo;
+    const float a = float(sfondo.alphaF());
+    gl->glClearColor(float(sfondo.redF()) * a, float(sfondo.greenF()) * a,
+                     float(sfondo.blueF()) * a, a);
+    gl->glClearDepthf(1.0f);
+    gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl->glEnable(GL_DEPTH_TEST);
+    gl->glDepthFunc(GL_LESS);
+    gl->glDisable(GL_CULL_FACE);
+    gl->glDisable(GL_BLEND);
+
+    const Camera& camera = *nodoCamera.camera;
+    const QMatrix4x4 vista = nodoCamera.trasformazioneMondo().inverted();
+    const QMatrix4x4 proiezione = camera.proiezione(double(pixel.width()) / pixel.height());
+
+    // Lights and drawables, each with its transform in the scene.
+    QVector3D ambiente;
+    std::vector<QVector3D> direzioni, coloriDir, posizioniOmni, coloriOmni;
+    struct DaDisegnare {
+        const Geometria* geometria;
+        QMatrix4x4 mondo;
+    };
+    std::vector<DaDisegnare> elenco;
+    std::vector<std::pair<const Nodo*, QMatrix4x4>> pila{
+        {scena.radice().get(), scena.radice()->trasformazione()}};
+    while (!pila.empty()) {
+        auto [nodo, mondo] = pila.back();
+        pila.pop_back();
+        if (nodo->luce) {
+            const Luce& l = *nodo->luce;
+            switch (l.tipo) {
+                case Luce::Tipo::ambiente:
+                    ambiente += forza(l);
+                    break;
+                case Luce::Tipo::direzionale:
+                    if (int(direzioni.size()) < maxLuci) {
+                        // Towards the light: the opposite of the node's −z.
+                        const QVector3D verso = (vista * mondo).mapVector({0, 0, 1}).normalized();
+                        direzioni.push_back(verso);
+                        coloriDir.push_back(forza(l));
+                    }
+                    break;
+                case Luce::Tipo::omni:
+                    if (int(posizioniOmni.size()) < maxLuci) {
+                        posizioniOmni.push_back((vista * mondo).map(QVector3D(0, 0, 0)));
+                        coloriOmni.push_back(forza(l));
+                    }
+                    break;
+            }
+        }
+        if (nodo->geometria) elenco.push_back({nodo->geometria.get(), mondo});
+        const auto& figli = nodo->figli();
+        for (auto it = figli.rbegin(); it != figli.rend(); ++it)
+            pila.push_back({it->get(), mondo * (*it)->trasformazione()});
+    }
+
+    auto& p = d_->programma;
+    p.bind();
+    d_->vao.bind();
+    p.setUniformValue("ambiente", ambiente);
+    p.setUniformValue("numeroDirezionali", int(direzioni.size()));
+    p.setUniformValue("numeroOmni", int(posizioniOmni.size()));
+    if (!direzioni.empty()) {
+        p.setUniformValueArray("direzioni", direzioni.data(), int(direzioni.size()));
+        p.setUniformValueArray("coloriDirezionali", coloriDir.data(), int(coloriDir.size()));
+    }
+    if (!posizioniOmni.empty()) {
+        p.setUniformValueArray("posizioniOmni", posizioniOmni.data(), int(posizioniOmni.size()));
+        p.setUniformValueArray("coloriOmni", coloriOmni.data(), int(coloriOmni.size()));
+    }
+    p.setUniformValue("ortografica", camera.ortografica);
+    const int attrPos = p.attributeLocation("posizione");
+    const int attrNorm = p.attributeLocation("normale");
+    p.enableAttributeArray(attrPos);
+    p.enableAttributeArray(attrNorm);
+
+    for (const DaDisegnare& cosa : elenco) {
+        const auto dati = cosa.geometria->triangoli();
+        if (!dati || dati->parti.empty()) continue;
+        FormaCaricata* forma = d_->carica(dati);
+        const QMatrix4x4 mv = vista * cosa.mondo * cosa.geometria->adattamento();
+        p.setUniformValue("mv", mv);
+        p.setUniformValue("mvp", proiezione * mv);
+        p.setUniformValue("matriceNormali", mv.normalMatrix());
+        forma->vertici.bind();
+        forma->indici.bind();
+        p.setAttributeBuffer(attrPos, GL_FLOAT, 0, 3, 6 * sizeof(float));
+        p.setAttributeBuffer(attrNorm, GL_FLOAT, 3 * sizeof(float), 3, 6 * sizeof(float));
+        for (std::size_t i = 0; i < forma->tratti.size(); ++i) {
+            const auto materiale = cosa.geometria->materialePerParte(i);
+            const Materiale predefinito;
+            const Materiale& m = materiale ? *materiale : predefinito;
+            p.setUniformValue("diffuso", lineare(m.diffuso));
+            p.setUniformValue("speculare", lineare(m.speculare));
+            p.setUniformValue("esponente", float(m.esponente()));
+            const auto& t = forma->tratti[i];
+            gl->glDrawElements(GL_TRIANGLES, t.numero, GL_UNSIGNED_INT,
+                               reinterpret_cast<const void*>(std::uintptr_t(t.primo) * 4));
+        }
+    }
+    d_->vao.release();
+    p.release();
+
+    QOpenGLFramebufferObject::blitFramebuffer(d_->risolto.get(), d_->multiplo.get());
+    d_->risolto->bind();
+    QImage immagine(pixel, QImage::Format_RGBA8888_Premultiplied);
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl->glReadPixels(0, 0, pixel.width(), pixel.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                     immagine.bits());
+    d_->risolto->release();
+    // GL rows run bottom up.
+    immagine = immagine.mirrored();
+    immagine.setDevicePixelRatio(rapporto);
+    return immagine;
+}
+
+}  // namespace ciarlino
