@@ -4,12 +4,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <cmath>
 #include <map>
 #include <tuple>
 
-Q_DECLARE_LOGGING_CATEGORY(logPersonaggi)
+#include "characters3d/categoria.h"
 
 namespace ciarlino {
 namespace {
@@ -146,11 +145,11 @@ std::optional<ParteObj> leggiParteObj(const QString& percorso) {
     config.mtl_search_path = QFileInfo(percorso).absolutePath().toStdString();
     tinyobj::ObjReader lettore;
     if (!lettore.ParseFromFile(QFile::encodeName(percorso).toStdString(), config)) {
-        qCDebug(logPersonaggi) << "obj" << percorso << QString::fromStdString(lettore.Error());
+        qCDebug(lcCharacters3d) << "obj" << percorso << QString::fromStdString(lettore.Error());
         return std::nullopt;
     }
     if (!lettore.Warning().empty()) {
-        qCDebug(logPersonaggi) << "obj" << percorso << QString::fromStdString(lettore.Warning());
+        qCDebug(lcCharacters3d) << "obj" << percorso << QString::fromStdString(lettore.Warning());
     }
     ParteObj parte;
     for (const tinyobj::shape_t& forma : lettore.GetShapes()) {

@@ -1,3 +1,0 @@
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(logPersonaggi, "ciarlino.characters3d")
