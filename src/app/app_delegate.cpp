@@ -4,6 +4,7 @@
 #include <QScreen>
 
 #include "app/overlay.h"
+#include "characters3d/personaggio_modello.h"
 #include "diagnostics/registro.h"
 #include "presentation/dino_scene.h"
 #include "presentation/voce.h"
@@ -26,6 +27,8 @@ void AppDelegate::avvia() {
                      (NotificheWatcher::permessoConcesso(*sorgente_, false)
                           ? QStringLiteral("true")
                           : QStringLiteral("false")));
+    // Every character's files are read now, so that no scene waits for them.
+    for (Personaggio p : tuttiIPersonaggi()) PersonaggioModello::precarica(rawValue(p));
     watcher.avvia();
 }
 
