@@ -102,6 +102,7 @@ public:
             if (resto < 0) return -1;
             corrente_.reset();
             ++indice_;
+            if (nodo.azioneCorrenteFermata()) return -1;
         }
         return resto;
     }
@@ -123,6 +124,7 @@ public:
             resto = corrente_->avanza(nodo, resto);
             if (resto < 0) return -1;
             corrente_.reset();
+            if (nodo.azioneCorrenteFermata()) return -1;
             // A round that took no time would repeat without end within one advance.
             if (resto >= prima) return -1;
         }

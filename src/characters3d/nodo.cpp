@@ -144,7 +144,9 @@ void Nodo::avanzaQui(double t) {
     for (auto it = azioni_.begin();; ++it) {
         if (!it->finita) {
             if (!it->esecuzione) it->esecuzione = it->azione->avvia(*this);
+            corrente_ = &*it;
             if (it->esecuzione->avanza(*this, dt) >= 0) it->finita = true;
+            corrente_ = nullptr;
         }
         if (it == ultimo) break;
     }

@@ -76,6 +76,9 @@ public:
     // advance's t; one started later starts at the time of the last advance.
     void avanza(double t);
     std::optional<double> tempo() const { return tempo_; }
+    // For composite actions: whether the action being advanced right now was removed (by a
+    // block it ran), so that it takes no further step.
+    bool azioneCorrenteFermata() const { return corrente_ && corrente_->finita; }
 
 private:
     struct InCorso {
@@ -92,6 +95,7 @@ private:
     Nodo* genitore_ = nullptr;
     std::list<InCorso> azioni_;
     std::optional<double> tempo_;
+    const InCorso* corrente_ = nullptr;
 };
 
 }  // namespace ciarlino

@@ -159,7 +159,8 @@ void Renderizzatore3D::Interno::preparaBuffer(QSize pixel, int campioni) {
     QOpenGLFramebufferObjectFormat formato;
     formato.setAttachment(QOpenGLFramebufferObject::Depth);
     formato.setInternalTextureFormat(0x8058);  // GL_RGBA8
-    formato.setSamples(campioni);
+    // One sample is a plain buffer: asking a driver for 1 may give it 4.
+    formato.setSamples(campioni > 1 ? campioni : 0);
     multiplo = std::make_unique<QOpenGLFramebufferObject>(pixel, formato);
     QOpenGLFramebufferObjectFormat semplice;
     semplice.setInternalTextureFormat(0x8058);
@@ -237,7 +238,7 @@ Renderizzatore3D::Renderizzatore3D(std::unique_ptr<Interno> interno) : d_(std::m
 Renderizzatore3D::~Renderizzatore3D() = default;
 
 int Renderizzatore3D::campioniOttenuti() const {
-    return d_->multiplo ? d_->multiplo->format().samples() : 0;
+    return d_->multiplo ? std::max(1, d_->multiplo->format().samples()) : 0;
 }
 
 int Renderizzatore3D::formeCaricate() const { return int(d_->forme.size()); }
@@ -247,6 +248,8 @@ QImage Renderizzatore3D::disegna(const Scena& scena, const Nodo& nodoCamera, QSi
     if (pixel.isEmpty() || !nodoCamera.camera) return {};
     if (!d_->contesto.makeCurrent(&d_->superficie)) return {};
     auto* gl = d_->contesto.extraFunctions();
+    // Shapes whose geometry is gone give their buffers back.
+    std::erase_if(d_->forme, [](const auto& f) { return f.second->dati.expired(); });
     d_->preparaBuffer(pixel, campioni);
     d_->multiplo->bind();
     gl->glViewport(0, 0, pixel.width(), pixel.height());
