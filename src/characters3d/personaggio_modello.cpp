@@ -42,6 +42,10 @@ std::shared_ptr<PersonaggioModello> PersonaggioModello::crea(const QString& nome
     return p;
 }
 
+std::shared_ptr<DinoAnimabile> caricaPersonaggioModello(const QString& nome) {
+    return PersonaggioModello::crea(nome);
+}
+
 PersonaggioModello::PersonaggioModello(Chiave, const QString& nome,
                                        std::shared_ptr<const PersonaggioCaricato> modello,
                                        const Scrittore& registro, std::uint32_t seme)

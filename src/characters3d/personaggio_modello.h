@@ -100,4 +100,8 @@ private:
     std::mt19937 casuale_;
 };
 
+// The loaded character for a name from the process-wide cache, for the 3D host; nothing when the
+// name cannot be loaded (the host then shows the procedural dinosaur).
+std::shared_ptr<DinoAnimabile> caricaPersonaggioModello(const QString& nome);
+
 }  // namespace ciarlino
