@@ -12,14 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "finti.h"
 #include "presentation/dino_scene.h"
+#include "presentation/motore_simulato.h"
 #include "presentation/pianificatore.h"
 
 namespace ciarlino {
 namespace {
-
-using test::MotoreFinto;
 
 constexpr double inizio = 1000.0;
 constexpr double infinito = std::numeric_limits<double>::infinity();
@@ -50,7 +48,7 @@ const char* nome(Fase f) {
 // One scene in virtual time with a voice that speaks `durataVoce` seconds after each text.
 struct Banco {
     PianificatoreVirtuale tempo{inizio};
-    MotoreFinto* motore = nullptr;
+    MotoreSimulato* motore = nullptr;
     std::unique_ptr<Voce> voce;
     std::unique_ptr<DinoScene> scena;
     std::vector<Passo> passi;
@@ -58,7 +56,7 @@ struct Banco {
 
     Banco(const QString& titolo, const QString& testo, bool leggiAVoce, double durataVoce = 0,
           bool grafica3D = false, const QString& personaggio = QStringLiteral("dino")) {
-        auto m = std::make_unique<MotoreFinto>(tempo.orologio(), durataVoce);
+        auto m = std::make_unique<MotoreSimulato>(tempo.orologio(), durataVoce);
         motore = m.get();
         voce = std::make_unique<Voce>(std::move(m), [] { return QStringList{"it-IT"}; });
         AmbienteScena ambiente;
@@ -92,8 +90,8 @@ struct Banco {
                 bocca = scena->boccaAperta();
                 passi.push_back({ora(), bocca ? "apre" : "chiude"});
             }
-            for (; chiamate < motore->chiamate.size(); ++chiamate) {
-                const auto& c = motore->chiamate[chiamate];
+            for (; chiamate < motore->chiamate().size(); ++chiamate) {
+                const auto& c = motore->chiamate()[chiamate];
                 passi.push_back({c.t - inizio, c.cosa == "ferma" ? "ferma" : "leggi"});
             }
         };
@@ -164,7 +162,7 @@ TEST_P(SequenzaSenzaVoce, everyStep_atItsNominalMoment) {
     confronta(banco.passi, attesiSenzaVoce(c.lettura));
     EXPECT_NEAR(banco.passi.back().t, c.durata, 1e-6);
     EXPECT_EQ(banco.fini, 1);
-    EXPECT_TRUE(banco.motore->chiamate.empty());
+    EXPECT_TRUE(banco.motore->chiamate().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Caratteri, SequenzaSenzaVoce,
@@ -207,8 +205,8 @@ TEST_P(SequenzaConVoce, mouthCycles_whileTheVoiceSpeaks) {
     EXPECT_EQ(banco.fini, 1);
     // The text read is the title, ". " and the body; the scene never stops the voice itself
     // (the "ferma" seen is the voice's own step before a new text).
-    ASSERT_EQ(banco.motore->chiamate.size(), 2u);
-    EXPECT_EQ(banco.motore->chiamate[1].cosa, QStringLiteral("Mamma. A che ora torni?"));
+    ASSERT_EQ(banco.motore->chiamate().size(), 2u);
+    EXPECT_EQ(banco.motore->chiamate()[1].cosa, QStringLiteral("Mamma. A che ora torni?"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -228,8 +226,8 @@ TEST(Sequenza, voiceForever_sceneLeavesAfter120CyclesAndVoiceGoesOn) {
 TEST(Sequenza, emptyTexts_readWithTheSeparator) {
     Banco banco(QString(), QString(), true, 0.5);
     banco.recita();
-    ASSERT_EQ(banco.motore->chiamate.size(), 2u);
-    EXPECT_EQ(banco.motore->chiamate[1].cosa, QStringLiteral(". "));
+    ASSERT_EQ(banco.motore->chiamate().size(), 2u);
+    EXPECT_EQ(banco.motore->chiamate()[1].cosa, QStringLiteral(". "));
 }
 
 TEST(Sequenza, afterTheEnd_offScreenMouthClosedBubbleGone) {
@@ -259,7 +257,7 @@ TEST(Sequenza, constructing_startsNothing) {
     Banco banco(QStringLiteral("t"), QStringLiteral("x"), true, 1);
     EXPECT_EQ(banco.tempo.inAttesa(), 0u);
     EXPECT_EQ(banco.scena->fase(), Fase::fuori);
-    EXPECT_TRUE(banco.motore->chiamate.empty());
+    EXPECT_TRUE(banco.motore->chiamate().empty());
 }
 
 // ---- a scene discarded before its end ----
@@ -277,13 +275,13 @@ TEST_P(ScenaScartata, stopsWhereItIs) {
     Banco banco(QStringLiteral("t"), QStringLiteral("x"), true, infinito);
     banco.scena->avvia();
     banco.tempo.avanzaFinoA(inizio + c.quando);
-    const std::size_t chiamate = banco.motore->chiamate.size();
+    const std::size_t chiamate = banco.motore->chiamate().size();
     EXPECT_EQ(chiamate, c.giaLetto ? 2u : 0u);
     banco.scena.reset();
     // No timer left, nothing more read aloud, no alFine, even when time runs on.
     EXPECT_EQ(banco.tempo.inAttesa(), 0u);
     banco.tempo.avanzaFinoA(inizio + 60);
-    EXPECT_EQ(banco.motore->chiamate.size(), chiamate);
+    EXPECT_EQ(banco.motore->chiamate().size(), chiamate);
     EXPECT_EQ(banco.fini, 0);
 }
 
@@ -297,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(Momenti, ScenaScartata,
 TEST(Sequenza, realTimers_discardedSceneLeavesNoTimer) {
     // With the event loop's own timers: destroying the scene cancels its pending wait.
     int fini = 0;
-    auto m = std::make_unique<MotoreFinto>(orologioDiSistema(), 0);
+    auto m = std::make_unique<MotoreSimulato>(orologioDiSistema(), 0);
     Voce voce(std::move(m));
     AmbienteScena ambiente;
     ambiente.voce = &voce;
@@ -313,7 +311,7 @@ TEST(Sequenza, realTimers_discardedSceneLeavesNoTimer) {
 TEST(Sequenza, realTimers_wholeSceneRunsToItsEndOnce) {
     // The shortest scene (reading aloud on, a voice that never speaks: 4.25 s) on the event
     // loop's own timers: every step books the next from inside the last one.
-    auto m = std::make_unique<MotoreFinto>(orologioDiSistema(), 0);
+    auto m = std::make_unique<MotoreSimulato>(orologioDiSistema(), 0);
     Voce voce(std::move(m));
     AmbienteScena ambiente;
     ambiente.voce = &voce;
@@ -541,12 +539,12 @@ TEST(Sequenza, threeDStandIn_turnsByMirroringWhileLeaving) {
     // mirrors itself about the box's centre while `uscita` is set.
     auto disegnata = [](bool uscita) {
         FiguraPiatta figura;
-        FlagFigura f;
-        f.uscita = uscita;
+        const double t = 978307200.0 + 3600.26;
+        if (uscita) figura.cambia(Segnale::uscita, true, t);
         QImage img(QSize(200, 140), QImage::Format_ARGB32_Premultiplied);
         img.fill(Qt::transparent);
         QPainter p(&img);
-        figura.disegna(p, QRectF(10, 10, 165, 112.2), f, 978307200.0 + 3600.26);
+        figura.disegna(p, QRectF(10, 10, 165, 112.2), t);
         return img;
     };
     const QImage diritta = disegnata(false);
@@ -569,8 +567,25 @@ TEST(Sequenza, threeD_figureGetsBoxFlagsAndTime) {
         std::vector<FlagFigura> flag;
         QRectF scatola;
         double t = 0;
-        void disegna(QPainter&, const QRectF& s, const FlagFigura& f, double tt) override {
-            flag.push_back(f);
+        FlagFigura attuali;
+        void cambia(Segnale quale, bool valore, double) override {
+            switch (quale) {
+                case Segnale::camminando:
+                    attuali.camminando = valore;
+                    break;
+                case Segnale::boccaAperta:
+                    attuali.boccaAperta = valore;
+                    break;
+                case Segnale::guarda:
+                    attuali.guarda = valore;
+                    break;
+                case Segnale::uscita:
+                    attuali.uscita = valore;
+                    break;
+            }
+        }
+        void disegna(QPainter&, const QRectF& s, double tt) override {
+            flag.push_back(attuali);
             scatola = s;
             t = tt;
         }
@@ -587,7 +602,7 @@ TEST(Sequenza, threeD_figureGetsBoxFlagsAndTime) {
         figura = f.get();
         return f;
     };
-    MotoreFinto* motore = new MotoreFinto(tempo.orologio(), 0);
+    MotoreSimulato* motore = new MotoreSimulato(tempo.orologio(), 0);
     Voce voce{std::unique_ptr<MotoreVoce>(motore)};
     ambiente.voce = &voce;
     DinoScene scena(
