@@ -5,6 +5,7 @@
 
 #include "app/overlay.h"
 #include "characters3d/personaggio_modello.h"
+#include "characters3d/vista/dino_3d_view.h"
 #include "diagnostics/registro.h"
 #include "presentation/dino_scene.h"
 #include "settings/impostazioni.h"
@@ -53,6 +54,7 @@ void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggi
     const bool leggiAVoce = Impostazioni::booleano(Impostazioni::chiaveLeggi);
     AmbienteScena ambiente;
     ambiente.voce = &voce_;
+    ambiente.creaFigura3D = creaFigura3D(&caricaPersonaggioModello);
     auto scena = std::make_unique<DinoScene>(
         titolo, testo, rawValue(personaggio), grafica3D, leggiAVoce, [this] { chiudiFinestra(); },
         ambiente);
