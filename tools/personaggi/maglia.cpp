@@ -6,7 +6,13 @@
 #include <openvdb/tools/VolumeToMesh.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <array>
 #include <limits>
+#include <map>
+#include <utility>
 
 namespace personaggi {
 
@@ -22,9 +28,68 @@ double volumeFirmato(const std::vector<V3>& p, const std::vector<std::uint32_t>&
     return v / 6.0;
 }
 
+// Every edge used once each way: a closed surface wound one way throughout.
+bool chiusa(const std::vector<std::uint32_t>& t) {
+    if (t.empty()) return false;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, int> spigoli;
+    for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
+        for (int j = 0; j < 3; ++j) ++spigoli[{t[i + j], t[i + (j + 1) % 3]}];
+    }
+    for (const auto& [s, n] : spigoli) {
+        if (n != 1) return false;
+        const auto inverso = spigoli.find({s.second, s.first});
+        if (inverso == spigoli.end() || inverso->second != 1) return false;
+    }
+    return true;
+}
+
+// Takes out the pairs of triangles on the same three vertices that a collapse can leave behind,
+// thin fins with no inside.
+void togliPinne(std::vector<std::uint32_t>& t) {
+    std::map<std::array<std::uint32_t, 3>, std::vector<std::size_t>> per;
+    for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
+        std::array<std::uint32_t, 3> k{t[i], t[i + 1], t[i + 2]};
+        std::sort(k.begin(), k.end());
+        per[k].push_back(i);
+    }
+    std::vector<bool> via(t.size() / 3, false);
+    for (const auto& [k, lista] : per) {
+        if (lista.size() < 2) continue;
+        for (std::size_t i : lista) via[i / 3] = true;
+    }
+    std::vector<std::uint32_t> r;
+    r.reserve(t.size());
+    for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
+        if (!via[i / 3]) r.insert(r.end(), {t[i], t[i + 1], t[i + 2]});
+    }
+    t = std::move(r);
+}
+
+// Simplifies in stages of growing tolerance, keeping each stage only if the surface stays
+// closed: a collapse that would pinch it at one tolerance is usually avoided at a nearby one.
+std::vector<std::uint32_t> semplifica(std::vector<std::uint32_t> t, const std::vector<float>& pf,
+                                      std::size_t vertici, double tolleranza) {
+    const float scala = meshopt_simplifyScale(pf.data(), vertici, sizeof(float) * 3);
+    for (double passo : {0.125, 0.25, 0.5, 0.75, 1.0}) {
+        for (double prova : {1.0, 0.85, 0.7}) {
+            std::vector<std::uint32_t> r(t.size());
+            r.resize(meshopt_simplify(r.data(), t.data(), t.size(), pf.data(), vertici,
+                                      sizeof(float) * 3, 0,
+                                      static_cast<float>(tolleranza * passo * prova / scala), 0,
+                                      nullptr));
+            togliPinne(r);
+            if (chiusa(r)) {
+                t = std::move(r);
+                break;
+            }
+        }
+    }
+    return t;
+}
+
 }  // namespace
 
-Maglia meshaForma(const Forma& forma, double voxel, double tolleranza) {
+Maglia meshaForma(const Forma& forma, double voxel, double tolleranza, const char* nome) {
     Maglia m;
     if (forma.scatola.vuota()) return m;
     const double banda = 3.0 * voxel;
@@ -82,6 +147,9 @@ Maglia meshaForma(const Forma& forma, double voxel, double tolleranza) {
             t.insert(t.end(), {q[0], q[1], q[3], q[1], q[2], q[3]});
         }
     }
+    if (std::getenv("PERSONAGGI_DIAGNOSI")) {
+        std::fprintf(stderr, "grezza chiusa=%d tri=%zu quad=%zu\n", int(chiusa(t)), triangoli.size(), quadri.size());
+    }
     if (volumeFirmato(p, t) < 0) {
         for (std::size_t i = 0; i + 2 < t.size(); i += 3) std::swap(t[i + 1], t[i + 2]);
     }
@@ -92,12 +160,26 @@ Maglia meshaForma(const Forma& forma, double voxel, double tolleranza) {
         pf[i * 3 + 1] = static_cast<float>(p[i].y);
         pf[i * 3 + 2] = static_cast<float>(p[i].z);
     }
-    const float scala = meshopt_simplifyScale(pf.data(), p.size(), sizeof(float) * 3);
-    std::vector<std::uint32_t> semplice(t.size());
-    const std::size_t n =
-        meshopt_simplify(semplice.data(), t.data(), t.size(), pf.data(), p.size(),
-                         sizeof(float) * 3, 0, static_cast<float>(tolleranza / scala), 0, nullptr);
-    semplice.resize(n);
+    // The mesher can put two vertices at one point, which the simplifier takes for a seam:
+    // try the mesh both as it is and with them welded, and keep the one that simplifies better.
+    std::vector<std::uint32_t> semplice = semplifica(t, pf, p.size(), tolleranza);
+    {
+        std::vector<std::uint32_t> mappa(p.size());
+        meshopt_generateVertexRemap(mappa.data(), nullptr, p.size(), pf.data(), p.size(),
+                                    sizeof(float) * 3);
+        std::vector<std::uint32_t> saldata;
+        saldata.reserve(t.size());
+        for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
+            const std::uint32_t a = mappa[t[i]], b = mappa[t[i + 1]], c = mappa[t[i + 2]];
+            if (a != b && b != c && a != c) saldata.insert(saldata.end(), {a, b, c});
+        }
+        togliPinne(saldata);
+        if (chiusa(saldata)) {
+            std::vector<std::uint32_t> altra = semplifica(saldata, pf, p.size(), tolleranza);
+            if (altra.size() < semplice.size()) semplice = std::move(altra);
+        }
+    }
+    if (!chiusa(semplice)) return m;
 
     // Keep only the vertices in use, numbered in order of first use.
     std::vector<std::uint32_t> nuovo(p.size(), std::numeric_limits<std::uint32_t>::max());

@@ -17,6 +17,6 @@ struct Maglia {
 
 // Meshes the shape at the given voxel size and simplifies it while no point moves more than
 // `tolleranza` from the surface. An empty shape gives an empty mesh.
-Maglia meshaForma(const Forma& forma, double voxel, double tolleranza);
+Maglia meshaForma(const Forma& forma, double voxel, double tolleranza, const char* nome = "");
 
 }  // namespace personaggi

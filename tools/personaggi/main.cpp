@@ -3,13 +3,16 @@
 // always writes the same bytes.
 
 #include <openvdb/openvdb.h>
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -71,7 +74,8 @@ bool generaModello(const Modello& m, const std::filesystem::path& cartella, Cont
     std::vector<Maglia> maglie(indice.size());
     tbb::parallel_for(std::size_t{0}, indice.size(), [&](std::size_t i) {
         const Guscio& g = m.parti[indice[i].first].gusci[indice[i].second];
-        maglie[i] = meshaForma(g.forma, g.voxel, std::min(tolleranza, g.voxel * 0.5));
+        const std::string nome = m.parti[indice[i].first].file + "/" + std::to_string(indice[i].second) + " " + g.materiale;
+        maglie[i] = meshaForma(g.forma, g.voxel, std::min(tolleranza, g.voxel * 0.5), nome.c_str());
     });
 
     V3 lo{1e9, 1e9, 1e9}, hi{-1e9, -1e9, -1e9};
@@ -160,13 +164,21 @@ bool generaModello(const Modello& m, const std::filesystem::path& cartella, Cont
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "uso: genera-personaggi CARTELLA [NOME...]\n");
+    // --fili N caps the worker threads (the output is the same with any number).
+    std::optional<tbb::global_control> fili;
+    int primo = 1;
+    if (argc >= 3 && std::string(argv[1]) == "--fili") {
+        fili.emplace(tbb::global_control::max_allowed_parallelism,
+                     static_cast<std::size_t>(std::max(1, std::atoi(argv[2]))));
+        primo = 3;
+    }
+    if (argc <= primo) {
+        std::fprintf(stderr, "uso: genera-personaggi [--fili N] CARTELLA [NOME...]\n");
         return 2;
     }
     openvdb::initialize();
-    const std::filesystem::path cartella = argv[1];
-    const std::set<std::string> scelti(argv + 2, argv + argc);
+    const std::filesystem::path cartella = argv[primo];
+    const std::set<std::string> scelti(argv + primo + 1, argv + argc);
     bool bene = true;
     for (const Modello& m : tuttiIModelli()) {
         if (!scelti.empty() && !scelti.count(m.nome)) continue;
