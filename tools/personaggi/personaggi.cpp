@@ -248,9 +248,9 @@ Modello gatto() {
     m.parti.push_back(t);
 
     Occhio o;
-    o.centro = ct + V3{-0.72, 0.08, 0.35};
+    o.centro = ct + V3{-0.68, 0.08, 0.4};
     o.raggi = {0.13, 0.28, 0.21};
-    o.giro = 0.3;
+    o.giro = 0.5;
     o.fondo = "bianco";
     o.iride = "iride";
     o.irideRaggi = {0, 0.26, 0.18};
@@ -361,9 +361,9 @@ Modello cane() {
 Modello astronauta() {
     Modello m{"astronauta", {0, 1.7, 0}, {}};
     const V3 ch{-0.05, 2.45, 0};
-    const Forma apertura = ellissoide(ch + V3{-0.8, -0.06, 0}, {0.52, 0.56, 0.62});
+    const Forma apertura = ruota(ellissoide(ch + V3{-0.74, -0.06, 0}, {0.5, 0.58, 0.74}), ch, rotY(0.12));
     const Forma casco = differenza(sfera(ch, 0.88), apertura, 0.06);
-    const Forma viso = ellissoide(ch + V3{-0.1, -0.06, 0}, {0.72, 0.66, 0.68});
+    const Forma viso = ellissoide(ch + V3{-0.12, -0.06, 0}, {0.74, 0.68, 0.72});
     Parte t = parte("testa", "testa", "testa");
     t.gusci.push_back({"tuta", casco});
     t.gusci.push_back({"grigio", zona(casco, gonfia(apertura, 0.1), 0.02)});
@@ -378,9 +378,9 @@ Modello astronauta() {
     m.parti.push_back(t);
 
     Occhio o;
-    o.centro = ch + V3{-0.76, 0.03, 0.22};
-    o.raggi = {0.09, 0.17, 0.12};
-    o.giro = 0.25;
+    o.centro = ch + V3{-0.76, 0.03, 0.26};
+    o.raggi = {0.1, 0.18, 0.13};
+    o.giro = 0.45;
     o.luce = 0.05;
     dueOcchi(m, o);
     m.parti.push_back(bocca(viso, ch + V3{-0.82, -0.24, 0}, 0.2, 0.14));
@@ -440,7 +440,7 @@ Modello robot() {
     a.gusci.push_back({"rosso", sfera(ch + V3{0, 1.02, 0}, 0.11), 0.01});
     m.parti.push_back(a);
 
-    const Forma corpo = scatola({0.02, 1.05, 0}, {0.55, 0.52, 0.58}, 0.22);
+    const Forma corpo = scatola({0.02, 1.05, 0}, {0.58, 0.52, 0.62}, 0.25);
     const Forma pannello = zona(corpo, scatola({-0.52, 1.08, 0}, {0.2, 0.26, 0.38}, 0.08), 0.02);
     Parte c = parte("corpo", "corpo", "corpo");
     c.gusci.push_back({"metallo", corpo});
@@ -454,13 +454,13 @@ Modello robot() {
 
     for (int lato : {1, -1}) {
         const std::string s = lato > 0 ? "_d" : "_s";
-        Parte b = braccio("braccio" + s, lato > 0 ? 1 : 0, {0.0, 1.32, 0.6 * lato},
-                          {-0.06, 0.82, 0.7 * lato}, 0.11, 0.17, "grigio", "metallo");
-        b.gusci.back().forma = differenza(b.gusci.back().forma, scatola({-0.14, 0.68, 0.7 * lato}, {0.14, 0.1, 0.05}, 0.03), 0.02);
+        Parte b = braccio("braccio" + s, lato > 0 ? 1 : 0, {0.0, 1.32, 0.64 * lato},
+                          {-0.06, 0.82, 0.74 * lato}, 0.13, 0.18, "grigio", "metallo");
+        b.gusci.back().forma = differenza(b.gusci.back().forma, scatola({-0.14, 0.68, 0.74 * lato}, {0.14, 0.1, 0.05}, 0.03), 0.02);
         m.parti.push_back(b);
         Parte g = parte("gamba" + s, "gamba", "corpo", lato > 0 ? 0 : 1, V3{0.02, 0.6, 0.3 * lato});
-        g.gusci.push_back({"grigio", capsula({0.02, 0.6, 0.3 * lato}, {0.02, 0.25, 0.3 * lato}, 0.13)});
-        g.gusci.push_back({"metallo", scatola({-0.08, 0.13, 0.3 * lato}, {0.3, 0.13, 0.21}, 0.1)});
+        g.gusci.push_back({"grigio", capsula({0.02, 0.6, 0.3 * lato}, {0.02, 0.25, 0.3 * lato}, 0.16)});
+        g.gusci.push_back({"metallo", scatola({-0.08, 0.14, 0.3 * lato}, {0.32, 0.14, 0.23}, 0.11)});
         m.parti.push_back(g);
     }
     return m;
@@ -477,12 +477,12 @@ Modello pinguino() {
     t.gusci.push_back({"carbone", testa});
     t.gusci.push_back({"latte", zona(testa, unione(viso, ellissoide(ch + V3{-0.45, -0.5, 0}, {0.4, 0.4, 0.5}), 0.2))});
     t.gusci.push_back(guance(testa, ch + V3{-0.5, -0.22, 0.46}, {0.14, 0.1, 0.14}));
-    t.gusci.push_back({"arancio", cono(ch + V3{-0.6, -0.1, 0}, ch + V3{-1.05, -0.17, 0}, 0.17, 0.05), 0.012});
-    t.gusci.push_back({"interno", cono(ch + V3{-0.62, -0.19, 0}, ch + V3{-0.9, -0.22, 0}, 0.1, 0.03), 0.01});
+    t.gusci.push_back({"arancio", cono(ch + V3{-0.6, -0.08, 0}, ch + V3{-1.12, -0.16, 0}, 0.19, 0.05), 0.012});
+    t.gusci.push_back({"interno", cono(ch + V3{-0.62, -0.2, 0}, ch + V3{-0.95, -0.23, 0}, 0.11, 0.03), 0.01});
     m.parti.push_back(t);
 
-    Parte j = parte("becco", "mascella", "testa", 0, ch + V3{-0.6, -0.19, 0});
-    j.gusci.push_back({"arancio", cono(ch + V3{-0.6, -0.21, 0}, ch + V3{-0.94, -0.25, 0}, 0.12, 0.04), 0.012});
+    Parte j = parte("becco", "mascella", "testa", 0, ch + V3{-0.6, -0.2, 0});
+    j.gusci.push_back({"arancio", cono(ch + V3{-0.6, -0.23, 0}, ch + V3{-1.0, -0.28, 0}, 0.14, 0.04), 0.012});
     m.parti.push_back(j);
 
     Occhio o;
@@ -522,22 +522,22 @@ Modello pinguino() {
 // mouth with a pink tongue, blushing cheeks, little arms and a curling wisp behind.
 Modello fantasmino() {
     Modello m{"fantasmino", {0, 1.5, 0}, {}};
-    const V3 ct{0, 2.3, 0};
-    const Forma testa = sfera(ct, 0.95);
+    const V3 ct{0, 2.05, 0};
+    const Forma testa = sfera(ct, 1.0);
     Parte t = parte("testa", "testa", "testa");
     t.gusci.push_back({"spettro", testa});
-    t.gusci.push_back(guance(testa, ct + V3{-0.7, -0.3, 0.55}, {0.2, 0.13, 0.2}));
+    t.gusci.push_back(guance(testa, ct + V3{-0.72, -0.14, 0.6}, {0.2, 0.13, 0.2}));
     m.parti.push_back(t);
 
     Occhio o;
-    o.centro = ct + V3{-0.82, 0.05, 0.3};
-    o.raggi = {0.12, 0.26, 0.17};
-    o.giro = 0.35;
+    o.centro = ct + V3{-0.86, 0.12, 0.32};
+    o.raggi = {0.12, 0.27, 0.18};
+    o.giro = 0.4;
     o.luce = 0.08;
     dueOcchi(m, o);
-    m.parti.push_back(bocca(testa, ct + V3{-0.92, -0.3, 0}, 0.3, 0.25));
+    m.parti.push_back(bocca(testa, ct + V3{-0.97, -0.2, 0}, 0.3, 0.24));
 
-    Forma corpo = cono({0, 2.1, 0}, {0, 0.95, 0}, 0.93, 0.9);
+    Forma corpo = cono({0, 1.65, 0}, {0, 0.95, 0}, 0.9, 0.92);
     Forma orlo = sfera({0.72, 0.78, 0}, 0.26);
     Forma tagli = sfera({0.74, 0.5, 0}, 0.2);
     for (int i = 0; i < 7; ++i) {
@@ -552,8 +552,8 @@ Modello fantasmino() {
 
     for (int lato : {1, -1}) {
         const std::string s = lato > 0 ? "_d" : "_s";
-        m.parti.push_back(braccio("braccio" + s, lato > 0 ? 1 : 0, {-0.1, 1.65, 0.82 * lato},
-                                  {-0.32, 1.38, 1.02 * lato}, 0.2, 0.17, "spettro", "spettro"));
+        m.parti.push_back(braccio("braccio" + s, lato > 0 ? 1 : 0, {-0.1, 1.45, 0.8 * lato},
+                                  {-0.32, 1.2, 1.0 * lato}, 0.2, 0.17, "spettro", "spettro"));
     }
     const V3 radice{0.62, 1.0, 0};
     Parte cd = parte("coda", "coda", "corpo", 0, radice);
