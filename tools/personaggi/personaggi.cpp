@@ -190,8 +190,8 @@ Modello dino() {
     o.giro = 0.35;
     o.fondo = "bianco";
     o.pupilla = "nero";
-    o.pupillaRaggi = {0, 0.2, 0.14};
-    o.luce = 0.07;
+    o.pupillaRaggi = {0, 0.22, 0.16};
+    o.luce = 0.075;
     dueOcchi(m, o);
 
     const Forma corpo = unione(ellissoide({0.15, 1.2, 0}, {0.85, 0.85, 0.72}),
@@ -472,7 +472,7 @@ Modello pinguino() {
     Modello m{"pinguino", {-0.05, 1.9, 0}, {}};
     const V3 ch{-0.12, 2.5, 0};
     const Forma testa = sfera(ch, 0.74);
-    const Forma viso = unione(sfera(ch + V3{-0.42, 0.0, 0.2}, 0.4), sfera(ch + V3{-0.42, 0.0, -0.2}, 0.4), 0.1);
+    const Forma viso = unione(sfera(ch + V3{-0.4, 0.03, 0.24}, 0.45), sfera(ch + V3{-0.4, 0.03, -0.24}, 0.45), 0.1);
     Parte t = parte("testa", "testa", "testa");
     t.gusci.push_back({"carbone", testa});
     t.gusci.push_back({"latte", zona(testa, unione(viso, ellissoide(ch + V3{-0.45, -0.5, 0}, {0.4, 0.4, 0.5}), 0.2))});
