@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -73,10 +74,19 @@ FileObj leggiObj(const QString& percorso) {
 // one way throughout) and the enclosed volume is positive (wound outward).
 QString difettoDelGuscio(const FileObj& file, const Oggetto& o) {
     if (o.triangoli.empty()) return "no triangles";
+    // Vertices are taken by position: a loader that splits them by normal joins them again.
+    std::map<std::tuple<double, double, double>, int> perPosizione;
+    auto punto = [&](int i) {
+        const Vertice& v = file.vertici[std::size_t(i)];
+        return perPosizione.emplace(std::make_tuple(v.x, v.y, v.z), int(perPosizione.size()))
+            .first->second;
+    };
     std::map<std::pair<int, int>, int> spigoli;
     double volume = 0;
     for (const auto& t : o.triangoli) {
-        for (int i = 0; i < 3; ++i) ++spigoli[{t[std::size_t(i)], t[std::size_t((i + 1) % 3)]}];
+        for (int i = 0; i < 3; ++i) {
+            ++spigoli[{punto(t[std::size_t(i)]), punto(t[std::size_t((i + 1) % 3)])}];
+        }
         const Vertice &a = file.vertici[std::size_t(t[0])], &b = file.vertici[std::size_t(t[1])],
                       &c = file.vertici[std::size_t(t[2])];
         volume += a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) +

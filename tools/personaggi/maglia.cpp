@@ -89,9 +89,13 @@ std::vector<std::uint32_t> semplifica(std::vector<std::uint32_t> t, const std::v
 
 }  // namespace
 
-Maglia meshaForma(const Forma& forma, double voxel, double tolleranza, const char* nome) {
-    Maglia m;
-    if (forma.scatola.vuota()) return m;
+namespace {
+
+// One try at a closed surface, with the sampling grid moved by `scarto`: positions rounded to
+// the decimals the files keep, and the vertices that rounding puts at one point welded. Empty
+// when the result is not closed.
+std::vector<std::uint32_t> superficie(const Forma& forma, double voxel, V3 scarto,
+                                      std::vector<V3>& p) {
     const double banda = 3.0 * voxel;
     const Scatola s = allarga(forma.scatola, banda + voxel);
     const int i0 = static_cast<int>(std::floor(s.min.x / voxel)),
@@ -109,14 +113,14 @@ Maglia meshaForma(const Forma& forma, double voxel, double tolleranza, const cha
     for (int bi = i0; bi <= i1; bi += lato) {
         for (int bj = j0; bj <= j1; bj += lato) {
             for (int bk = k0; bk <= k1; bk += lato) {
-                const V3 centro{(bi + lato * 0.5) * voxel, (bj + lato * 0.5) * voxel,
-                                (bk + lato * 0.5) * voxel};
+                const V3 centro = V3{(bi + lato * 0.5) * voxel, (bj + lato * 0.5) * voxel,
+                                     (bk + lato * 0.5) * voxel} + scarto;
                 // The distances are bounds, not exact: keep a wide margin before skipping.
                 if (std::abs(forma(centro)) > 1.5 * (mezzaDiagonale + banda)) continue;
                 for (int i = bi; i < bi + lato && i <= i1; ++i) {
                     for (int j = bj; j < bj + lato && j <= j1; ++j) {
                         for (int k = bk; k < bk + lato && k <= k1; ++k) {
-                            const double d = forma({i * voxel, j * voxel, k * voxel});
+                            const double d = forma(V3{i * voxel, j * voxel, k * voxel} + scarto);
                             if (std::abs(d) < banda) {
                                 accesso.setValue(openvdb::Coord(i, j, k), static_cast<float>(d));
                             }
@@ -132,27 +136,62 @@ Maglia meshaForma(const Forma& forma, double voxel, double tolleranza, const cha
     std::vector<openvdb::Vec3I> triangoli;
     std::vector<openvdb::Vec4I> quadri;
     openvdb::tools::volumeToMesh(*griglia, punti, triangoli, quadri, 0.0, 0.0);
-    if (punti.empty()) return m;
+    p.clear();
+    if (punti.empty()) return {};
 
-    std::vector<V3> p(punti.size());
-    for (std::size_t i = 0; i < punti.size(); ++i) p[i] = {punti[i].x(), punti[i].y(), punti[i].z()};
+    // Rounded as the files keep them; equal points become one vertex.
+    std::map<std::array<long long, 3>, std::uint32_t> perPunto;
+    std::vector<std::uint32_t> mappa(punti.size());
+    for (std::size_t i = 0; i < punti.size(); ++i) {
+        const std::array<long long, 3> q{std::llround((punti[i].x() + scarto.x) * 1e4),
+                                         std::llround((punti[i].y() + scarto.y) * 1e4),
+                                         std::llround((punti[i].z() + scarto.z) * 1e4)};
+        const auto [it, nuovo] = perPunto.emplace(q, static_cast<std::uint32_t>(p.size()));
+        if (nuovo) p.push_back({q[0] * 1e-4, q[1] * 1e-4, q[2] * 1e-4});
+        mappa[i] = it->second;
+    }
     std::vector<std::uint32_t> t;
     t.reserve(triangoli.size() * 3 + quadri.size() * 6);
-    for (const auto& tr : triangoli) t.insert(t.end(), {tr[0], tr[1], tr[2]});
+    auto aggiungi = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        a = mappa[a];
+        b = mappa[b];
+        c = mappa[c];
+        if (a != b && b != c && a != c) t.insert(t.end(), {a, b, c});
+    };
+    for (const auto& tr : triangoli) aggiungi(tr[0], tr[1], tr[2]);
     for (const auto& q : quadri) {
         // Split along the shorter diagonal.
-        if (lunghezza(p[q[0]] - p[q[2]]) <= lunghezza(p[q[1]] - p[q[3]])) {
-            t.insert(t.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
+        if (lunghezza(p[mappa[q[0]]] - p[mappa[q[2]]]) <= lunghezza(p[mappa[q[1]]] - p[mappa[q[3]]])) {
+            aggiungi(q[0], q[1], q[2]);
+            aggiungi(q[0], q[2], q[3]);
         } else {
-            t.insert(t.end(), {q[0], q[1], q[3], q[1], q[2], q[3]});
+            aggiungi(q[0], q[1], q[3]);
+            aggiungi(q[1], q[2], q[3]);
         }
     }
-    if (std::getenv("PERSONAGGI_DIAGNOSI")) {
-        std::fprintf(stderr, "grezza chiusa=%d tri=%zu quad=%zu\n", int(chiusa(t)), triangoli.size(), quadri.size());
-    }
+    togliPinne(t);
+    if (!chiusa(t)) return {};
     if (volumeFirmato(p, t) < 0) {
         for (std::size_t i = 0; i + 2 < t.size(); i += 3) std::swap(t[i + 1], t[i + 2]);
     }
+    return t;
+}
+
+}  // namespace
+
+Maglia meshaForma(const Forma& forma, double voxel, double tolleranza, const char* nome) {
+    Maglia m;
+    if (forma.scatola.vuota()) return m;
+    std::vector<V3> p;
+    std::vector<std::uint32_t> t;
+    // A point where two sheets of the surface touch makes it not closed; a grid moved by a
+    // fraction of a voxel samples the shape elsewhere and usually misses it.
+    for (const V3 f : {V3{0, 0, 0}, V3{0.31, 0.17, 0.23}, V3{0.61, 0.43, 0.11}, V3{0.13, 0.71, 0.47}}) {
+        t = superficie(forma, voxel, f * voxel, p);
+        if (!t.empty()) break;
+        if (std::getenv("PERSONAGGI_DIAGNOSI")) std::fprintf(stderr, "%s: griglia spostata\n", nome);
+    }
+    if (t.empty()) return m;
 
     std::vector<float> pf(p.size() * 3);
     for (std::size_t i = 0; i < p.size(); ++i) {
@@ -160,26 +199,7 @@ Maglia meshaForma(const Forma& forma, double voxel, double tolleranza, const cha
         pf[i * 3 + 1] = static_cast<float>(p[i].y);
         pf[i * 3 + 2] = static_cast<float>(p[i].z);
     }
-    // The mesher can put two vertices at one point, which the simplifier takes for a seam:
-    // try the mesh both as it is and with them welded, and keep the one that simplifies better.
     std::vector<std::uint32_t> semplice = semplifica(t, pf, p.size(), tolleranza);
-    {
-        std::vector<std::uint32_t> mappa(p.size());
-        meshopt_generateVertexRemap(mappa.data(), nullptr, p.size(), pf.data(), p.size(),
-                                    sizeof(float) * 3);
-        std::vector<std::uint32_t> saldata;
-        saldata.reserve(t.size());
-        for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
-            const std::uint32_t a = mappa[t[i]], b = mappa[t[i + 1]], c = mappa[t[i + 2]];
-            if (a != b && b != c && a != c) saldata.insert(saldata.end(), {a, b, c});
-        }
-        togliPinne(saldata);
-        if (chiusa(saldata)) {
-            std::vector<std::uint32_t> altra = semplifica(saldata, pf, p.size(), tolleranza);
-            if (altra.size() < semplice.size()) semplice = std::move(altra);
-        }
-    }
-    if (!chiusa(semplice)) return m;
 
     // Keep only the vertices in use, numbered in order of first use.
     std::vector<std::uint32_t> nuovo(p.size(), std::numeric_limits<std::uint32_t>::max());

@@ -28,7 +28,7 @@ namespace {
 // Above the figure's top, room for the bob of the walk and the camera's margin.
 constexpr double spazioSopra = 0.3;
 // How far a simplified shell may stray from its shape.
-constexpr double tolleranza = 0.01;
+constexpr double tolleranza = 0.008;
 
 std::string numero(double v, int decimali) {
     char testo[64];

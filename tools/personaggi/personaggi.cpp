@@ -13,7 +13,7 @@ namespace {
 constexpr double pi = 3.14159265358979323846;
 
 // A colour region of a shape: a thin closed skin over the part of `base` inside `zona`.
-Forma zona(const Forma& base, const Forma& zona, double spessore = 0.012) {
+Forma zona(const Forma& base, const Forma& zona, double spessore = 0.02) {
     return intersezione(gonfia(base, spessore), zona);
 }
 
@@ -42,14 +42,14 @@ Parte occhio(const std::string& file, const Occhio& o) {
     };
     Parte p{file, "occhio", "testa", 0, c, {}};
     p.gusci.push_back({o.fondo, palla, 0.01});
-    if (!o.iride.empty()) p.gusci.push_back({o.iride, davanti(o.irideRaggi, 0.008), 0.008});
+    if (!o.iride.empty()) p.gusci.push_back({o.iride, davanti(o.irideRaggi, 0.012), 0.008});
     if (!o.pupilla.empty()) {
-        p.gusci.push_back({o.pupilla, davanti(o.pupillaRaggi, 0.016), 0.008});
+        p.gusci.push_back({o.pupilla, davanti(o.pupillaRaggi, 0.022), 0.008});
     }
     const double ly = o.raggi.y * 0.42, lz = o.raggi.z * 0.3;
     const double t = 1 - (ly / o.raggi.y) * (ly / o.raggi.y) - (lz / o.raggi.z) * (lz / o.raggi.z);
     const V3 superficie = c + V3{-o.raggi.x * std::sqrt(std::max(t, 0.0)), ly, lz};
-    p.gusci.push_back({"bianco", zona(palla, sfera(superficie, o.luce), 0.026), 0.006});
+    p.gusci.push_back({"bianco", zona(palla, sfera(superficie, o.luce), 0.034), 0.006});
     const double g = c.z >= 0 ? o.giro : -o.giro;
     for (Guscio& s : p.gusci) s.forma = ruota(s.forma, c, rotY(g));
     return p;
@@ -70,10 +70,10 @@ Parte bocca(const Forma& testa, V3 alto, double largo, double alto_, double giro
     const Forma forma = intersezione(ellissoide(alto, {0.3, alto_, largo * 0.5}),
                                      semispazio(alto, {0, 1, 0}));
     Parte p{"bocca", "bocca", "testa", 0, alto, {}};
-    p.gusci.push_back({materiale, zona(testa, forma, 0.014), 0.008});
+    p.gusci.push_back({materiale, zona(testa, forma, 0.016), 0.008});
     if (lingua) {
         const Forma l = ellissoide(alto - V3{0, alto_ * 0.95, 0}, {0.3, alto_ * 0.55, largo * 0.3});
-        p.gusci.push_back({"lingua", zona(testa, intersezione(l, forma), 0.022), 0.008});
+        p.gusci.push_back({"lingua", zona(testa, intersezione(l, forma), 0.028), 0.008});
     }
     if (giro != 0) {
         for (Guscio& s : p.gusci) s.forma = ruota(s.forma, alto, rotY(giro));
@@ -101,7 +101,7 @@ Parte parte(const std::string& file, const std::string& ruolo, const std::string
 
 // Rosy cheeks on both sides of the face.
 Guscio guance(const Forma& testa, V3 centro, V3 raggi) {
-    return {"guancia", zona(testa, specchioZ(ellissoide(centro, raggi)), 0.01), 0.01};
+    return {"guancia", zona(testa, specchioZ(ellissoide(centro, raggi)), 0.018), 0.01};
 }
 
 // A leg of a figure standing on two feet: a rounded hip around the pivot, a short shaft and a
@@ -243,7 +243,7 @@ Modello gatto() {
     t.gusci.push_back({"rosa", ellissoide(ct + V3{-0.9, -0.14, 0}, {0.07, 0.06, 0.09}), 0.008});
     t.gusci.push_back(guance(testa, ct + V3{-0.5, -0.24, 0.64}, {0.2, 0.13, 0.2}));
     for (double z : {-0.17, 0.17}) {
-        t.gusci.push_back({"caramello", zona(testa, capsula(ct + V3{-0.55, 0.66, z}, ct + V3{-0.74, 0.38, z * 0.8}, 0.05)), 0.01});
+        t.gusci.push_back({"caramello", zona(testa, capsula(ct + V3{-0.55, 0.66, z}, ct + V3{-0.74, 0.38, z * 0.8}, 0.05), 0.028), 0.01});
     }
     m.parti.push_back(t);
 
@@ -267,7 +267,7 @@ Modello gatto() {
         const Forma orecchio = cono(base, punta, 0.32, 0.05);
         Parte p = parte(lato > 0 ? "orecchio_d" : "orecchio_s", "orecchio", "testa", lato > 0 ? 0 : 1, base);
         p.gusci.push_back({"pelo", orecchio});
-        p.gusci.push_back({"rosa", intersezione(zona(orecchio, semispazio(base + V3{-0.1, 0, 0}, {1, 0, 0}), 0.01),
+        p.gusci.push_back({"rosa", intersezione(zona(orecchio, semispazio(base + V3{-0.1, 0, 0}, {1, 0, 0}), 0.02),
                                                 cono(base + V3{-0.1, 0.06, 0}, punta + V3{-0.06, -0.12, 0}, 0.22, 0.02)), 0.01});
         for (Guscio& s : p.gusci) s.forma = ruota(s.forma, base, rotY(0.35 * lato));
         m.parti.push_back(p);
@@ -366,7 +366,7 @@ Modello astronauta() {
     const Forma viso = ellissoide(ch + V3{-0.12, -0.06, 0}, {0.74, 0.68, 0.72});
     Parte t = parte("testa", "testa", "testa");
     t.gusci.push_back({"tuta", casco});
-    t.gusci.push_back({"grigio", zona(casco, gonfia(apertura, 0.1), 0.02)});
+    t.gusci.push_back({"grigio", zona(casco, gonfia(apertura, 0.1), 0.024)});
     t.gusci.push_back({"visiera", zona(casco, intersezione(sfera(ch + V3{-0.75, 0.5, 0}, 0.55), semispazio(ch + V3{0, 0.5, 0}, {0, -1, 0})), 0.03)});
     t.gusci.push_back({"crema", viso});
     t.gusci.push_back({"marrone", zona(viso, ellissoide(ch + V3{-0.62, 0.5, 0}, {0.45, 0.26, 0.55}))});
@@ -414,7 +414,7 @@ Modello robot() {
     Modello m{"robot", {0, 1.7, 0}, {}};
     const V3 ch{-0.05, 2.35, 0};
     const Forma testa = scatola(ch, {0.66, 0.58, 0.78}, 0.3);
-    const Forma schermo = zona(testa, scatola(ch + V3{-0.6, 0, 0}, {0.4, 0.42, 0.6}, 0.15), 0.015);
+    const Forma schermo = zona(testa, scatola(ch + V3{-0.6, 0, 0}, {0.4, 0.42, 0.6}, 0.15), 0.02);
     Parte t = parte("testa", "testa", "testa");
     t.gusci.push_back({"metallo", testa});
     t.gusci.push_back({"carbone", schermo});
