@@ -93,7 +93,8 @@ QString difettoDelGuscio(const FileObj& file, const Oggetto& o) {
                   a.z * (b.x * c.y - b.y * c.x);
     }
     for (const auto& [s, n] : spigoli) {
-        if (n != 1) return QString("edge %1-%2 used %3 times one way").arg(s.first).arg(s.second).arg(n);
+        if (n != 1)
+            return QString("edge %1-%2 used %3 times one way").arg(s.first).arg(s.second).arg(n);
         const auto inverso = spigoli.find({s.second, s.first});
         if (inverso == spigoli.end() || inverso->second != 1) {
             return QString("edge %1-%2 has no twin").arg(s.first).arg(s.second);
@@ -134,7 +135,8 @@ TEST_P(FilePersonaggio, everyShell_closedAndOutwardInPaletteColours) {
             EXPECT_NE(personaggi::colore(o.materiale.toStdString()), nullptr)
                 << qPrintable(info.fileName() + " " + o.nome + ": material " + o.materiale);
             const QString difetto = difettoDelGuscio(file, o);
-            EXPECT_TRUE(difetto.isEmpty()) << qPrintable(info.fileName() + " " + o.nome + ": " + difetto);
+            EXPECT_TRUE(difetto.isEmpty())
+                << qPrintable(info.fileName() + " " + o.nome + ": " + difetto);
         }
     }
     EXPECT_EQ(trovati, elencati) << "part files and described parts differ";
@@ -159,15 +161,18 @@ TEST_P(FilePersonaggio, description_givesTheRigAHeadThatLooksBlinksAndTalks) {
         }
         const bool testa = p["gruppo"].toString() == "testa";
         if (ruolo == "occhio") {
-            EXPECT_TRUE(testa && p.contains("perno")) << "an eye blinks about its centre, with the head";
+            EXPECT_TRUE(testa && p.contains("perno"))
+                << "an eye blinks about its centre, with the head";
             occhi = occhi || testa;
         }
         if (ruolo == "bocca" || ruolo == "mascella") {
-            EXPECT_TRUE(testa && p.contains("perno")) << "a mouth opens about its edge, with the head";
+            EXPECT_TRUE(testa && p.contains("perno"))
+                << "a mouth opens about its edge, with the head";
             parla = parla || testa;
         }
         if (ruolo == "gamba" || ruolo == "braccio" || ruolo == "orecchio" || ruolo == "coda") {
-            EXPECT_TRUE(p.contains("perno")) << qPrintable(p["file"].toString() + " swings about its root");
+            EXPECT_TRUE(p.contains("perno"))
+                << qPrintable(p["file"].toString() + " swings about its root");
         }
     }
     EXPECT_TRUE(occhi);
@@ -175,8 +180,8 @@ TEST_P(FilePersonaggio, description_givesTheRigAHeadThatLooksBlinksAndTalks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogo, FilePersonaggio,
-                         testing::Values("dino", "gatto", "cane", "astronauta", "robot",
-                                         "pinguino", "fantasmino", "panda"));
+                         testing::Values("dino", "gatto", "cane", "astronauta", "robot", "pinguino",
+                                         "fantasmino", "panda"));
 
 TEST(FilePersonaggi, allParts_togetherUnderThreeMegabytes) {
     qint64 totale = 0;

@@ -53,8 +53,8 @@ A operator*(const A& a, const A& b) {
     A r;
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            r.m[i * 3 + j] = a.m[i * 3] * b.m[j] + a.m[i * 3 + 1] * b.m[3 + j] +
-                             a.m[i * 3 + 2] * b.m[6 + j];
+            r.m[i * 3 + j] =
+                a.m[i * 3] * b.m[j] + a.m[i * 3 + 1] * b.m[3 + j] + a.m[i * 3 + 2] * b.m[6 + j];
         }
     }
     r.t = a.per(b.t);
@@ -88,7 +88,9 @@ A rz(double v) {
 // Euler angles: roll about z first, then yaw about y, then pitch about x.
 A eulero(V e) { return rx(e.x) * ry(e.y) * rz(e.z); }
 // A node turned and scaled about its pivot, standing where its pivot is.
-A nodo(V perno, V e, V s = {1, 1, 1}) { return trasla(perno) * eulero(e) * scala(s) * trasla(perno * -1); }
+A nodo(V perno, V e, V s = {1, 1, 1}) {
+    return trasla(perno) * eulero(e) * scala(s) * trasla(perno * -1);
+}
 
 // The normal matrix: the inverse transpose of the linear part.
 std::array<double, 9> normali(const A& a) {
@@ -220,7 +222,8 @@ double srgb(double c) {
 QImage disegna(const Figura& fig, const Posa& posa, int w, int h, QColor sfondo) {
     const int ss = 2;
     const int W = w * ss, H = h * ss;
-    std::vector<double> zbuf(static_cast<std::size_t>(W * H), -std::numeric_limits<double>::infinity());
+    std::vector<double> zbuf(static_cast<std::size_t>(W * H),
+                             -std::numeric_limits<double>::infinity());
     std::vector<V> col(static_cast<std::size_t>(W * H),
                        V{sfondo.redF(), sfondo.greenF(), sfondo.blueF()});
 
@@ -261,8 +264,8 @@ QImage disegna(const Figura& fig, const Posa& posa, int w, int h, QColor sfondo)
             for (int i = 0; i < 3; ++i) {
                 q[i] = mondo.per(t.p[i]);
                 n[i] = norm(nmA.lin(t.n[i]));
-                sp[i] = {(q[i].x / (s * aspetto) * 0.5 + 0.5) * W, (0.5 - (q[i].y - cy) / s * 0.5) * H,
-                         q[i].z};
+                sp[i] = {(q[i].x / (s * aspetto) * 0.5 + 0.5) * W,
+                         (0.5 - (q[i].y - cy) / s * 0.5) * H, q[i].z};
             }
             const double area = (sp[1].x - sp[0].x) * (sp[2].y - sp[0].y) -
                                 (sp[2].x - sp[0].x) * (sp[1].y - sp[0].y);
@@ -278,8 +281,10 @@ QImage disegna(const Figura& fig, const Posa& posa, int w, int h, QColor sfondo)
             for (int y = y0; y <= y1; ++y) {
                 for (int x = x0; x <= x1; ++x) {
                     const double px = x + 0.5, py = y + 0.5;
-                    const double b0 = ((sp[1].x - px) * (sp[2].y - py) - (sp[2].x - px) * (sp[1].y - py)) / area;
-                    const double b1 = ((sp[2].x - px) * (sp[0].y - py) - (sp[0].x - px) * (sp[2].y - py)) / area;
+                    const double b0 =
+                        ((sp[1].x - px) * (sp[2].y - py) - (sp[2].x - px) * (sp[1].y - py)) / area;
+                    const double b1 =
+                        ((sp[2].x - px) * (sp[0].y - py) - (sp[0].x - px) * (sp[2].y - py)) / area;
                     const double b2 = 1 - b0 - b1;
                     if (b0 < 0 || b1 < 0 || b2 < 0) continue;
                     const double z = b0 * sp[0].z + b1 * sp[1].z + b2 * sp[2].z;
@@ -311,10 +316,12 @@ QImage disegna(const Figura& fig, const Posa& posa, int w, int h, QColor sfondo)
         for (int x = 0; x < w; ++x) {
             V somma;
             for (int j = 0; j < ss; ++j) {
-                for (int i = 0; i < ss; ++i) somma = somma + col[std::size_t(y * ss + j) * W + x * ss + i];
+                for (int i = 0; i < ss; ++i)
+                    somma = somma + col[std::size_t(y * ss + j) * W + x * ss + i];
             }
             somma = somma * (1.0 / (ss * ss));
-            img.setPixelColor(x, y, QColor::fromRgbF(float(somma.x), float(somma.y), float(somma.z)));
+            img.setPixelColor(x, y,
+                              QColor::fromRgbF(float(somma.x), float(somma.y), float(somma.z)));
         }
     }
     return img;
@@ -327,7 +334,8 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QStringList arg = app.arguments();
     if (arg.size() < 3) {
-        std::fprintf(stderr, "uso: anteprima-personaggi CARTELLA_PERSONAGGI CARTELLA_USCITA [NOME...]\n");
+        std::fprintf(stderr,
+                     "uso: anteprima-personaggi CARTELLA_PERSONAGGI CARTELLA_USCITA [NOME...]\n");
         return 2;
     }
     const QString sorgente = arg[1], uscita = arg[2];
@@ -367,7 +375,8 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < scelte.size(); ++i) {
             const Posa& posa = pose()[std::size_t(scelte[i])];
             pittore.drawImage(int(i) * w * 2, int(f) * h, disegna(figure[f], posa, w, h, chiaro));
-            pittore.drawImage(int(i) * w * 2 + w, int(f) * h, disegna(figure[f], posa, w, h, scuro));
+            pittore.drawImage(int(i) * w * 2 + w, int(f) * h,
+                              disegna(figure[f], posa, w, h, scuro));
         }
     }
     pittore.end();

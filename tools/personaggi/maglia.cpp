@@ -5,11 +5,11 @@
 #include <openvdb/tools/SignedFloodFill.h>
 #include <openvdb/tools/VolumeToMesh.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
-#include <array>
 #include <limits>
 #include <map>
 #include <utility>
@@ -73,10 +73,9 @@ std::vector<std::uint32_t> semplifica(std::vector<std::uint32_t> t, const std::v
     for (double passo : {0.125, 0.25, 0.5, 0.75, 1.0}) {
         for (double prova : {1.0, 0.85, 0.7}) {
             std::vector<std::uint32_t> r(t.size());
-            r.resize(meshopt_simplify(r.data(), t.data(), t.size(), pf.data(), vertici,
-                                      sizeof(float) * 3, 0,
-                                      static_cast<float>(tolleranza * passo * prova / scala), 0,
-                                      nullptr));
+            r.resize(meshopt_simplify(
+                r.data(), t.data(), t.size(), pf.data(), vertici, sizeof(float) * 3, 0,
+                static_cast<float>(tolleranza * passo * prova / scala), 0, nullptr));
             togliPinne(r);
             if (chiusa(r)) {
                 t = std::move(r);
@@ -114,7 +113,8 @@ std::vector<std::uint32_t> superficie(const Forma& forma, double voxel, V3 scart
         for (int bj = j0; bj <= j1; bj += lato) {
             for (int bk = k0; bk <= k1; bk += lato) {
                 const V3 centro = V3{(bi + lato * 0.5) * voxel, (bj + lato * 0.5) * voxel,
-                                     (bk + lato * 0.5) * voxel} + scarto;
+                                     (bk + lato * 0.5) * voxel} +
+                                  scarto;
                 // The distances are bounds, not exact: keep a wide margin before skipping.
                 if (std::abs(forma(centro)) > 1.5 * (mezzaDiagonale + banda)) continue;
                 for (int i = bi; i < bi + lato && i <= i1; ++i) {
@@ -161,7 +161,8 @@ std::vector<std::uint32_t> superficie(const Forma& forma, double voxel, V3 scart
     for (const auto& tr : triangoli) aggiungi(tr[0], tr[1], tr[2]);
     for (const auto& q : quadri) {
         // Split along the shorter diagonal.
-        if (lunghezza(p[mappa[q[0]]] - p[mappa[q[2]]]) <= lunghezza(p[mappa[q[1]]] - p[mappa[q[3]]])) {
+        if (lunghezza(p[mappa[q[0]]] - p[mappa[q[2]]]) <=
+            lunghezza(p[mappa[q[1]]] - p[mappa[q[3]]])) {
             aggiungi(q[0], q[1], q[2]);
             aggiungi(q[0], q[2], q[3]);
         } else {
@@ -186,10 +187,12 @@ Maglia meshaForma(const Forma& forma, double voxel, double tolleranza, const cha
     std::vector<std::uint32_t> t;
     // A point where two sheets of the surface touch makes it not closed; a grid moved by a
     // fraction of a voxel samples the shape elsewhere and usually misses it.
-    for (const V3 f : {V3{0, 0, 0}, V3{0.31, 0.17, 0.23}, V3{0.61, 0.43, 0.11}, V3{0.13, 0.71, 0.47}}) {
+    for (const V3 f :
+         {V3{0, 0, 0}, V3{0.31, 0.17, 0.23}, V3{0.61, 0.43, 0.11}, V3{0.13, 0.71, 0.47}}) {
         t = superficie(forma, voxel, f * voxel, p);
         if (!t.empty()) break;
-        if (std::getenv("PERSONAGGI_DIAGNOSI")) std::fprintf(stderr, "%s: griglia spostata\n", nome);
+        if (std::getenv("PERSONAGGI_DIAGNOSI"))
+            std::fprintf(stderr, "%s: griglia spostata\n", nome);
     }
     if (t.empty()) return m;
 

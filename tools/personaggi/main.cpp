@@ -74,7 +74,8 @@ bool generaModello(const Modello& m, const std::filesystem::path& cartella, Cont
     std::vector<Maglia> maglie(indice.size());
     tbb::parallel_for(std::size_t{0}, indice.size(), [&](std::size_t i) {
         const Guscio& g = m.parti[indice[i].first].gusci[indice[i].second];
-        const std::string nome = m.parti[indice[i].first].file + "/" + std::to_string(indice[i].second) + " " + g.materiale;
+        const std::string nome = m.parti[indice[i].first].file + "/" +
+                                 std::to_string(indice[i].second) + " " + g.materiale;
         maglie[i] = meshaForma(g.forma, g.voxel, std::min(tolleranza, g.voxel * 0.5), nome.c_str());
     });
 

@@ -67,8 +67,8 @@ void dueOcchi(Modello& m, Occhio o) {
 // bottom.
 Parte bocca(const Forma& testa, V3 alto, double largo, double alto_, double giro = 0,
             bool lingua = true, const std::string& materiale = "interno") {
-    const Forma forma = intersezione(ellissoide(alto, {0.3, alto_, largo * 0.5}),
-                                     semispazio(alto, {0, 1, 0}));
+    const Forma forma =
+        intersezione(ellissoide(alto, {0.3, alto_, largo * 0.5}), semispazio(alto, {0, 1, 0}));
     Parte p{"bocca", "bocca", "testa", 0, alto, {}};
     p.gusci.push_back({materiale, zona(testa, forma, 0.016), 0.008});
     if (lingua) {
@@ -115,8 +115,12 @@ Parte gambaEretta(const std::string& file, int fase, V3 anca, double raggio, V3 
         p.gusci.push_back({materiale, unione(gamba, pie, 0.12)});
     } else {
         p.gusci.push_back({materiale, gamba});
-        p.gusci.push_back({scarpa, unione(pie, intersezione(gonfia(gamba, 0.02),
-                                                           semispazio({0, piede.y + raggiPiede.y * 1.6, 0}, {0, 1, 0})), 0.08)});
+        p.gusci.push_back(
+            {scarpa,
+             unione(pie,
+                    intersezione(gonfia(gamba, 0.02),
+                                 semispazio({0, piede.y + raggiPiede.y * 1.6, 0}, {0, 1, 0})),
+                    0.08)});
     }
     return p;
 }
@@ -140,8 +144,9 @@ Parte braccio(const std::string& file, int fase, V3 spalla, V3 mano, double ragg
 Parte zampa(const std::string& file, int fase, V3 anca, double raggio, const std::string& pelo,
             const std::string& calza) {
     Parte p = parte(file, "gamba", "corpo", fase, anca);
-    const Forma g = unione(cono(anca, {anca.x, 0.24, anca.z}, raggio, raggio * 0.88),
-                           ellissoide({anca.x - 0.07, 0.13, anca.z}, {raggio * 1.2, 0.13, raggio}), 0.1);
+    const Forma g =
+        unione(cono(anca, {anca.x, 0.24, anca.z}, raggio, raggio * 0.88),
+               ellissoide({anca.x - 0.07, 0.13, anca.z}, {raggio * 1.2, 0.13, raggio}), 0.1);
     p.gusci.push_back({pelo, g});
     if (calza != pelo) p.gusci.push_back({calza, zona(g, semispazio({0, 0.3, 0}, {0, 1, 0}))});
     return p;
@@ -157,31 +162,43 @@ Modello dino() {
     const Forma muso = ellissoide(ct + V3{-0.55, -0.2, 0}, {0.62, 0.42, 0.54});
     const Forma h = unione(cranio, muso, 0.3);
     const double ym = ct.y - 0.3, xh = ct.x + 0.05;
-    const Forma taglio = intersezione(semispazio({0, ym, 0}, {0, 1, 0}), semispazio({xh, 0, 0}, {1, 0, 0}));
+    const Forma taglio =
+        intersezione(semispazio({0, ym, 0}, {0, 1, 0}), semispazio({xh, 0, 0}, {1, 0, 0}));
     const Forma su = differenza(h, taglio, 0.04);
 
     Parte t = parte("testa", "testa", "testa");
     t.gusci.push_back({"pelle", su});
-    t.gusci.push_back({"interno", intersezione(gonfia(h, -0.07), ellissoide({ct.x - 0.5, ym, 0}, {0.7, 0.13, 0.45})), 0.015});
+    t.gusci.push_back(
+        {"interno",
+         intersezione(gonfia(h, -0.07), ellissoide({ct.x - 0.5, ym, 0}, {0.7, 0.13, 0.45})),
+         0.015});
     for (double x : {-1.62, -1.38, -1.12}) {
         for (double z : {-1.0, 1.0}) {
             const double zz = z * (0.36 + (x + 1.62) * 0.25);
-            t.gusci.push_back({"denti", cono({x, ym + 0.06, zz}, {x, ym - 0.1, zz}, 0.065, 0.02), 0.01});
+            t.gusci.push_back(
+                {"denti", cono({x, ym + 0.06, zz}, {x, ym - 0.1, zz}, 0.065, 0.02), 0.01});
         }
     }
     for (const V3& s : {ct + V3{-0.05, 0.7, 0}, ct + V3{0.4, 0.5, 0}, ct + V3{0.68, 0.12, 0}}) {
         t.gusci.push_back({"spine", spina(su, s, 0.22, 0.13), 0.015});
     }
     for (double z : {-0.1, 0.1}) {
-        t.gusci.push_back({"nero", sfera(sullaSuperficie(su, ct + V3{-1.25, -0.05, z}), 0.035), 0.008});
+        t.gusci.push_back(
+            {"nero", sfera(sullaSuperficie(su, ct + V3{-1.25, -0.05, z}), 0.035), 0.008});
     }
     t.gusci.push_back(guance(su, ct + V3{-0.55, -0.05, 0.55}, {0.2, 0.13, 0.2}));
     m.parti.push_back(t);
 
     Parte j = parte("mascella", "mascella", "testa", 0, V3{xh, ym, 0});
-    const Forma mascella = intersezione(gonfia(h, -0.03), intersezione(semispazio({0, ym + 0.04, 0}, {0, 1, 0}), semispazio({xh + 0.14, 0, 0}, {1, 0, 0})), 0.04);
+    const Forma mascella = intersezione(gonfia(h, -0.03),
+                                        intersezione(semispazio({0, ym + 0.04, 0}, {0, 1, 0}),
+                                                     semispazio({xh + 0.14, 0, 0}, {1, 0, 0})),
+                                        0.04);
     j.gusci.push_back({"pelle", mascella});
-    j.gusci.push_back({"lingua", intersezione(gonfia(mascella, 0.02), ellissoide({ct.x - 0.6, ym + 0.04, 0}, {0.45, 0.08, 0.28})), 0.012});
+    j.gusci.push_back({"lingua",
+                       intersezione(gonfia(mascella, 0.02),
+                                    ellissoide({ct.x - 0.6, ym + 0.04, 0}, {0.45, 0.08, 0.28})),
+                       0.012});
     m.parti.push_back(j);
 
     Occhio o;
@@ -217,7 +234,8 @@ Modello dino() {
     }
 
     const V3 radice{0.72, 1.05, 0};
-    const Forma coda = unione(cono(radice, {1.55, 0.72, 0}, 0.42, 0.22), cono({1.55, 0.72, 0}, {2.12, 0.82, 0}, 0.22, 0.07), 0.2);
+    const Forma coda = unione(cono(radice, {1.55, 0.72, 0}, 0.42, 0.22),
+                              cono({1.55, 0.72, 0}, {2.12, 0.82, 0}, 0.22, 0.07), 0.2);
     Parte cd = parte("coda", "coda", "corpo", 0, radice);
     cd.gusci.push_back({"pelle", coda});
     for (const V3& s : {V3{1.22, 1.2, 0}, V3{1.65, 1.0, 0}}) {
@@ -235,15 +253,21 @@ Modello gatto() {
     const Forma cranio = unione({ellissoide(ct, {0.86, 0.78, 0.92}),
                                  ellissoide(ct + V3{-0.58, -0.3, 0}, {0.34, 0.28, 0.44})},
                                 0.25);
-    const Forma testa = unione(cranio, specchioZ(ellissoide(ct + V3{-0.7, -0.32, 0.15}, {0.2, 0.17, 0.2})), 0.1);
+    const Forma testa =
+        unione(cranio, specchioZ(ellissoide(ct + V3{-0.7, -0.32, 0.15}, {0.2, 0.17, 0.2})), 0.1);
 
     Parte t = parte("testa", "testa", "testa");
     t.gusci.push_back({"pelo", testa});
-    t.gusci.push_back({"crema", zona(testa, ellissoide(ct + V3{-0.78, -0.35, 0}, {0.4, 0.3, 0.46}))});
+    t.gusci.push_back(
+        {"crema", zona(testa, ellissoide(ct + V3{-0.78, -0.35, 0}, {0.4, 0.3, 0.46}))});
     t.gusci.push_back({"rosa", ellissoide(ct + V3{-0.9, -0.14, 0}, {0.07, 0.06, 0.09}), 0.008});
     t.gusci.push_back(guance(testa, ct + V3{-0.5, -0.24, 0.64}, {0.2, 0.13, 0.2}));
     for (double z : {-0.17, 0.17}) {
-        t.gusci.push_back({"caramello", zona(testa, capsula(ct + V3{-0.55, 0.66, z}, ct + V3{-0.74, 0.38, z * 0.8}, 0.05), 0.028), 0.01});
+        t.gusci.push_back(
+            {"caramello",
+             zona(testa, capsula(ct + V3{-0.55, 0.66, z}, ct + V3{-0.74, 0.38, z * 0.8}, 0.05),
+                  0.028),
+             0.01});
     }
     m.parti.push_back(t);
 
@@ -265,10 +289,14 @@ Modello gatto() {
         const V3 base = ct + V3{0.05, 0.58, 0.44 * lato};
         const V3 punta = ct + V3{0.02, 1.12, 0.66 * lato};
         const Forma orecchio = cono(base, punta, 0.32, 0.05);
-        Parte p = parte(lato > 0 ? "orecchio_d" : "orecchio_s", "orecchio", "testa", lato > 0 ? 0 : 1, base);
+        Parte p = parte(lato > 0 ? "orecchio_d" : "orecchio_s", "orecchio", "testa",
+                        lato > 0 ? 0 : 1, base);
         p.gusci.push_back({"pelo", orecchio});
-        p.gusci.push_back({"rosa", intersezione(zona(orecchio, semispazio(base + V3{-0.1, 0, 0}, {1, 0, 0}), 0.02),
-                                                cono(base + V3{-0.1, 0.06, 0}, punta + V3{-0.06, -0.12, 0}, 0.22, 0.02)), 0.01});
+        p.gusci.push_back(
+            {"rosa",
+             intersezione(zona(orecchio, semispazio(base + V3{-0.1, 0, 0}, {1, 0, 0}), 0.02),
+                          cono(base + V3{-0.1, 0.06, 0}, punta + V3{-0.06, -0.12, 0}, 0.22, 0.02)),
+             0.01});
         for (Guscio& s : p.gusci) s.forma = ruota(s.forma, base, rotY(0.35 * lato));
         m.parti.push_back(p);
     }
@@ -286,9 +314,10 @@ Modello gatto() {
     m.parti.push_back(zampa("zampa_ps", 1, {0.85, 0.82, -0.3}, 0.21, "pelo", "crema"));
 
     const V3 radice{1.08, 1.15, 0};
-    const Forma coda = unione({capsula(radice, {1.52, 1.45, 0}, 0.14), capsula({1.52, 1.45, 0}, {1.7, 2.0, 0}, 0.13),
-                               cono({1.7, 2.0, 0}, {1.56, 2.42, 0}, 0.13, 0.14)},
-                              0.12);
+    const Forma coda = unione(
+        {capsula(radice, {1.52, 1.45, 0}, 0.14), capsula({1.52, 1.45, 0}, {1.7, 2.0, 0}, 0.13),
+         cono({1.7, 2.0, 0}, {1.56, 2.42, 0}, 0.13, 0.14)},
+        0.12);
     Parte cd = parte("coda", "coda", "corpo", 0, radice);
     cd.gusci.push_back({"pelo", coda});
     cd.gusci.push_back({"crema", zona(coda, semispazio({0, 2.2, 0}, {0, -1, 0}))});
@@ -305,10 +334,13 @@ Modello cane() {
                                ellissoide(ct + V3{-0.7, -0.27, 0}, {0.46, 0.33, 0.42}), 0.3);
     Parte t = parte("testa", "testa", "testa");
     t.gusci.push_back({"caramello", testa});
-    t.gusci.push_back({"crema", zona(testa, unione(ellissoide(ct + V3{-0.95, -0.32, 0}, {0.5, 0.36, 0.48}),
-                                                   capsula(ct + V3{-0.7, 0.45, 0}, ct + V3{-0.9, -0.1, 0}, 0.09), 0.1))});
+    t.gusci.push_back(
+        {"crema",
+         zona(testa, unione(ellissoide(ct + V3{-0.95, -0.32, 0}, {0.5, 0.36, 0.48}),
+                            capsula(ct + V3{-0.7, 0.45, 0}, ct + V3{-0.9, -0.1, 0}, 0.09), 0.1))});
     const V3 occhioD = ct + V3{-0.64, 0.14, 0.33};
-    t.gusci.push_back({"marrone", zona(testa, ellissoide(occhioD + V3{0.02, 0.04, 0.04}, {0.3, 0.3, 0.26}))});
+    t.gusci.push_back(
+        {"marrone", zona(testa, ellissoide(occhioD + V3{0.02, 0.04, 0.04}, {0.3, 0.3, 0.26}))});
     t.gusci.push_back({"nero", ellissoide(ct + V3{-1.16, -0.12, 0}, {0.1, 0.09, 0.15}), 0.01});
     t.gusci.push_back(guance(testa, ct + V3{-0.62, -0.3, 0.55}, {0.18, 0.12, 0.18}));
     m.parti.push_back(t);
@@ -324,11 +356,13 @@ Modello cane() {
 
     for (int lato : {1, -1}) {
         const V3 base = ct + V3{0.02, 0.5, 0.55 * lato};
-        Parte p = parte(lato > 0 ? "orecchio_d" : "orecchio_s", "orecchio", "testa", lato > 0 ? 0 : 1, base);
-        const Forma orecchio = unione(sfera(base, 0.2),
-                                      ruota(ellissoide(ct + V3{0.0, 0.02, 0.86 * lato}, {0.27, 0.5, 0.12}),
-                                            ct + V3{0.0, 0.02, 0.86 * lato}, rotX(-0.25 * lato)),
-                                      0.2);
+        Parte p = parte(lato > 0 ? "orecchio_d" : "orecchio_s", "orecchio", "testa",
+                        lato > 0 ? 0 : 1, base);
+        const Forma orecchio =
+            unione(sfera(base, 0.2),
+                   ruota(ellissoide(ct + V3{0.0, 0.02, 0.86 * lato}, {0.27, 0.5, 0.12}),
+                         ct + V3{0.0, 0.02, 0.86 * lato}, rotX(-0.25 * lato)),
+                   0.2);
         p.gusci.push_back({"marrone", orecchio});
         m.parti.push_back(p);
     }
@@ -338,7 +372,8 @@ Modello cane() {
     Parte c = parte("corpo", "corpo", "corpo");
     c.gusci.push_back({"caramello", corpo});
     c.gusci.push_back({"crema", zona(corpo, ellissoide({-0.62, 0.85, 0}, {0.45, 0.5, 0.38}))});
-    c.gusci.push_back({"rosso", ruota(toro({-0.48, 1.45, 0}, 0.43, 0.075), {-0.48, 1.45, 0}, rotZ(-0.5))});
+    c.gusci.push_back(
+        {"rosso", ruota(toro({-0.48, 1.45, 0}, 0.43, 0.075), {-0.48, 1.45, 0}, rotZ(-0.5))});
     c.gusci.push_back({"giallo", ellissoide({-0.92, 1.16, 0}, {0.05, 0.11, 0.11}), 0.01});
     m.parti.push_back(c);
 
@@ -348,7 +383,8 @@ Modello cane() {
     m.parti.push_back(zampa("zampa_ps", 1, {0.85, 0.82, -0.3}, 0.21, "caramello", "crema"));
 
     const V3 radice{1.08, 1.15, 0};
-    const Forma coda = unione(cono(radice, {1.42, 1.55, 0}, 0.15, 0.12), cono({1.42, 1.55, 0}, {1.5, 1.95, 0}, 0.12, 0.1), 0.1);
+    const Forma coda = unione(cono(radice, {1.42, 1.55, 0}, 0.15, 0.12),
+                              cono({1.42, 1.55, 0}, {1.5, 1.95, 0}, 0.12, 0.1), 0.1);
     Parte cd = parte("coda", "coda", "corpo", 0, radice);
     cd.gusci.push_back({"caramello", coda});
     cd.gusci.push_back({"crema", zona(coda, semispazio({0, 1.78, 0}, {0, -1, 0}))});
@@ -361,18 +397,24 @@ Modello cane() {
 Modello astronauta() {
     Modello m{"astronauta", {0, 1.7, 0}, {}};
     const V3 ch{-0.05, 2.45, 0};
-    const Forma apertura = ruota(ellissoide(ch + V3{-0.74, -0.06, 0}, {0.5, 0.58, 0.74}), ch, rotY(0.12));
+    const Forma apertura =
+        ruota(ellissoide(ch + V3{-0.74, -0.06, 0}, {0.5, 0.58, 0.74}), ch, rotY(0.12));
     const Forma casco = differenza(sfera(ch, 0.88), apertura, 0.06);
     const Forma viso = ellissoide(ch + V3{-0.12, -0.06, 0}, {0.74, 0.68, 0.72});
     Parte t = parte("testa", "testa", "testa");
     t.gusci.push_back({"tuta", casco});
     t.gusci.push_back({"grigio", zona(casco, gonfia(apertura, 0.1), 0.024)});
-    t.gusci.push_back({"visiera", zona(casco, intersezione(sfera(ch + V3{-0.75, 0.5, 0}, 0.55), semispazio(ch + V3{0, 0.5, 0}, {0, -1, 0})), 0.03)});
+    t.gusci.push_back({"visiera", zona(casco,
+                                       intersezione(sfera(ch + V3{-0.75, 0.5, 0}, 0.55),
+                                                    semispazio(ch + V3{0, 0.5, 0}, {0, -1, 0})),
+                                       0.03)});
     t.gusci.push_back({"crema", viso});
-    t.gusci.push_back({"marrone", zona(viso, ellissoide(ch + V3{-0.62, 0.5, 0}, {0.45, 0.26, 0.55}))});
+    t.gusci.push_back(
+        {"marrone", zona(viso, ellissoide(ch + V3{-0.62, 0.5, 0}, {0.45, 0.26, 0.55}))});
     t.gusci.push_back(guance(viso, ch + V3{-0.7, -0.22, 0.36}, {0.12, 0.09, 0.12}));
     for (int lato : {1, -1}) {
-        t.gusci.push_back({"grigio", ruota(toro(ch + V3{0, 0, 0.86 * lato}, 0.16, 0.07), ch + V3{0, 0, 0.86 * lato}, rotX(pi / 2))});
+        t.gusci.push_back({"grigio", ruota(toro(ch + V3{0, 0, 0.86 * lato}, 0.16, 0.07),
+                                           ch + V3{0, 0, 0.86 * lato}, rotX(pi / 2))});
         t.gusci.push_back({"accento", sfera(ch + V3{0, 0, 0.84 * lato}, 0.12), 0.01});
     }
     m.parti.push_back(t);
@@ -388,10 +430,12 @@ Modello astronauta() {
     const Forma busto = ellissoide({0.05, 1.15, 0}, {0.6, 0.65, 0.58});
     Parte c = parte("corpo", "corpo", "corpo");
     c.gusci.push_back({"tuta", busto});
-    c.gusci.push_back({"accento", zona(busto, intersezione(semispazio({0, 0.82, 0}, {0, 1, 0}), semispazio({0, 0.7, 0}, {0, -1, 0})))});
+    c.gusci.push_back({"accento", zona(busto, intersezione(semispazio({0, 0.82, 0}, {0, 1, 0}),
+                                                           semispazio({0, 0.7, 0}, {0, -1, 0})))});
     const Forma pannello = zona(busto, scatola({-0.6, 1.25, 0}, {0.3, 0.22, 0.28}, 0.08), 0.03);
     c.gusci.push_back({"grigio", pannello});
-    const std::pair<const char*, double> bottoni[] = {{"rosso", 0.14}, {"giallo", 0.0}, {"azzurro", -0.14}};
+    const std::pair<const char*, double> bottoni[] = {
+        {"rosso", 0.14}, {"giallo", 0.0}, {"azzurro", -0.14}};
     for (const auto& [colore, z] : bottoni) {
         c.gusci.push_back({colore, zona(busto, sfera({-0.62, 1.28, z}, 0.06), 0.055), 0.01});
     }
@@ -402,8 +446,9 @@ Modello astronauta() {
         const std::string s = lato > 0 ? "_d" : "_s";
         m.parti.push_back(braccio("braccio" + s, lato > 0 ? 1 : 0, {0.0, 1.5, 0.52 * lato},
                                   {-0.08, 0.95, 0.66 * lato}, 0.17, 0.17, "tuta", "accento"));
-        m.parti.push_back(gambaEretta("gamba" + s, lato > 0 ? 0 : 1, {0.05, 0.75, 0.27 * lato}, 0.23,
-                                      {-0.1, 0.15, 0.29 * lato}, {0.32, 0.16, 0.22}, "tuta", "grigio"));
+        m.parti.push_back(gambaEretta("gamba" + s, lato > 0 ? 0 : 1, {0.05, 0.75, 0.27 * lato},
+                                      0.23, {-0.1, 0.15, 0.29 * lato}, {0.32, 0.16, 0.22}, "tuta",
+                                      "grigio"));
     }
     return m;
 }
@@ -436,7 +481,8 @@ Modello robot() {
 
     const V3 base = ch + V3{0, 0.5, 0};
     Parte a = parte("antenna", "orecchio", "testa", 0, base);
-    a.gusci.push_back({"grigio", unione(sfera(base, 0.12), capsula(base, ch + V3{0, 0.98, 0}, 0.045), 0.06)});
+    a.gusci.push_back(
+        {"grigio", unione(sfera(base, 0.12), capsula(base, ch + V3{0, 0.98, 0}, 0.045), 0.06)});
     a.gusci.push_back({"rosso", sfera(ch + V3{0, 1.02, 0}, 0.11), 0.01});
     m.parti.push_back(a);
 
@@ -446,7 +492,10 @@ Modello robot() {
     c.gusci.push_back({"metallo", corpo});
     c.gusci.push_back({"grigio", capsula({0, 1.45, 0}, {0, 1.9, 0}, 0.17)});
     c.gusci.push_back({"grigio", pannello});
-    const std::pair<const char*, V3> bottoni[] = {{"rosso", {-0.6, 1.18, 0.16}}, {"giallo", {-0.6, 1.18, 0.0}}, {"azzurro", {-0.6, 1.18, -0.16}}, {"luce", {-0.6, 0.97, 0.0}}};
+    const std::pair<const char*, V3> bottoni[] = {{"rosso", {-0.6, 1.18, 0.16}},
+                                                  {"giallo", {-0.6, 1.18, 0.0}},
+                                                  {"azzurro", {-0.6, 1.18, -0.16}},
+                                                  {"luce", {-0.6, 0.97, 0.0}}};
     for (const auto& [colore, p] : bottoni) {
         c.gusci.push_back({colore, zona(pannello, sfera(p, 0.06), 0.02), 0.01});
     }
@@ -456,11 +505,15 @@ Modello robot() {
         const std::string s = lato > 0 ? "_d" : "_s";
         Parte b = braccio("braccio" + s, lato > 0 ? 1 : 0, {0.0, 1.32, 0.64 * lato},
                           {-0.06, 0.82, 0.74 * lato}, 0.13, 0.18, "grigio", "metallo");
-        b.gusci.back().forma = differenza(b.gusci.back().forma, scatola({-0.14, 0.68, 0.74 * lato}, {0.14, 0.1, 0.05}, 0.03), 0.02);
+        b.gusci.back().forma =
+            differenza(b.gusci.back().forma,
+                       scatola({-0.14, 0.68, 0.74 * lato}, {0.14, 0.1, 0.05}, 0.03), 0.02);
         m.parti.push_back(b);
         Parte g = parte("gamba" + s, "gamba", "corpo", lato > 0 ? 0 : 1, V3{0.02, 0.6, 0.3 * lato});
-        g.gusci.push_back({"grigio", capsula({0.02, 0.6, 0.3 * lato}, {0.02, 0.25, 0.3 * lato}, 0.16)});
-        g.gusci.push_back({"metallo", scatola({-0.08, 0.14, 0.3 * lato}, {0.32, 0.14, 0.23}, 0.11)});
+        g.gusci.push_back(
+            {"grigio", capsula({0.02, 0.6, 0.3 * lato}, {0.02, 0.25, 0.3 * lato}, 0.16)});
+        g.gusci.push_back(
+            {"metallo", scatola({-0.08, 0.14, 0.3 * lato}, {0.32, 0.14, 0.23}, 0.11)});
         m.parti.push_back(g);
     }
     return m;
@@ -472,17 +525,23 @@ Modello pinguino() {
     Modello m{"pinguino", {-0.05, 1.9, 0}, {}};
     const V3 ch{-0.12, 2.5, 0};
     const Forma testa = sfera(ch, 0.74);
-    const Forma viso = unione(sfera(ch + V3{-0.4, 0.03, 0.24}, 0.45), sfera(ch + V3{-0.4, 0.03, -0.24}, 0.45), 0.1);
+    const Forma viso = unione(sfera(ch + V3{-0.4, 0.03, 0.24}, 0.45),
+                              sfera(ch + V3{-0.4, 0.03, -0.24}, 0.45), 0.1);
     Parte t = parte("testa", "testa", "testa");
     t.gusci.push_back({"carbone", testa});
-    t.gusci.push_back({"latte", zona(testa, unione(viso, ellissoide(ch + V3{-0.45, -0.5, 0}, {0.4, 0.4, 0.5}), 0.2))});
+    t.gusci.push_back(
+        {"latte",
+         zona(testa, unione(viso, ellissoide(ch + V3{-0.45, -0.5, 0}, {0.4, 0.4, 0.5}), 0.2))});
     t.gusci.push_back(guance(testa, ch + V3{-0.5, -0.22, 0.46}, {0.14, 0.1, 0.14}));
-    t.gusci.push_back({"arancio", cono(ch + V3{-0.6, -0.08, 0}, ch + V3{-1.12, -0.16, 0}, 0.19, 0.05), 0.012});
-    t.gusci.push_back({"interno", cono(ch + V3{-0.62, -0.2, 0}, ch + V3{-0.95, -0.23, 0}, 0.11, 0.03), 0.01});
+    t.gusci.push_back(
+        {"arancio", cono(ch + V3{-0.6, -0.08, 0}, ch + V3{-1.12, -0.16, 0}, 0.19, 0.05), 0.012});
+    t.gusci.push_back(
+        {"interno", cono(ch + V3{-0.62, -0.2, 0}, ch + V3{-0.95, -0.23, 0}, 0.11, 0.03), 0.01});
     m.parti.push_back(t);
 
     Parte j = parte("becco", "mascella", "testa", 0, ch + V3{-0.6, -0.2, 0});
-    j.gusci.push_back({"arancio", cono(ch + V3{-0.6, -0.23, 0}, ch + V3{-1.0, -0.28, 0}, 0.14, 0.04), 0.012});
+    j.gusci.push_back(
+        {"arancio", cono(ch + V3{-0.6, -0.23, 0}, ch + V3{-1.0, -0.28, 0}, 0.14, 0.04), 0.012});
     m.parti.push_back(j);
 
     Occhio o;
@@ -503,12 +562,16 @@ Modello pinguino() {
         const V3 spalla{-0.02, 1.85, 0.7 * lato};
         Parte b = parte("ala" + s, "braccio", "corpo", lato > 0 ? 1 : 0, spalla);
         const V3 centro{0.06, 1.3, 0.84 * lato};
-        b.gusci.push_back({"carbone", unione(sfera(spalla, 0.16), ruota(ellissoide(centro, {0.22, 0.55, 0.1}), centro, rotX(0.22 * lato)), 0.2)});
+        b.gusci.push_back(
+            {"carbone",
+             unione(sfera(spalla, 0.16),
+                    ruota(ellissoide(centro, {0.22, 0.55, 0.1}), centro, rotX(0.22 * lato)), 0.2)});
         m.parti.push_back(b);
         const V3 anca{0.0, 0.45, 0.3 * lato};
         Parte g = parte("piede" + s, "gamba", "corpo", lato > 0 ? 0 : 1, anca);
-        g.gusci.push_back({"arancio", unione(capsula(anca, {-0.05, 0.12, 0.31 * lato}, 0.11),
-                                             ellissoide({-0.28, 0.09, 0.33 * lato}, {0.36, 0.09, 0.23}), 0.08)});
+        g.gusci.push_back(
+            {"arancio", unione(capsula(anca, {-0.05, 0.12, 0.31 * lato}, 0.11),
+                               ellissoide({-0.28, 0.09, 0.33 * lato}, {0.36, 0.09, 0.23}), 0.08)});
         m.parti.push_back(g);
     }
     const V3 radice{0.68, 0.55, 0};
@@ -542,7 +605,10 @@ Modello fantasmino() {
     Forma tagli = sfera({0.74, 0.5, 0}, 0.2);
     for (int i = 0; i < 7; ++i) {
         const double a = (i + 0.5) * 2 * pi / 7, b = (i + 1) * 2 * pi / 7;
-        if (i > 0) orlo = unione(orlo, sfera({0.72 * std::cos(a - 2 * pi / 7 * 0.5 + pi / 7), 0.78, 0.72 * std::sin(a - 2 * pi / 7 * 0.5 + pi / 7)}, 0.26));
+        if (i > 0)
+            orlo = unione(orlo, sfera({0.72 * std::cos(a - 2 * pi / 7 * 0.5 + pi / 7), 0.78,
+                                       0.72 * std::sin(a - 2 * pi / 7 * 0.5 + pi / 7)},
+                                      0.26));
         tagli = unione(tagli, sfera({0.95 * std::cos(b), 0.55, 0.95 * std::sin(b)}, 0.22));
     }
     corpo = differenza(unione(corpo, orlo, 0.2), tagli, 0.1);
@@ -557,7 +623,9 @@ Modello fantasmino() {
     }
     const V3 radice{0.62, 1.0, 0};
     Parte cd = parte("coda", "coda", "corpo", 0, radice);
-    cd.gusci.push_back({"spettro", unione(cono(radice, {1.25, 0.72, 0}, 0.32, 0.13), cono({1.25, 0.72, 0}, {1.42, 0.98, 0}, 0.13, 0.06), 0.1)});
+    cd.gusci.push_back(
+        {"spettro", unione(cono(radice, {1.25, 0.72, 0}, 0.32, 0.13),
+                           cono({1.25, 0.72, 0}, {1.42, 0.98, 0}, 0.13, 0.06), 0.1)});
     m.parti.push_back(cd);
     return m;
 }
@@ -575,7 +643,8 @@ Modello panda() {
     for (int lato : {1, -1}) {
         const V3 c = occhioD + V3{0.02, -0.04, 0.03};
         const V3 cc{c.x, c.y, c.z * lato};
-        t.gusci.push_back({"carbone", zona(testa, ruota(ellissoide(cc, {0.3, 0.27, 0.19}), cc, rotX(-0.55 * lato)))});
+        t.gusci.push_back({"carbone", zona(testa, ruota(ellissoide(cc, {0.3, 0.27, 0.19}), cc,
+                                                        rotX(-0.55 * lato)))});
     }
     t.gusci.push_back({"nero", ellissoide(ch + V3{-0.9, -0.14, 0}, {0.07, 0.06, 0.1}), 0.01});
     t.gusci.push_back(guance(testa, ch + V3{-0.55, -0.3, 0.58}, {0.18, 0.12, 0.18}));
@@ -594,8 +663,12 @@ Modello panda() {
 
     for (int lato : {1, -1}) {
         const V3 base = ch + V3{0.05, 0.52, 0.5 * lato};
-        Parte p = parte(lato > 0 ? "orecchio_d" : "orecchio_s", "orecchio", "testa", lato > 0 ? 0 : 1, base);
-        p.gusci.push_back({"carbone", unione(sfera(base, 0.16), ellissoide(ch + V3{0.05, 0.76, 0.62 * lato}, {0.16, 0.25, 0.25}), 0.15)});
+        Parte p = parte(lato > 0 ? "orecchio_d" : "orecchio_s", "orecchio", "testa",
+                        lato > 0 ? 0 : 1, base);
+        p.gusci.push_back(
+            {"carbone",
+             unione(sfera(base, 0.16),
+                    ellissoide(ch + V3{0.05, 0.76, 0.62 * lato}, {0.16, 0.25, 0.25}), 0.15)});
         m.parti.push_back(p);
     }
 
@@ -610,7 +683,8 @@ Modello panda() {
         m.parti.push_back(braccio("braccio" + s, lato > 0 ? 1 : 0, {0.0, 1.5, 0.52 * lato},
                                   {-0.16, 1.0, 0.66 * lato}, 0.2, 0.19, "carbone", "carbone"));
         m.parti.push_back(gambaEretta("gamba" + s, lato > 0 ? 0 : 1, {0.05, 0.7, 0.3 * lato}, 0.26,
-                                      {-0.08, 0.16, 0.32 * lato}, {0.3, 0.17, 0.24}, "carbone", "carbone"));
+                                      {-0.08, 0.16, 0.32 * lato}, {0.3, 0.17, 0.24}, "carbone",
+                                      "carbone"));
     }
     const V3 radice{0.62, 0.72, 0};
     Parte cd = parte("coda", "coda", "corpo", 0, radice);
