@@ -42,7 +42,7 @@ DatiMesh rivoluzione(const std::vector<Anello>& profilo, int segmenti) {
     return m;
 }
 
-DatiMesh sferaUnitaria(int segmenti) {
+DatiMesh faiSferaUnitaria(int segmenti) {
     std::vector<Anello> profilo;
     const int anelli = std::max(2, segmenti / 2);
     for (int i = 0; i <= anelli; ++i) {
@@ -130,14 +130,9 @@ std::shared_ptr<Materiale> Geometria::materialePerParte(std::size_t i) const {
 std::shared_ptr<const DatiMesh> Geometria::triangoli() const {
     if (triangoli_) return triangoli_;
     switch (tipo_) {
-        case Tipo::sfera: {
-            // One unit sphere per segment count for the whole process.
-            static std::map<int, std::shared_ptr<const DatiMesh>> unitarie;
-            auto& u = unitarie[segmenti_];
-            if (!u) u = std::make_shared<const DatiMesh>(sferaUnitaria(segmenti_));
-            triangoli_ = u;
+        case Tipo::sfera:
+            triangoli_ = sferaUnitaria(segmenti_);
             break;
-        }
         case Tipo::cono:
             triangoli_ =
                 std::make_shared<const DatiMesh>(tronco(raggioCima_, raggio_, altezza_, segmenti_));
@@ -150,6 +145,14 @@ std::shared_ptr<const DatiMesh> Geometria::triangoli() const {
             break;
     }
     return triangoli_;
+}
+
+std::shared_ptr<const DatiMesh> Geometria::sferaUnitaria(int segmenti) {
+    // One unit sphere per segment count for the whole process.
+    static std::map<int, std::shared_ptr<const DatiMesh>> unitarie;
+    auto& u = unitarie[std::max(3, segmenti)];
+    if (!u) u = std::make_shared<const DatiMesh>(faiSferaUnitaria(std::max(3, segmenti)));
+    return u;
 }
 
 QMatrix4x4 Geometria::adattamento() const {

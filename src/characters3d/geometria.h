@@ -63,6 +63,8 @@ public:
     // spheres of any radius share one unit sphere per segment count, scaled here.
     std::shared_ptr<const DatiMesh> triangoli() const;
     QMatrix4x4 adattamento() const;
+    // The unit sphere with that many segments around (shared by the whole process).
+    static std::shared_ptr<const DatiMesh> sferaUnitaria(int segmenti);
 
 private:
     Tipo tipo_;

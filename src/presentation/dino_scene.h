@@ -55,7 +55,10 @@ struct AmbienteScena {
 //   destroy the scene.
 // - Destroying the scene before its end stops it where it is: no further step runs, nothing
 //   more is read aloud, `alFine` is never called, no timer is left behind. (The speech already
-//   started is left to whoever discards the scene, which stops the shared voice.)
+//   started is left to whoever discards the scene, which stops the voice.)
+// - Each step is timed at the moment it was booked for (a late timer changes nothing of what it
+//   starts), and the 3D figure is told of every flag the step changes at that moment, or at
+//   its latest frame's time if that frame came later.
 class DinoScene final {
 public:
     static constexpr double scala = 0.7;

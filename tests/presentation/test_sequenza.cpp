@@ -622,5 +622,143 @@ TEST(Sequenza, threeD_figureGetsBoxFlagsAndTime) {
     EXPECT_DOUBLE_EQ(figura->t, inizio + 1.5);
 }
 
+// ---- the 3D figure's changes ----
+
+struct Cambio {
+    Segnale quale;
+    bool valore;
+    double t;  // seconds since the start
+    friend bool operator==(const Cambio&, const Cambio&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Cambio& c) {
+    const char* nomi[] = {"camminando", "boccaAperta", "guarda", "uscita"};
+    return os << nomi[static_cast<int>(c.quale)] << "=" << c.valore << "@" << c.t;
+}
+
+// A figure that notes every change it is told of, and the clock when told.
+struct Annota final : FiguraScena {
+    std::vector<Cambio> cambi;
+    std::vector<double> chiamateA;  // the scene's clock at each call
+    Orologio orologio;
+    double ultimoT = -infinito;
+    bool indietro = false;  // a time went backwards
+    void cambia(Segnale quale, bool valore, double t) override {
+        indietro |= t < ultimoT;
+        ultimoT = t;
+        cambi.push_back({quale, valore, t - inizio});
+        chiamateA.push_back(orologio ? orologio() - inizio : 0);
+    }
+    void disegna(QPainter&, const QRectF&, double t) override {
+        indietro |= t < ultimoT;
+        ultimoT = t;
+    }
+};
+
+// The changes a whole scene without reading aloud tells its figure, from its expected steps.
+std::vector<Cambio> cambiAttesi(double R) {
+    std::vector<Cambio> c;
+    for (const Passo& p : attesiSenzaVoce(R)) {
+        if (p.cosa == "entra") {
+            c.push_back({Segnale::camminando, true, p.t});
+        } else if (p.cosa == "guarda") {
+            c.push_back({Segnale::camminando, false, p.t});
+            c.push_back({Segnale::guarda, true, p.t});
+        } else if (p.cosa == "apre" || p.cosa == "chiude") {
+            c.push_back({Segnale::boccaAperta, p.cosa == "apre", p.t});
+        } else if (p.cosa == "esce") {
+            c.push_back({Segnale::camminando, true, p.t});
+            c.push_back({Segnale::guarda, false, p.t});
+            c.push_back({Segnale::uscita, true, p.t});
+        }
+    }
+    return c;
+}
+
+TEST(Sequenza, threeD_figureToldOfEachChangeAtItsStepInOrder) {
+    PianificatoreVirtuale tempo(inizio);
+    Annota* figura = nullptr;
+    AmbienteScena ambiente;
+    ambiente.pianificatore = &tempo;
+    ambiente.orologio = tempo.orologio();
+    ambiente.creaFigura3D = [&](const QString&) {
+        auto f = std::make_unique<Annota>();
+        figura = f.get();
+        return f;
+    };
+    DinoScene scena(
+        QStringLiteral("t"), QStringLiteral("x"), QStringLiteral("dino"), true, false, [] {},
+        ambiente);
+    ASSERT_NE(figura, nullptr);
+    EXPECT_TRUE(figura->cambi.empty()) << "told before the start";
+    scena.avvia();
+    // Frames at odd moments change nothing of what the figure is told.
+    for (double t = 0; tempo.inAttesa() > 0; t += 0.037) {
+        tempo.avanzaFinoA(inizio + t);
+        disegna(scena, {800, 200}, inizio + t);
+    }
+    const std::vector<Cambio> attesi = cambiAttesi(scena.tempoDiLettura());
+    ASSERT_EQ(figura->cambi.size(), attesi.size()) << ::testing::PrintToString(figura->cambi);
+    for (std::size_t i = 0; i < attesi.size(); ++i) {
+        EXPECT_EQ(figura->cambi[i].quale, attesi[i].quale) << i;
+        EXPECT_EQ(figura->cambi[i].valore, attesi[i].valore) << i;
+        EXPECT_NEAR(figura->cambi[i].t, attesi[i].t, 1e-6) << i;
+    }
+    EXPECT_FALSE(figura->indietro);
+}
+
+// The event loop's timers fire late, never early: this one runs every call `ritardo` late.
+class PianificatoreInRitardo final : public Pianificatore {
+public:
+    PianificatoreInRitardo(PianificatoreVirtuale& tempo, double ritardo)
+        : tempo_(tempo), ritardo_(ritardo) {}
+    std::unique_ptr<Appuntamento> dopo(std::chrono::nanoseconds attesa,
+                                       std::function<void()> azione) override {
+        return tempo_.dopo(attesa + inNanosecondi(ritardo_), std::move(azione));
+    }
+
+private:
+    PianificatoreVirtuale& tempo_;
+    double ritardo_;
+};
+
+TEST(Sequenza, lateTimers_changesAtTheBookedMomentNeverBeforeAFrame) {
+    PianificatoreVirtuale tempo(inizio);
+    PianificatoreInRitardo tardi(tempo, 0.008);
+    Annota* figura = nullptr;
+    AmbienteScena ambiente;
+    ambiente.pianificatore = &tardi;
+    ambiente.orologio = tempo.orologio();
+    ambiente.creaFigura3D = [&](const QString&) {
+        auto f = std::make_unique<Annota>();
+        f->orologio = tempo.orologio();
+        figura = f.get();
+        return f;
+    };
+    DinoScene scena(
+        QStringLiteral("t"), QStringLiteral("x"), QStringLiteral("dino"), true, false, [] {},
+        ambiente);
+    scena.avvia();
+    // The look at the user is booked for 1.0 s and runs at 1.008 s.
+    tempo.avanzaFinoA(inizio + 1.007);
+    ASSERT_EQ(scena.fase(), Fase::entra);
+    tempo.avanzaFinoA(inizio + 1.008);
+    ASSERT_EQ(scena.fase(), Fase::guarda);
+    ASSERT_EQ(figura->cambi.size(), 3u);
+    EXPECT_EQ(figura->cambi[2], (Cambio{Segnale::guarda, true, figura->cambi[2].t}));
+    EXPECT_NEAR(figura->cambi[2].t, 1.0, 1e-6) << "the booked moment, not the late call's";
+    EXPECT_NEAR(figura->chiamateA[2], 1.008, 1e-6);
+
+    // The mouth opens 0.45 s after 1.008 (booked for 1.458, run at 1.466): a frame drawn at
+    // 1.462 has shown the figure later than the booked moment, so it is told then.
+    tempo.avanzaFinoA(inizio + 1.462);
+    disegna(scena, {800, 200}, inizio + 1.462);
+    tempo.avanzaFinoA(inizio + 1.466);
+    ASSERT_TRUE(scena.boccaAperta());
+    EXPECT_EQ(figura->cambi.back().quale, Segnale::boccaAperta);
+    EXPECT_NEAR(figura->cambi.back().t, 1.462, 1e-6);
+    EXPECT_FALSE(figura->indietro);
+}
+
 }  // namespace
 }  // namespace ciarlino

@@ -10,6 +10,7 @@
 #include <QOpenGLShaderProgram>
 #include <QOpenGLVertexArrayObject>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -37,17 +38,17 @@ void main() {
 }
 )";
 
-// Everything in view space and linear light; the result is encoded to sRGB.
+// Everything in view space and linear light; the result is encoded to sRGB. The numbers of
+// lights are constants of each compiled variant (NUMERO_DIREZIONALI, NUMERO_OMNI), so the
+// loops unroll: a software rasterizer pays dearly for loops and indexing decided per pixel.
 const char* const sorgenteFrammenti = R"(
 in vec3 vPosizione;
 in vec3 vNormale;
 uniform vec3 ambiente;
-uniform int numeroDirezionali;
-uniform vec3 direzioni[8];
-uniform vec3 coloriDirezionali[8];
-uniform int numeroOmni;
-uniform vec3 posizioniOmni[8];
-uniform vec3 coloriOmni[8];
+uniform vec3 direzioni[NUMERO_DIREZIONALI + 1];
+uniform vec3 coloriDirezionali[NUMERO_DIREZIONALI + 1];
+uniform vec3 posizioniOmni[NUMERO_OMNI + 1];
+uniform vec3 coloriOmni[NUMERO_OMNI + 1];
 uniform vec3 diffuso;
 uniform vec3 speculare;
 uniform float esponente;
@@ -63,19 +64,19 @@ void main() {
     vec3 n = normalize(vNormale);
     if (!gl_FrontFacing) n = -n;
     vec3 v = ortografica ? vec3(0.0, 0.0, 1.0) : normalize(-vPosizione);
-    vec3 somma = diffuso * ambiente;
+    vec3 luce = ambiente;
     vec3 lucido = vec3(0.0);
-    for (int i = 0; i < numeroDirezionali; ++i) {
+    for (int i = 0; i < NUMERO_DIREZIONALI; ++i) {
         vec3 l = direzioni[i];
-        somma += diffuso * max(dot(n, l), 0.0) * coloriDirezionali[i];
+        luce += max(dot(n, l), 0.0) * coloriDirezionali[i];
         lucido += pow(max(dot(normalize(l + v), n), 0.0), esponente) * coloriDirezionali[i];
     }
-    for (int i = 0; i < numeroOmni; ++i) {
+    for (int i = 0; i < NUMERO_OMNI; ++i) {
         vec3 l = normalize(posizioniOmni[i] - vPosizione);
-        somma += diffuso * max(dot(n, l), 0.0) * coloriOmni[i];
+        luce += max(dot(n, l), 0.0) * coloriOmni[i];
         lucido += pow(max(dot(normalize(l + v), n), 0.0), esponente) * coloriOmni[i];
     }
-    colore = vec4(codificaSrgb(somma + speculare * lucido), 1.0);
+    colore = vec4(codificaSrgb(diffuso * luce + speculare * lucido), 1.0);
 }
 )";
 
@@ -105,7 +106,9 @@ struct FormaCaricata {
 struct Renderizzatore3D::Interno {
     QOffscreenSurface superficie;
     QOpenGLContext contesto;
-    QOpenGLShaderProgram programma;
+    QByteArray intestazione;  // GLSL version line for this context
+    // One compiled variant per number of directional and omni lights.
+    std::map<std::pair<int, int>, std::unique_ptr<QOpenGLShaderProgram>> programmi;
     QOpenGLVertexArrayObject vao;
     std::unique_ptr<QOpenGLFramebufferObject> multiplo;
     std::unique_ptr<QOpenGLFramebufferObject> risolto;
@@ -118,12 +121,14 @@ struct Renderizzatore3D::Interno {
             multiplo.reset();
             risolto.reset();
             vao.destroy();
-            programma.removeAllShaders();
+            programmi.clear();
             contesto.doneCurrent();
         }
     }
 
     FormaCaricata* carica(const std::shared_ptr<const DatiMesh>& dati);
+    // The program for these numbers of lights (null if it does not build).
+    QOpenGLShaderProgram* programma(int direzionali, int omni, QString* errore = nullptr);
     void preparaBuffer(QSize pixel, int campioni);
 };
 
@@ -152,6 +157,27 @@ FormaCaricata* Renderizzatore3D::Interno::carica(const std::shared_ptr<const Dat
     f->indici.bind();
     f->indici.allocate(tutti.data(), int(tutti.size() * sizeof(std::uint32_t)));
     return f.get();
+}
+
+QOpenGLShaderProgram* Renderizzatore3D::Interno::programma(int direzionali, int omni,
+                                                           QString* errore) {
+    auto& p = programmi[{direzionali, omni}];
+    if (p) return p.get();
+    auto nuovo = std::make_unique<QOpenGLShaderProgram>();
+    const QByteArray costanti = QByteArray("#define NUMERO_DIREZIONALI ") +
+                                QByteArray::number(direzionali) + "\n#define NUMERO_OMNI " +
+                                QByteArray::number(omni) + "\n";
+    if (!nuovo->addShaderFromSourceCode(QOpenGLShader::Vertex, intestazione + sorgenteVertici) ||
+        !nuovo->addShaderFromSourceCode(QOpenGLShader::Fragment,
+                                        intestazione + costanti + sorgenteFrammenti) ||
+        !nuovo->link()) {
+        if (errore) *errore = nuovo->log();
+        qCWarning(lcCharacters3d).noquote() << "shaders:" << nuovo->log();
+        programmi.erase({direzionali, omni});
+        return nullptr;
+    }
+    p = std::move(nuovo);
+    return p.get();
 }
 
 void Renderizzatore3D::Interno::preparaBuffer(QSize pixel, int campioni) {
@@ -217,14 +243,10 @@ Renderizzatore3D* Renderizzatore3D::condiviso() {
         return rinuncia(QStringLiteral("OpenGL %1.%2 is below 3.3")
                             .arg(fmt.majorVersion())
                             .arg(fmt.minorVersion()));
-    const QByteArray intestazione =
-        es ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
-    if (!d->programma.addShaderFromSourceCode(QOpenGLShader::Vertex,
-                                              intestazione + sorgenteVertici) ||
-        !d->programma.addShaderFromSourceCode(QOpenGLShader::Fragment,
-                                              intestazione + sorgenteFrammenti) ||
-        !d->programma.link())
-        return rinuncia(QStringLiteral("shaders: ") + d->programma.log());
+    d->intestazione = es ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+    // Built now so that a driver that cannot take them is known before any figure is made.
+    QString errore;
+    if (!d->programma(1, 2, &errore)) return rinuncia(QStringLiteral("shaders: ") + errore);
     d->vao.create();
     auto* gl = d->contesto.extraFunctions();
     qCInfo(lcCharacters3d).noquote()
@@ -274,6 +296,7 @@ QImage Renderizzatore3D::disegna(const Scena& scena, const Nodo& nodoCamera, QSi
     struct DaDisegnare {
         const Geometria* geometria;
         QMatrix4x4 mondo;
+        float profondita = 0;  // of the shape's centre, in view space (larger is nearer)
     };
     std::vector<DaDisegnare> elenco;
     std::vector<std::pair<const Nodo*, QMatrix4x4>> pila{
@@ -303,18 +326,21 @@ QImage Renderizzatore3D::disegna(const Scena& scena, const Nodo& nodoCamera, QSi
                     break;
             }
         }
-        if (nodo->geometria) elenco.push_back({nodo->geometria.get(), mondo});
+        if (nodo->geometria)
+            elenco.push_back(
+                {nodo->geometria.get(), mondo, (vista * mondo).map(QVector3D(0, 0, 0)).z()});
         const auto& figli = nodo->figli();
         for (auto it = figli.rbegin(); it != figli.rend(); ++it)
             pila.push_back({it->get(), mondo * (*it)->trasformazione()});
     }
 
-    auto& p = d_->programma;
+    QOpenGLShaderProgram* programma =
+        d_->programma(int(direzioni.size()), int(posizioniOmni.size()));
+    if (!programma) return {};
+    auto& p = *programma;
     p.bind();
     d_->vao.bind();
     p.setUniformValue("ambiente", ambiente);
-    p.setUniformValue("numeroDirezionali", int(direzioni.size()));
-    p.setUniformValue("numeroOmni", int(posizioniOmni.size()));
     if (!direzioni.empty()) {
         p.setUniformValueArray("direzioni", direzioni.data(), int(direzioni.size()));
         p.setUniformValueArray("coloriDirezionali", coloriDir.data(), int(coloriDir.size()));
@@ -329,8 +355,36 @@ QImage Renderizzatore3D::disegna(const Scena& scena, const Nodo& nodoCamera, QSi
     p.enableAttributeArray(attrPos);
     p.enableAttributeArray(attrNorm);
 
+    // Scene units to device pixels, for the size of spheres on screen.
+    const double pixelPerUnita =
+        camera.ortografica ? pixel.height() / (2 * camera.scalaOrtografica) : 0.0;
+    // Nearest first, so that the depth test spares shading what is hidden behind.
+    std::stable_sort(elenco.begin(), elenco.end(),
+                     [](const auto& a, const auto& b) { return a.profondita > b.profondita; });
     for (const DaDisegnare& cosa : elenco) {
-        const auto dati = cosa.geometria->triangoli();
+        auto dati = cosa.geometria->triangoli();
+        // The built-in shapes are closed and wound counter-clockwise seen from outside, so
+        // their back faces can be skipped; a mirroring transform turns the winding round.
+        // Loaded meshes may be open or wound either way: both faces are drawn.
+        if (cosa.geometria->tipo() == Geometria::Tipo::mesh) {
+            gl->glDisable(GL_CULL_FACE);
+        } else {
+            gl->glEnable(GL_CULL_FACE);
+            gl->glCullFace(GL_BACK);
+            gl->glFrontFace(cosa.mondo.determinant() < 0 ? GL_CW : GL_CCW);
+        }
+        if (cosa.geometria->tipo() == Geometria::Tipo::sfera && pixelPerUnita > 0) {
+            // A sphere a few pixels wide looks the same with fewer segments, and each
+            // triangle costs the software rasterizer alike whatever its size.
+            const QMatrix4x4& m = cosa.mondo;
+            const double scala =
+                std::max({m.column(0).toVector3D().length(), m.column(1).toVector3D().length(),
+                          m.column(2).toVector3D().length()});
+            const double raggioPixel = cosa.geometria->raggio() * scala * pixelPerUnita;
+            const int segmenti = cosa.geometria->segmenti();
+            const int bastano = raggioPixel >= 24 ? segmenti : raggioPixel >= 8 ? 24 : 12;
+            if (bastano < segmenti) dati = Geometria::sferaUnitaria(bastano);
+        }
         if (!dati || dati->parti.empty()) continue;
         FormaCaricata* forma = d_->carica(dati);
         const QMatrix4x4 mv = vista * cosa.mondo * cosa.geometria->adattamento();
