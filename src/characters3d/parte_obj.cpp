@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 
 #include "characters3d/categoria.h"
 
@@ -49,7 +50,9 @@ std::optional<OggettoObj> oggettoDi(const tinyobj::shape_t& forma, const tinyobj
     const std::size_t posizioni = a.vertices.size() / 3;
     const std::size_t normali = a.normals.size() / 3;
 
-    std::map<std::pair<int, int>, std::uint32_t> vertici;
+    // (position, normal) index pairs already made into a vertex.
+    std::unordered_map<std::uint64_t, std::uint32_t> vertici;
+    vertici.reserve(m.indices.size());
     std::map<int, int> pezzoDelMateriale;
     std::vector<int> posizioneDelVertice;  // for the normals computed afterwards
     bool mancaNormale = false;
@@ -73,7 +76,8 @@ std::optional<OggettoObj> oggettoDi(const tinyobj::shape_t& forma, const tinyobj
                 (i.normal_index >= 0 && static_cast<std::size_t>(i.normal_index) < normali)
                     ? i.normal_index
                     : -1;
-            const auto chiave = std::make_pair(i.vertex_index, n);
+            const std::uint64_t chiave =
+                (std::uint64_t(std::uint32_t(i.vertex_index)) << 32) | std::uint32_t(n);
             auto it = vertici.find(chiave);
             if (it == vertici.end()) {
                 VerticeObj v;
