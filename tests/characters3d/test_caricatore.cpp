@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 #include "characters3d/caricatore_personaggi.h"
+#include "characters3d/risorse_personaggi.h"
 
 namespace ciarlino {
 namespace {
@@ -103,6 +107,32 @@ TEST_F(Caricatore, precarica_fillsTheCacheAheadOfTheFirstCharacter) {
     righe.clear();
     EXPECT_TRUE(caricatore.carica("tre"));
     EXPECT_TRUE(righe.isEmpty());
+}
+
+}  // namespace
+}  // namespace ciarlino
+
+namespace ciarlino {
+namespace {
+
+TEST(CartellaPersonaggi, default_isTheShareFolderBesideTheBinaries) {
+    EXPECT_EQ(
+        cartellaPersonaggiPredefinita(),
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/ciarlino/Personaggi"));
+    // The build tree links the shipped characters there.
+    EXPECT_TRUE(QFileInfo::exists(cartellaPersonaggiPredefinita() + "/gatto/gatto.json"));
+}
+
+TEST(CartellaPersonaggi, paths_stayInsideTheCharactersFolder) {
+    EXPECT_EQ(percorsoDescrizione("/r", "gatto"), "/r/gatto/gatto.json");
+    EXPECT_EQ(percorsoParte("/r", "gatto", "coda"), "/r/gatto/coda.obj");
+    for (const char* nome : {"", ".", "..", "a/b", "../gatto"}) {
+        EXPECT_TRUE(percorsoDescrizione("/r", nome).isEmpty()) << nome;
+        EXPECT_TRUE(percorsoParte("/r", "gatto", nome).isEmpty()) << nome;
+        EXPECT_TRUE(percorsoParte("/r", nome, "coda").isEmpty()) << nome;
+    }
+    EXPECT_TRUE(percorsoParte("/r", "gatto", QString(QChar(0))).isEmpty());
+    EXPECT_EQ(percorsoParte("/r", "gatto", "..coda"), "/r/gatto/..coda.obj");
 }
 
 }  // namespace
