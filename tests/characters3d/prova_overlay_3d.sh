@@ -25,6 +25,7 @@ ferma() {
   fi
 }
 trap ferma EXIT
+trap 'ferma; exit 143' TERM INT
 
 aspetta_riga() {
   local testo="$1" i

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "characters3d/dino_semplice.h"
+#include "characters3d/render/renderizzatore.h"
 #include "characters3d/vista/dino_3d_view.h"
 
 namespace ciarlino {
@@ -166,6 +167,40 @@ TEST(Dino3DView, fotogramma_dipendeDaiCambiENonDaiFotogrammiPrecedenti) {
     vicini(a.ganascia, b.ganascia);
     vicini(a.root, b.root);
     EXPECT_NEAR(b.root.y(), DinoSemplice::angoloUscita, 1e-6);
+}
+
+}  // namespace
+}  // namespace ciarlino
+
+namespace ciarlino {
+namespace {
+
+int avvisi3D = 0;
+QtMessageHandler precedente = nullptr;
+
+void contaAvvisi(QtMsgType tipo, const QMessageLogContext& contesto, const QString& testo) {
+    if (tipo == QtWarningMsg && contesto.category &&
+        QByteArray(contesto.category) == "ciarlino.characters3d")
+        ++avvisi3D;
+    if (precedente) precedente(tipo, contesto, testo);
+}
+
+// Without a display the offscreen platform has no GL context: the program makes no 3D figure,
+// so the scene shows its flat one, and the reason is logged once for the whole process.
+TEST(CreaFigura3D, senzaContestoGL_nessunaFiguraEUnSoloAvviso) {
+    precedente = qInstallMessageHandler(contaAvvisi);
+    const CreaFigura crea = creaFigura3D({});
+    auto prima = crea(QStringLiteral("dino"));
+    auto seconda = crea(QStringLiteral("gatto"));
+    qInstallMessageHandler(precedente);
+    const bool conGL = Renderizzatore3D::condiviso() != nullptr;
+    EXPECT_EQ(prima != nullptr, conGL);
+    EXPECT_EQ(seconda != nullptr, conGL);
+    if (!conGL) {
+        EXPECT_FALSE(Renderizzatore3D::motivo().isEmpty());
+    }
+    EXPECT_LE(avvisi3D, 1);
+    EXPECT_EQ(avvisi3D, conGL ? 0 : 1);
 }
 
 }  // namespace
