@@ -639,7 +639,8 @@ Modello panda() {
                                ellissoide(ch + V3{-0.62, -0.24, 0}, {0.3, 0.25, 0.36}), 0.25);
     Parte t = parte("testa", "testa", "testa");
     t.gusci.push_back({"latte", testa});
-    const V3 occhioD = ch + V3{-0.6, 0.06, 0.33};
+    // The eyes stand half out of the face, so that they show over the patches.
+    const V3 occhioD = sullaSuperficie(testa, ch + V3{-0.6, 0.06, 0.33});
     for (int lato : {1, -1}) {
         const V3 c = occhioD + V3{0.02, -0.04, 0.03};
         const V3 cc{c.x, c.y, c.z * lato};
@@ -652,12 +653,12 @@ Modello panda() {
 
     Occhio o;
     o.centro = occhioD;
-    o.raggi = {0.1, 0.16, 0.12};
+    o.raggi = {0.1, 0.19, 0.14};
     o.giro = 0.35;
     o.fondo = "bianco";
     o.pupilla = "nero";
-    o.pupillaRaggi = {0, 0.13, 0.09};
-    o.luce = 0.05;
+    o.pupillaRaggi = {0, 0.15, 0.105};
+    o.luce = 0.055;
     dueOcchi(m, o);
     m.parti.push_back(bocca(testa, ch + V3{-0.9, -0.28, 0}, 0.2, 0.14));
 
