@@ -56,6 +56,8 @@ struct CasoStoria {
     double scala;
 };
 
+void PrintTo(const CasoStoria& c, std::ostream* os) { *os << c.nome; }
+
 class FotogrammaSenzaStoria : public ::testing::TestWithParam<CasoStoria> {};
 
 TEST_P(FotogrammaSenzaStoria, frameAtAnInstant_sameAloneOrAfterAnyHistory) {

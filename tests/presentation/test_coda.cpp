@@ -67,6 +67,8 @@ struct CasoCoda {
     double scala;
 };
 
+void PrintTo(const CasoCoda& c, std::ostream* os) { *os << c.nome; }
+
 class PuntaCoda : public ::testing::TestWithParam<CasoCoda> {};
 
 TEST_P(PuntaCoda, everyFrameOfAScene_nothingPastTheTip) {
