@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "tavolozza.h"
+#include "characters3d/tavolozza.h"
 
 namespace {
 
@@ -104,6 +104,14 @@ QString difettoDelGuscio(const FileObj& file, const Oggetto& o) {
     return {};
 }
 
+// A material name that is a palette key itself, so it can never ask for another colour.
+bool chiaveDellaTavolozza(const QString& nome) {
+    for (const ciarlino::VoceTavolozza& v : ciarlino::vociTavolozza()) {
+        if (nome == QLatin1String(v.chiave)) return true;
+    }
+    return false;
+}
+
 QJsonObject descrizione(const QString& nome) {
     QFile f(radice + "/" + nome + "/" + nome + ".json");
     if (!f.open(QIODevice::ReadOnly)) return {};
@@ -132,7 +140,7 @@ TEST_P(FilePersonaggio, everyShell_closedAndOutwardInPaletteColours) {
         EXPECT_EQ(file.mtllib, nome + ".mtl") << qPrintable(info.fileName());
         EXPECT_FALSE(file.oggetti.empty()) << qPrintable(info.fileName());
         for (const Oggetto& o : file.oggetti) {
-            EXPECT_NE(personaggi::colore(o.materiale.toStdString()), nullptr)
+            EXPECT_TRUE(chiaveDellaTavolozza(o.materiale))
                 << qPrintable(info.fileName() + " " + o.nome + ": material " + o.materiale);
             const QString difetto = difettoDelGuscio(file, o);
             EXPECT_TRUE(difetto.isEmpty())

@@ -600,18 +600,15 @@ Modello fantasmino() {
     dueOcchi(m, o);
     m.parti.push_back(bocca(testa, ct + V3{-0.97, -0.2, 0}, 0.3, 0.24));
 
-    Forma corpo = cono({0, 1.65, 0}, {0, 0.95, 0}, 0.9, 0.92);
-    Forma orlo = sfera({0.72, 0.78, 0}, 0.26);
-    Forma tagli = sfera({0.74, 0.5, 0}, 0.2);
-    for (int i = 0; i < 7; ++i) {
-        const double a = (i + 0.5) * 2 * pi / 7, b = (i + 1) * 2 * pi / 7;
-        if (i > 0)
-            orlo = unione(orlo, sfera({0.72 * std::cos(a - 2 * pi / 7 * 0.5 + pi / 7), 0.78,
-                                       0.72 * std::sin(a - 2 * pi / 7 * 0.5 + pi / 7)},
-                                      0.26));
-        tagli = unione(tagli, sfera({0.95 * std::cos(b), 0.55, 0.95 * std::sin(b)}, 0.22));
+    // A body that flares a little down to a hem of round lobes.
+    Forma orlo = sfera({0.72, 0.82, 0}, 0.28);
+    for (int i = 1; i < 8; ++i) {
+        const double a = i * 2 * pi / 8;
+        orlo = unione(orlo, sfera({0.72 * std::cos(a), 0.82, 0.72 * std::sin(a)}, 0.28));
     }
-    corpo = differenza(unione(corpo, orlo, 0.2), tagli, 0.1);
+    const Forma corpo = unione(intersezione(cono({0, 1.7, 0}, {0, 0.6, 0}, 0.9, 0.98),
+                                            semispazio({0, 0.86, 0}, {0, -1, 0}), 0.08),
+                               orlo, 0.14);
     Parte c = parte("corpo", "corpo", "corpo");
     c.gusci.push_back({"spettro", corpo});
     m.parti.push_back(c);
@@ -639,7 +636,8 @@ Modello panda() {
                                ellissoide(ch + V3{-0.62, -0.24, 0}, {0.3, 0.25, 0.36}), 0.25);
     Parte t = parte("testa", "testa", "testa");
     t.gusci.push_back({"latte", testa});
-    const V3 occhioD = ch + V3{-0.6, 0.06, 0.33};
+    // The eyes stand half out of the face, so that they show over the patches.
+    const V3 occhioD = sullaSuperficie(testa, ch + V3{-0.6, 0.06, 0.33});
     for (int lato : {1, -1}) {
         const V3 c = occhioD + V3{0.02, -0.04, 0.03};
         const V3 cc{c.x, c.y, c.z * lato};
@@ -652,12 +650,12 @@ Modello panda() {
 
     Occhio o;
     o.centro = occhioD;
-    o.raggi = {0.1, 0.16, 0.12};
+    o.raggi = {0.1, 0.19, 0.14};
     o.giro = 0.35;
     o.fondo = "bianco";
     o.pupilla = "nero";
-    o.pupillaRaggi = {0, 0.13, 0.09};
-    o.luce = 0.05;
+    o.pupillaRaggi = {0, 0.15, 0.105};
+    o.luce = 0.055;
     dueOcchi(m, o);
     m.parti.push_back(bocca(testa, ch + V3{-0.9, -0.28, 0}, 0.2, 0.14));
 
