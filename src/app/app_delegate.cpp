@@ -4,6 +4,7 @@
 #include <QScreen>
 
 #include "app/overlay.h"
+#include "characters3d/personaggio_modello.h"
 #include "characters3d/vista/dino_3d_view.h"
 #include "diagnostics/registro.h"
 #include "presentation/dino_scene.h"
@@ -29,6 +30,8 @@ void AppDelegate::avvia() {
                      (NotificheWatcher::permessoConcesso(*sorgente_, false)
                           ? QStringLiteral("true")
                           : QStringLiteral("false")));
+    // Every character's files are read now, so that no scene waits for them.
+    for (Personaggio p : tuttiIPersonaggi()) PersonaggioModello::precarica(rawValue(p));
     watcher.avvia();
 }
 
@@ -51,9 +54,7 @@ void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggi
     const bool leggiAVoce = Impostazioni::booleano(Impostazioni::chiaveLeggi);
     AmbienteScena ambiente;
     ambiente.voce = &voce_;
-    // No character is loaded from files yet: every name gets the procedural dinosaur.
-    ambiente.creaFigura3D =
-        creaFigura3D([](const QString&) -> std::shared_ptr<DinoAnimabile> { return nullptr; });
+    ambiente.creaFigura3D = creaFigura3D(&caricaPersonaggioModello);
     auto scena = std::make_unique<DinoScene>(
         titolo, testo, rawValue(personaggio), grafica3D, leggiAVoce, [this] { chiudiFinestra(); },
         ambiente);

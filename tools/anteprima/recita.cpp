@@ -2,7 +2,6 @@
 
 #include <QPainter>
 
-#include "characters3d/vista/dino_3d_view.h"
 #include "presentation/dino_scene.h"
 #include "presentation/motore_simulato.h"
 #include "presentation/pianificatore.h"
@@ -21,8 +20,7 @@ double recita(const Copione& copione, const std::vector<double>& quando,
     ambiente.pianificatore = &tempo;
     ambiente.orologio = tempo.orologio();
     ambiente.voce = &voce;
-    // Without a GL context it makes no figure, and the scene shows its flat stand-in.
-    ambiente.creaFigura3D = creaFigura3D({});
+    ambiente.creaFigura3D = copione.creaFigura3D;
     DinoScene scena(
         copione.titolo, copione.testo, copione.personaggio, copione.grafica3D, copione.leggiAVoce,
         [] {}, ambiente);
