@@ -25,6 +25,8 @@
 #include "app/schermo_attivo.h"
 #include "app/testi_menu.h"
 #include "app/vassoio.h"
+#include "characters3d/personaggio_modello.h"
+#include "characters3d/vista/dino_3d_view.h"
 #include "diagnostics/registratore.h"
 #include "diagnostics/registro.h"
 #include "presentation/dino_scene.h"
@@ -75,8 +77,9 @@ void AppDelegate::avvia() {
     watcher.allaNotifica = [this](const NotificaLetta& n) { allaNotifica(n); };
     Registro::scrivi(QStringLiteral("Ciarlino avviata, accessibilita=") +
                      booleanoTesto(NotificheWatcher::permessoConcesso(*sorgente_, false)));
-    // Every character is preloaded here, in catalogue order, before the watcher
-    // starts: the first notification finds them all cached.
+    // Every character's files are read now, before the watcher starts, so that no
+    // scene waits for them.
+    for (Personaggio p : tuttiIPersonaggi()) PersonaggioModello::precarica(rawValue(p));
     watcher.avvia();
     creaMenu();
 }
@@ -102,6 +105,7 @@ void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggi
     ambiente.voce = &voce_;
     ambiente.pianificatore = pianificatore_;
     ambiente.orologio = orologioScene_;
+    ambiente.creaFigura3D = creaFigura3D(&caricaPersonaggioModello);
     auto scena = std::make_unique<DinoScene>(
         titolo, testo, rawValue(personaggio), grafica3D, leggiAVoce, [this] { chiudiFinestra(); },
         ambiente);
