@@ -20,7 +20,8 @@ mkdir -p "$lavoro" "$XDG_CONFIG_HOME/Ciarlino" "$HOME/Downloads"
 log="$HOME/Downloads/Ciarlino-log.txt"
 # The flat figure: its box and the bubble are at fixed places on a 1280-wide screen.
 echo '{"logDiagnostico": true, "grafica3D": false}' >"$XDG_CONFIG_HOME/Ciarlino/impostazioni.json"
-sfondo='91 127 166'
+# The desktop's colour: the root's own without compositor, picom's painting with it;
+# each screenshot is compared with its own, taken far from the scene.
 xsetroot -solid '#5b7fa6'
 scala="${QT_SCALE_FACTOR:-1}"
 # A point inside the bubble's card: x 826..1126 at scale 1, 372..972 at scale 2.
@@ -35,6 +36,7 @@ ferma_programma() {
   fi
 }
 trap ferma_programma EXIT
+trap "exit 1" INT TERM HUP
 
 fallisci() { echo "FALLITO: $*" >&2; exit 1; }
 
@@ -54,7 +56,10 @@ ci_sono_righe() { [ "$(righe_con "$1")" -ge "$2" ]; }
 
 avvia_programma() {
   : >"$log"
-  "$programma" >"$lavoro/$1.out" 2>&1 &
+  # Blocks freed while the address checker holds them back would count as resident:
+  # the peak then measures what the program keeps, as a build without it does.
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=1" \
+    "$programma" >"$lavoro/$1.out" 2>&1 &
   pid=$!
   aspetta 150 ci_sono_righe "Ciarlino avviata" 1 || fallisci "il programma non parte"
 }
@@ -65,35 +70,51 @@ schermata() { import -window root "$1"; }
 
 pixel() {
   convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:
+  echo
+}
+
+sfondo_di() { pixel "$1" 100 400; }
+
+# Whether the last screenshot is white at (x, y).
+bianco_a() {
+  local r g b
+  read -r r g b < <(pixel "$lavoro/attesa.png" "$1" "$2") || return 1
+  [ "$r" -gt 245 ] && [ "$g" -gt 245 ] && [ "$b" -gt 245 ]
 }
 
 # The bubble's card on the flat figure's scene: x 826..1126 from y 14 on.
 fumetto_visibile() {
   schermata "$lavoro/attesa.png"
-  local r g b
-  read -r r g b < <(pixel "$lavoro/attesa.png" "$xf" 40) || return 1
-  [ "$r" -gt 245 ] && [ "$g" -gt 245 ] && [ "$b" -gt 245 ]
+  bianco_a "$xf" 40
 }
+
+# A bubble that reaches (nearly) the bottom of the screen, or one that does not.
+fumetto_lungo() { fumetto_visibile && bianco_a "$xf" 700; }
+fumetto_corto() { fumetto_visibile && ! bianco_a "$xf" 700; }
 
 # Every pixel of the screenshot outside the given rectangles (x0,y0,x1,y1; the
 # scene's bubble and figure) is the desktop's own colour.
 solo_sfondo_fuori() {
-  local file="$1" copia="$lavoro/fuori.png" disegno=""
+  local file="$1" copia="$lavoro/fuori.png" disegno="" sfondo
   shift
+  sfondo="$(sfondo_di "$file")"
+  # Neither the root's colour nor picom's grey is black: a black desktop is the fault.
+  [ "$sfondo" != "0 0 0" ] || return 1
   local r
   for r in "$@"; do disegno+="rectangle ${r//,/ } "; done
-  # shellcheck disable=SC2086
   convert "$file" -fill "rgb(${sfondo// /,})" -draw "${disegno% }" "$copia"
   [ "$(convert "$copia" -format '%k' info:)" = 1 ]
 }
 
 neri_fuori() {
-  local file="$1" copia="$lavoro/fuori.png" disegno=""
+  local file="$1" copia="$lavoro/fuori.png" disegno="" sfondo
   shift
+  sfondo="$(sfondo_di "$file")"
   local r
   for r in "$@"; do disegno+="rectangle ${r//,/ } "; done
   convert "$file" -fill "rgb(${sfondo// /,})" -draw "${disegno% }" "$copia"
   convert "$copia" -fill white +opaque black -format '%[fx:int(w*h*(1-mean))]' info:
+  echo
 }
 
 # The scene of the flat figure (bubble with its tail and shadow, the figure with its
@@ -108,17 +129,17 @@ caso_lunghe() {
   local base
   base="$(picco_kb)"
   local corpo
-  corpo="$(printf '%.0s\n' $(seq 1 9999))fine"
+  corpo="$(printf '%.0s\n' $(seq 1 9999); printf fine)"
   notify-send -a Messaggi "Tizio" "$corpo"
   aspetta 100 ci_sono_righe "animazione: " 2 || fallisci "la notifica lunga non si vede"
-  aspetta 100 fumetto_visibile || fallisci "nessun fumetto per la notifica lunga"
+  aspetta 100 fumetto_lungo || fallisci "nessun fumetto lungo fino in fondo per la notifica lunga"
   # Its card ends inside the overlay, with the scene's margin (800 high: 784 at the most).
   schermata "$lavoro/lunghe.png"
   local r g b
   read -r r g b < <(pixel "$lavoro/lunghe.png" "$xf" 700)
   [ "$r" -gt 245 ] || fallisci "il fumetto lungo non scende fino in fondo: $r $g $b a ($xf,700)"
   read -r r g b < <(pixel "$lavoro/lunghe.png" "$xf" 799)
-  [ "$r $g $b" = "$sfondo" ] || fallisci "il fumetto lungo arriva al bordo dello schermo: $r $g $b"
+  [ "$r $g $b" = "$(sfondo_di "$lavoro/lunghe.png")" ] || fallisci "il fumetto lungo arriva al bordo dello schermo: $r $g $b"
   # The next notification is read and played at once.
   local prima dopo inizio fine_ms
   prima="$(righe_con "animazione: ")"
@@ -127,7 +148,7 @@ caso_lunghe() {
   aspetta 30 ci_sono_righe "animazione: " $((prima + 1)) || fallisci "la notifica seguente non arriva entro 3 s"
   fine_ms=$((($(date +%s%N) - inizio) / 1000000))
   [ "$fine_ms" -lt 1000 ] || fallisci "la notifica seguente arriva dopo $fine_ms ms"
-  aspetta 100 fumetto_visibile || fallisci "nessun fumetto per la notifica seguente"
+  aspetta 100 fumetto_corto || fallisci "nessun fumetto per la notifica seguente"
   local picco
   picco="$(picco_kb)"
   echo "lunghe (scala $scala): picco $((base / 1024)) MB con una riga, $((picco / 1024)) MB con 9.999 righe; seguente in $fine_ms ms"
@@ -176,7 +197,7 @@ caso_compositore() {
   for i in $(seq 1 20); do
     schermata "$lavoro/di_nuovo.png"
     read -r r g b < <(pixel "$lavoro/di_nuovo.png" 1000 "${Y_OMBRA:-84}")
-    if [ "$r $g $b" != "$sfondo" ] && [ "$b" -gt 60 ]; then ombra=1; break; fi
+    if [ "$r $g $b" != "$(sfondo_di "$lavoro/di_nuovo.png")" ] && [ "$b" -gt 60 ]; then ombra=1; break; fi
     sleep 0.1
   done
   [ "$ombra" = 1 ] || fallisci "con il compositore di nuovo l'ombra del fumetto manca: $r $g $b"
@@ -234,7 +255,7 @@ caso_testi() {
   convert "$lavoro/segni.png" -crop 340x4+800+0 +repage "$lavoro/segni_sopra.png"
   [ "$(convert "$lavoro/segni_sopra.png" -format '%k' info:)" = 1 ] ||
     fallisci "i segni combinanti escono sopra il fumetto, si veda segni.png"
-  [ "$(pixel "$lavoro/segni.png" 810 60)" = "$sfondo" ] ||
+  [ "$(pixel "$lavoro/segni.png" 810 60)" = "$(sfondo_di "$lavoro/segni.png")" ] ||
     fallisci "i segni combinanti escono a sinistra del fumetto, si veda segni.png"
   echo "testi: controlli non disegnati, log di una riga per voce, segni dentro il fumetto"
 }
