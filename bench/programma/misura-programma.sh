@@ -82,6 +82,7 @@ n="$(righe "animazione: ")"
 t0="$(date +%s%N)"; c0="$(cpu_di "$pid")"; d0="$(cpu_di "$demone")"; p0="$(cpu_di "$picom")"
 notify-send -a Misure "Giulia" "Ci vediamo alle 8 al solito posto? Porto io le pizze."
 aspetta 400 almeno "animazione: " $((n + 1))
+aspetta 400 xdotool search --onlyvisible --classname ciarlino >/dev/null 2>&1
 aspetta 400 finito $((n + 1))
 t1="$(date +%s%N)"; c1="$(cpu_di "$pid")"; d1="$(cpu_di "$demone")"; p1="$(cpu_di "$picom")"
 secondi="$(echo "($t1 - $t0) / 1000000000" | bc -l)"

@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QSocketNotifier>
+#include <cmath>
 
 namespace ciarlino {
 
@@ -17,6 +18,7 @@ Q_LOGGING_CATEGORY(categoriaOverlay, "ciarlino.app.overlay")
 
 namespace {
 constexpr int intervalloFotogrammaMs = 16;
+constexpr int intervalloFermoMs = 33;
 
 // The screen named by the display name (":0.1" is screen 1), which is the one Qt uses.
 int schermoDelDisplay() {
@@ -173,12 +175,35 @@ void Overlay::showEvent(QShowEvent* evento) {
 }
 
 void Overlay::fotogramma() {
-    // Only the part that changes is repainted: the scene's footprint now and in
-    // the last frame (the rest of the screen-sized window stays untouched).
-    const QRect ingombro =
-        scena_->ingombro(size(), adessoDiSistema()).toAlignedRect().adjusted(-2, -2, 2, 2);
-    const QRect sporco = ingombro.united(ultimoIngombro_);
+    // Only what moved is repainted: the figure's box now and in the last frame, and the
+    // bubble only while it springs in or shrinks away (it is a finished image that stays
+    // put while the character talks). The rest of the screen-sized window stays untouched.
+    const double t = adessoDiSistema();
+    const QRect ingombro = scena_->ingombro(size(), t).toAlignedRect().adjusted(-2, -2, 2, 2);
+    const DinoScene::Disposizione d = scena_->disposizione(width(), t);
+    // As the scene draws it: within a twentieth of a point of full size, at full size.
+    const double scala =
+        std::abs(d.scalaFumetto - 1) * Fumetto::larghezza > 0.05 ? d.scalaFumetto : 1;
+    const double opacita = d.opacitaFumetto < 0.999 ? d.opacitaFumetto : 1;
+    const bool fumettoFermo = scala == ultimaScalaFumetto_ && opacita == ultimaOpacitaFumetto_;
+    ultimaScalaFumetto_ = scala;
+    ultimaOpacitaFumetto_ = opacita;
+    QRect sporco;
+    if (fumettoFermo && !ultimoIngombro_.isEmpty()) {
+        // The figure's box with room for its bob, shadow and the snapping to pixels.
+        const QRect figura = d.scatola.adjusted(-8, -10, 8, 10).toAlignedRect().intersected(rect());
+        sporco = figura.united(ultimaFigura_);
+        ultimaFigura_ = figura;
+    } else {
+        sporco = ingombro.united(ultimoIngombro_);
+        ultimaFigura_ = d.scatola.adjusted(-8, -10, 8, 10).toAlignedRect().intersected(rect());
+    }
     ultimoIngombro_ = ingombro;
+    // While the character stands and the bubble stays put, only the figure's own slow
+    // motion (breathing, mouth, eyes) goes on: half the frame rate shows it as smoothly.
+    const bool fermo = fumettoFermo && d.scatola.topLeft() == ultimaPosizione_;
+    ultimaPosizione_ = d.scatola.topLeft();
+    frequenza_.setInterval(fermo ? intervalloFermoMs : intervalloFotogrammaMs);
     if (sagomata_) {
         // Shape the window to the pixels the scene paints in its footprint.
         QImage immagine(ingombro.size().isEmpty() ? QSize(1, 1) : ingombro.size(),
@@ -187,7 +212,7 @@ void Overlay::fotogramma() {
         {
             QPainter p(&immagine);
             p.translate(-ingombro.topLeft());
-            scena_->disegna(p, size());
+            scena_->disegna(p, size(), t);
         }
         QRegion forma(QBitmap::fromImage(immagine.createAlphaMask()));
         forma.translate(ingombro.topLeft());

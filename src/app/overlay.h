@@ -76,6 +76,10 @@ private:
     OsservatoreCompositore compositore_;
     QTimer frequenza_;
     QRect ultimoIngombro_;
+    QRect ultimaFigura_;
+    QPointF ultimaPosizione_;
+    double ultimaScalaFumetto_ = -1;
+    double ultimaOpacitaFumetto_ = -1;
 };
 
 // Whether a compositing manager runs on the X screen the program uses (it owns

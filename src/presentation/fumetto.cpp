@@ -236,20 +236,24 @@ long Fumetto::immaginiPreparate() { return immagini.load(); }
 
 void Fumetto::disegnaOmbra(QPainter& p, double dpr) const {
     // The card's shadow: black at 22 %, blurred (radius 12 taken as two standard deviations),
-    // 5 points down. Blurred once, in device pixels, into a mask as large as the image.
+    // 5 points down. Blurred once into a mask as large as the image; a blur this soft has no
+    // detail finer than a point, so above ratio 1 it is made at ratio 1 and drawn scaled up
+    // (a quarter of the work at ratio 2).
+    const double dprOmbra = std::min(dpr, 1.0);
     const QSizeF logico(larghezza + 2 * bordoImmagine, altezza_ + 2 * bordoImmagine);
-    QImage maschera((logico * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    QImage maschera((logico * dprOmbra).toSize(), QImage::Format_ARGB32_Premultiplied);
     maschera.fill(Qt::transparent);
     {
         QPainter m(&maschera);
         m.setRenderHint(QPainter::Antialiasing);
-        m.scale(dpr, dpr);
+        m.scale(dprOmbra, dprOmbra);
         m.translate(bordoImmagine, bordoImmagine + 5);
         m.fillPath(rettangoloArrotondato(QRectF(0, 0, larghezza, altezza_), 18), Qt::black);
     }
-    QImage ombra = sfocaOmbra(maschera, 6.0 * dpr);
-    ombra.setDevicePixelRatio(dpr);
+    QImage ombra = sfocaOmbra(maschera, 6.0 * dprOmbra);
+    ombra.setDevicePixelRatio(dprOmbra);
     p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setOpacity(0.22);
     p.drawImage(QPointF(-bordoImmagine, -bordoImmagine), ombra);
     p.restore();
