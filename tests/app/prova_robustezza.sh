@@ -168,8 +168,7 @@ caso_compositore() {
   # With the compositor the shadow under the card is blended with the desktop.
   local r g b
   # The mid-scene kill and restart, each followed by screenshots until they settle.
-  kill "$(cat "$CIARLINO_DESKTOP/pid/picom")"
-  rm -f "$CIARLINO_DESKTOP/pid/picom"
+  "$CIARLINO_SCRIPT_DESKTOP" ferma-compositore "$CIARLINO_DESKTOP"
   local i ok=0
   for i in $(seq 1 30); do
     schermata "$lavoro/senza.png"
@@ -179,8 +178,7 @@ caso_compositore() {
   read -r r g b < <(pixel "$lavoro/senza.png" 1000 40)
   [ "$ok" = 1 ] || fallisci "senza compositore lo schermo fuori dalla scena cambia ($(neri_fuori "$lavoro/senza.png" "$scena_bolla" "$scena_figura") pixel neri), si veda senza.png"
   [ "$r" -gt 245 ] || fallisci "senza compositore il fumetto non si vede più: $r $g $b"
-  picom --backend xrender --no-vsync --config /dev/null >>"$CIARLINO_DESKTOP/log/picom.log" 2>&1 </dev/null &
-  echo $! >"$CIARLINO_DESKTOP/pid/picom"
+  "$CIARLINO_SCRIPT_DESKTOP" avvia-compositore "$CIARLINO_DESKTOP"
   ok=0
   for i in $(seq 1 30); do
     schermata "$lavoro/di_nuovo.png"
