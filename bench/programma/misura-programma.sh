@@ -72,11 +72,14 @@ for nome in una_riga righe_9999 righe_corte_10000_caratteri segni_combinanti con
   ferma
 done
 
-# 2. CPU over one 2D scene (from the notification to the end of the scene).
+# 2. CPU over one 2D scene (from the notification to the end of the scene), after a
+#    first scene that makes what is made once (fonts, the figure's layers).
 avvia
-demone="$("$(dirname "$0")/../../scripts/desktop-headless.sh" pid-demone "$CIARLINO_DESKTOP" 2>/dev/null || true)"
-if [ -z "$demone" ]; then notify-send -a Misure "Avvio" "avvio"; sleep 8; demone="$("$(dirname "$0")/../../scripts/desktop-headless.sh" pid-demone "$CIARLINO_DESKTOP")"; fi
-aspetta 400 finito "$(righe "animazione: ")" || true
+notify-send -a Misure "Avvio" "avvio"
+aspetta 400 almeno "animazione: " 1
+aspetta 400 xdotool search --onlyvisible --classname ciarlino >/dev/null 2>&1
+aspetta 400 finito 1
+demone="$("$(dirname "$0")/../../scripts/desktop-headless.sh" pid-demone "$CIARLINO_DESKTOP")"
 picom="$(cat "$CIARLINO_DESKTOP/pid/picom")"
 n="$(righe "animazione: ")"
 t0="$(date +%s%N)"; c0="$(cpu_di "$pid")"; d0="$(cpu_di "$demone")"; p0="$(cpu_di "$picom")"

@@ -222,11 +222,10 @@ void Overlay::fotogramma() {
 }
 
 void Overlay::paintEvent(QPaintEvent* evento) {
+    // The backing store of a translucent window has already cleared the region to
+    // transparent; only the scene is painted over it.
     QPainter p(this);
     p.setClipRegion(evento->region());
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(evento->rect(), Qt::transparent);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.setRenderHint(QPainter::Antialiasing);
     scena_->disegna(p, size());
 }
