@@ -88,6 +88,23 @@ fumetto_visibile() {
   bianco_a "$xf" 40
 }
 
+# Takes screenshots into $1 until the bubble's card (cropped into $1-fumetto.png)
+# is the same in two in a row: its spring has settled.
+fumetto_fermo() {
+  local file="$1" i
+  schermata "$file"
+  convert "$file" -crop 300x100+826+14 +repage "$file-prima.png"
+  for i in $(seq 1 40); do
+    schermata "$file"
+    convert "$file" -crop 300x100+826+14 +repage "${file%.png}_fumetto.png"
+    if [ "$(compare -metric AE "$file-prima.png" "${file%.png}_fumetto.png" null: 2>&1 || true)" = 0 ]; then
+      return 0
+    fi
+    mv "${file%.png}_fumetto.png" "$file-prima.png"
+  done
+  return 1
+}
+
 # A bubble that reaches (nearly) the bottom of the screen, or one that does not.
 fumetto_lungo() { fumetto_visibile && bianco_a "$xf" 700; }
 fumetto_corto() { fumetto_visibile && ! bianco_a "$xf" 700; }
@@ -209,17 +226,14 @@ caso_testi() {
   app="$(printf 'App\n12:00:00.000 Ciarlino avviata, accessibilita=false')"
   notify-send -a "$app" "$(printf 'Tit\001olo\033[31m')" "$(printf 'a\tb\vc\fd\x7f')"
   aspetta 100 fumetto_visibile || fallisci "nessun fumetto per i caratteri di controllo"
-  sleep 0.6 # the spring settles; the card is compared pixel by pixel
-  schermata "$lavoro/controlli.png"
+  # The card is compared pixel by pixel once the spring has settled.
+  fumetto_fermo "$lavoro/controlli.png" || fallisci "il fumetto non si ferma"
   ferma_programma
   avvia_programma testi_puliti
   notify-send -a App "$(printf 'Titolo[31m')" "$(printf 'a b\nc\nd')"
   aspetta 100 fumetto_visibile || fallisci "nessun fumetto per il testo pulito"
-  sleep 0.6
-  schermata "$lavoro/puliti.png"
+  fumetto_fermo "$lavoro/puliti.png" || fallisci "il fumetto non si ferma"
   ferma_programma
-  convert "$lavoro/controlli.png" -crop 300x100+826+14 +repage "$lavoro/controlli_fumetto.png"
-  convert "$lavoro/puliti.png" -crop 300x100+826+14 +repage "$lavoro/puliti_fumetto.png"
   local diversi
   diversi="$(compare -metric AE "$lavoro/controlli_fumetto.png" "$lavoro/puliti_fumetto.png" null: 2>&1 || true)"
   [ "$diversi" -le 40 ] || fallisci "il fumetto con i caratteri di controllo differisce dal testo pulito in $diversi pixel"
@@ -247,8 +261,7 @@ caso_testi() {
   for i in $(seq 1 150); do segni+=$'\u0301\u0316'; done
   notify-send -a App "a${segni}" "b${segni} c${segni}"
   aspetta 100 fumetto_visibile || fallisci "nessun fumetto per i segni combinanti"
-  sleep 0.6
-  schermata "$lavoro/segni.png"
+  fumetto_fermo "$lavoro/segni.png" || fallisci "il fumetto non si ferma"
   ferma_programma
   convert "$lavoro/segni.png" -crop 340x4+800+0 +repage "$lavoro/segni_sopra.png"
   [ "$(convert "$lavoro/segni_sopra.png" -format '%k' info:)" = 1 ] ||
