@@ -26,6 +26,8 @@ xsetroot -solid '#5b7fa6'
 scala="${QT_SCALE_FACTOR:-1}"
 # A point inside the bubble's card: x 826..1126 at scale 1, 372..972 at scale 2.
 if [ "$scala" = 2 ]; then xf=900; else xf=1000; fi
+# Where a 300 × 100 crop of the card starts (it holds nothing of the moving figure).
+if [ "$scala" = 2 ]; then ritaglio=300x100+400+30; else ritaglio=300x100+826+14; fi
 
 pid=""
 ferma_programma() {
@@ -93,10 +95,10 @@ fumetto_visibile() {
 fumetto_fermo() {
   local file="$1" i
   schermata "$file"
-  convert "$file" -crop 300x100+826+14 +repage "$file-prima.png"
+  convert "$file" -crop "$ritaglio" +repage "$file-prima.png"
   for i in $(seq 1 40); do
     schermata "$file"
-    convert "$file" -crop 300x100+826+14 +repage "${file%.png}_fumetto.png"
+    convert "$file" -crop "$ritaglio" +repage "${file%.png}_fumetto.png"
     if [ "$(compare -metric AE "$file-prima.png" "${file%.png}_fumetto.png" null: 2>&1 || true)" = 0 ]; then
       return 0
     fi
@@ -150,8 +152,9 @@ caso_lunghe() {
   notify-send -a Messaggi "Tizio" "$corpo"
   aspetta 100 ci_sono_righe "animazione: " 2 || fallisci "la notifica lunga non si vede"
   aspetta 100 fumetto_lungo || fallisci "nessun fumetto lungo fino in fondo per la notifica lunga"
-  # Its card ends inside the overlay, with the scene's margin (800 high: 784 at the most).
-  schermata "$lavoro/lunghe.png"
+  # Its card ends inside the overlay, with the scene's margin (800 high: 784 at the most),
+  # once the spring that overshoots a little has settled.
+  fumetto_fermo "$lavoro/lunghe.png" || fallisci "il fumetto lungo non si ferma"
   local r g b
   read -r r g b < <(pixel "$lavoro/lunghe.png" "$xf" 700)
   [ "$r" -gt 245 ] || fallisci "il fumetto lungo non scende fino in fondo: $r $g $b a ($xf,700)"
