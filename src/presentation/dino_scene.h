@@ -111,7 +111,7 @@ public:
     double tempoDiLettura() const { return lettura_; }
     bool grafica3D() const { return grafica3D_; }
     const QString& personaggio() const { return personaggio_; }
-    const Fumetto& fumetto() const { return *fumetto_; }
+    const Fumetto& fumetto() const;
     // The flat figure as it would be drawn at time t (its pose, for checks).
     PosaDino posaPiatta(double t) const;
 
@@ -148,7 +148,7 @@ private:
     Orologio orologio_;
     Voce* voce_;
     std::unique_ptr<FiguraScena> figura3D_;
-    std::unique_ptr<Fumetto> fumetto_;
+    mutable std::unique_ptr<Fumetto> fumetto_;
     double lettura_;
 
     Fase fase_ = Fase::fuori;

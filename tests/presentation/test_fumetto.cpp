@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "presentation/dino_scene.h"
 #include "presentation/fumetto.h"
 
 namespace ciarlino {
@@ -242,6 +243,22 @@ TEST(Fumetto, stackedCombiningMarks_stayOnTheCard) {
             EXPECT_LT(qAlpha(punto(img, x, y)), 60) << x << "," << y;
             if (qAlpha(punto(img, x, y)) >= 60) return;
         }
+    }
+}
+
+TEST(Fumetto, sceneBubble_staysInsideTheOverlayWithTheMargin) {
+    const QString righe = QString(9999, QLatin1Char('\n')) + QStringLiteral("fine");
+    for (const bool grafica3D : {false, true}) {
+        DinoScene scena(QStringLiteral("Tizio"), righe, QStringLiteral("dino"), grafica3D, false,
+                        [] {});
+        scena.prepara(QSizeF(1280, 400), 2);
+        const DinoScene::Disposizione d = scena.disposizione(1280, 0);
+        EXPECT_LE(d.fumetto.bottom(), 400 - DinoScene::margine + 1e-9) << grafica3D;
+        EXPECT_GT(d.fumetto.bottom(), 400 - DinoScene::margine - 20) << grafica3D;
+        EXPECT_TRUE(scena.fumetto().tagliato());
+        // The reading time still counts the whole text: 10,003 characters reach the cap.
+        EXPECT_DOUBLE_EQ(scena.tempoDiLettura(), 9.0);
+        EXPECT_EQ(scena.fumetto().testo(), righe);
     }
 }
 
