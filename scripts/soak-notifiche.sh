@@ -12,10 +12,10 @@ if [ "${1:-}" = programma ]; then
   shift
   costruzione="${CIARLINO_BUILD_MISURE:-$radice/build/misure}"
   cmake -S "$radice" -B "$costruzione" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$costruzione" -j3 --target ciarlino attesa_mappa >/dev/null
+  cmake --build "$costruzione" -j3 --target ciarlino attesa_mappa inonda >/dev/null
   exec "$radice/scripts/desktop-headless.sh" esegui --demone "${1:-dunst}" -- \
     "$radice/bench/programma/soak-programma.sh" "$costruzione/bin/ciarlino" \
-    "$costruzione/bin/attesa_mappa" "${2:-10000}" "${3:-50}"
+    "$costruzione/bin/attesa_mappa" "$costruzione/bin/inonda" "${2:-10000}" "${3:-50}"
 fi
 demone="${1:-dunst}"
 costruzione="${CIARLINO_BUILD_MISURE:-$radice/build/misure}"

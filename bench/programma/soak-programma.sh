@@ -6,12 +6,15 @@
 # forged log line). Then: the program still runs, its resident memory is within
 # 5 MB of before the flood, its open file descriptors are back to their count, and
 # the next notification is played.
-#   soak-programma.sh CIARLINO ATTESA_MAPPA [NOTIFICHE] [AL_SECONDO]
+# The flood comes from one bus connection (inonda) at a steady rate, whatever the
+# daemon's speed of answering.
+#   soak-programma.sh CIARLINO ATTESA_MAPPA INONDA [NOTIFICHE] [AL_SECONDO]
 set -euo pipefail
 programma="$1"
 mappa="$2"
-totale="${3:-10000}"
-al_secondo="${4:-50}"
+inonda="$3"
+totale="${4:-10000}"
+al_secondo="${5:-50}"
 : "${CIARLINO_DESKTOP:?run inside desktop-headless.sh esegui}"
 lavoro="$CIARLINO_DESKTOP/soak"
 mkdir -p "$lavoro" "$XDG_CONFIG_HOME/Ciarlino" "$HOME/Downloads"
@@ -19,7 +22,9 @@ echo '{"logDiagnostico": false, "grafica3D": false}' >"$XDG_CONFIG_HOME/Ciarlino
 
 pid=""
 pid_mappa=""
+pid_inonda=""
 ferma() {
+  [ -z "$pid_inonda" ] || { kill "$pid_inonda" 2>/dev/null || true; wait "$pid_inonda" 2>/dev/null || true; }
   [ -z "$pid_mappa" ] || { kill "$pid_mappa" 2>/dev/null || true; wait "$pid_mappa" 2>/dev/null || true; }
   [ -z "$pid" ] || { kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; }
   pid=""
@@ -85,22 +90,27 @@ prima_rss="$(rss_minimo)"
 prima_fd="$(descrittori)"
 echo "prima: $((prima_rss / 1024)) MB residenti, $prima_fd descrittori"
 
-# The flood at a steady rate: each notify-send starts at its own moment.
+# The flood at a steady rate.
 inizio="$(date +%s%N)"
-passo=$((1000000000 / al_secondo))
-for i in $(seq 1 "$totale"); do
-  obiettivo=$((inizio + i * passo))
-  ora="$(date +%s%N)"
-  if [ "$ora" -lt "$obiettivo" ]; then sleep "$(printf '0.%09d' $((obiettivo - ora)))"; fi
-  invia "$i" &
-  if [ $((i % 200)) = 0 ]; then
-    wait $(jobs -p | grep -vx "$pid" | grep -vx "$pid_mappa") 2>/dev/null || true
-    kill -0 "$pid" 2>/dev/null || fallisci "ciarlino è terminato durante l'ondata ($i)"
-  fi
+"$inonda" "$totale" "$al_secondo" &
+pid_inonda=$!
+while kill -0 "$pid_inonda" 2>/dev/null; do
+  kill -0 "$pid" 2>/dev/null || fallisci "ciarlino è terminato durante l'ondata"
+  sleep 1
 done
+wait "$pid_inonda" || fallisci "inonda non riesce a inviare"
+pid_inonda=""
 durata=$((($(date +%s%N) - inizio) / 1000000))
 echo "ondata: $totale notifiche in $durata ms"
 kill -0 "$pid" 2>/dev/null || fallisci "ciarlino è terminato"
+aspetta 300 nessuna_scena || fallisci "l'ultima scena non finisce"
+# A daemon may still be working through the flood: until it answers again at once.
+demone_risponde() {
+  timeout 2 gdbus call --session --dest org.freedesktop.Notifications \
+    --object-path /org/freedesktop/Notifications \
+    --method org.freedesktop.Notifications.GetServerInformation >/dev/null 2>&1
+}
+aspetta 3000 demone_risponde || fallisci "il demone non risponde più dopo l'ondata"
 aspetta 300 nessuna_scena || fallisci "l'ultima scena non finisce"
 sleep 65
 kill -0 "$pid" 2>/dev/null || fallisci "ciarlino è terminato dopo l'ondata"
