@@ -178,7 +178,10 @@ void Overlay::fotogramma() {
     // Only what moved is repainted: the figure's box now and in the last frame, and the
     // bubble only while it springs in or shrinks away (it is a finished image that stays
     // put while the character talks). The rest of the screen-sized window stays untouched.
-    const double t = adessoDiSistema();
+    // One reading of the clock per frame: the shape and the paint that follows show the
+    // same instant, so the mask always fits what is painted.
+    istante_ = scena_->adesso();
+    const double t = istante_;
     const QRect ingombro = scena_->ingombro(size(), t).toAlignedRect().adjusted(-2, -2, 2, 2);
     const DinoScene::Disposizione d = scena_->disposizione(width(), t);
     // As the scene draws it: within a twentieth of a point of full size, at full size.
@@ -212,7 +215,7 @@ void Overlay::fotogramma() {
         {
             QPainter p(&immagine);
             p.translate(-ingombro.topLeft());
-            scena_->disegna(p, size(), t);
+            scena_->disegna(p, size(), istante_);
         }
         QRegion forma(QBitmap::fromImage(immagine.createAlphaMask()));
         forma.translate(ingombro.topLeft());
@@ -227,7 +230,7 @@ void Overlay::paintEvent(QPaintEvent* evento) {
     QPainter p(this);
     p.setClipRegion(evento->region());
     p.setRenderHint(QPainter::Antialiasing);
-    scena_->disegna(p, size());
+    scena_->disegna(p, size(), istante_);
 }
 
 bool compositoreAttivo() {

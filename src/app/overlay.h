@@ -80,6 +80,7 @@ private:
     QPointF ultimaPosizione_;
     double ultimaScalaFumetto_ = -1;
     double ultimaOpacitaFumetto_ = -1;
+    double istante_ = 0;  // the scene time of the frame being shown
 };
 
 // Whether a compositing manager runs on the X screen the program uses (it owns
