@@ -5,6 +5,7 @@
 
 #include "app/overlay.h"
 #include "diagnostics/registro.h"
+#include "intake/lettura_banner.h"
 #include "presentation/dino_scene.h"
 #include "presentation/voce.h"
 #include "settings/impostazioni.h"
@@ -23,7 +24,7 @@ void AppDelegate::avvia() {
     watcher.deveNascondere = [] { return Impostazioni::booleano(Impostazioni::chiaveNascondi); };
     watcher.allaNotifica = [this](const NotificaLetta& n) { allaNotifica(n); };
     Registro::scrivi(QStringLiteral("Ciarlino avviata, accessibilita=") +
-                     (NotificheWatcher::permessoConcesso(*sorgente_, false)
+                     (LetturaBanner::permessoConcesso(*sorgente_, false)
                           ? QStringLiteral("true")
                           : QStringLiteral("false")));
     watcher.avvia();

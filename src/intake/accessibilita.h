@@ -39,7 +39,9 @@ inline const QString Value = QStringLiteral("AXValue");
 inline const QString Title = QStringLiteral("AXTitle");
 inline const QString Description = QStringLiteral("AXDescription");
 inline const QString Identifier = QStringLiteral("AXIdentifier");
-inline const QString Position = QStringLiteral("AXPosition");
+// Our own attribute, on a banner's group: the name of the app that sent the
+// notification, when the source knows it exactly (a text; absent otherwise).
+inline const QString App = QStringLiteral("CiarlinoApp");
 inline const QString StaticText = QStringLiteral("AXStaticText");
 }  // namespace AX
 

@@ -21,7 +21,8 @@ namespace ciarlino {
 
 // Notices new notifications by polling the notification centre's windows every
 // 0.08 s on the thread that calls avvia(), reports each new banner once through
-// allaNotifica and, when asked, hides the system's banner.
+// allaNotifica and, when asked, hides the system's banner. The windows are read
+// with the operations of LetturaBanner.
 class NotificheWatcher final {
 public:
     // The source is read at every poll and must outlive the watcher; the clock
@@ -44,30 +45,6 @@ public:
     // replay tool) may call it directly. Polls never overlap.
     void controlla();
 
-    // --- The source's process and trust.
-    static bool permessoConcesso(Accessibilita& sorgente, bool chiedi);
-    static Elemento appCentroNotifiche(Accessibilita& sorgente);
-    static std::optional<ValoreAX> attr(const Elemento& e, const QString& nome);
-
-    // --- Reading one window.
-    static bool eBanner(const Elemento& e);
-    static void descrivi(const Elemento& e, int profondita, QStringList& righe);
-    static bool contieneWidget(const Elemento& e);
-    static bool candidata(const Elemento& e);
-    static void raccogli(const Elemento& e, QStringList& testi, int profondita);
-    static QStringList senzaDuplicati(const QStringList& testi);
-    // For a non-empty list; app stays absent.
-    static NotificaLetta interpreta(const QStringList& testi);
-    static QStringList descrizioni(const Elemento& e, int profondita = 0);
-    static std::optional<QString> nomeApp(const QStringList& descrizioni, const QStringList& testi);
-
-    // --- Hiding a banner.
-    static bool spostaFuoriSchermo(const Elemento& finestra);
-    static bool chiudi(const Elemento& e, int profondita);
-
-    // --- Diagnostic recording: one block per window without the "widget-local" marker.
-    static QStringList finestreNonWidget(Accessibilita& sorgente);
-
 private:
     void scrivi(const QString& riga) const;
 
@@ -80,6 +57,9 @@ private:
     std::pair<qsizetype, int> conteggiScritti_;  // the counts in ultimoConteggio
     QSet<quint64> finestreWidget;
     bool inCorso_ = false;
+    // What the developer log last said about the source, so it says it once per change.
+    enum class Stato { Ignoto, NonFidato, SenzaProcesso, Pronto };
+    Stato statoSegnalato_ = Stato::Ignoto;
 };
 
 }  // namespace ciarlino

@@ -14,7 +14,7 @@
 
 #include "intake/bus/centro_notifiche_bus.h"
 #include "intake/bus/decodifica.h"
-#include "intake/notifiche_watcher.h"
+#include "intake/lettura_banner.h"
 #include "supporto/supporto.h"
 
 namespace ciarlino {
@@ -118,7 +118,7 @@ protected:
                 sd_bus_wait(server, 10'000);
             }
         });
-        const bool chiuso = NotificheWatcher::chiudi(finestra, 0);
+        const bool chiuso = LetturaBanner::chiudi(finestra, 0);
         fatto = true;
         servi.join();
         return chiuso;
@@ -164,11 +164,11 @@ protected:
         QList<QStringList> l;
         const Elemento app = centro->appCentroNotifiche();
         if (!app) return l;
-        const auto v = NotificheWatcher::attr(app, AX::Windows);
+        const auto v = LetturaBanner::attr(app, AX::Windows);
         if (!v) return l;
         for (const Elemento& f : v->elementi) {
             QStringList testi;
-            NotificheWatcher::raccogli(f, testi, 0);
+            LetturaBanner::raccogli(f, testi, 0);
             l << testi;
         }
         return l;
@@ -188,8 +188,8 @@ TEST_F(CentroBusPrivato, notifyReale_letto) {
     notify("Messaggi", "Tizio", "<b>Ciao</b> &amp; 1 < 2");
     ASSERT_TRUE(gira([&] { return !finestre().isEmpty(); }));
     EXPECT_EQ(finestre(), QList<QStringList>{(QStringList{"Tizio", "Ciao & 1 < 2"})});
-    const auto f = NotificheWatcher::attr(centro->appCentroNotifiche(), AX::Windows)->elementi;
-    EXPECT_EQ(NotificheWatcher::descrizioni(f[0]), QStringList{"Messaggi, Tizio, Ciao & 1 < 2"});
+    const auto f = LetturaBanner::attr(centro->appCentroNotifiche(), AX::Windows)->elementi;
+    EXPECT_EQ(LetturaBanner::descrizioni(f[0]), QStringList{"Messaggi, Tizio, Ciao & 1 < 2"});
     EXPECT_EQ(righe, QStringList{"bus di sessione: monitor delle notifiche attivo"});
 }
 
@@ -215,7 +215,7 @@ TEST_F(CentroBusPrivato, firmaSbagliata_nessunaFinestra) {
 TEST_F(CentroBusPrivato, chiudi_chiamaIlDemoneEFinestraVia) {
     notify("A", "Da chiudere", "x");
     ASSERT_TRUE(gira([&] { return !finestre().isEmpty(); }));
-    const auto f = NotificheWatcher::attr(centro->appCentroNotifiche(), AX::Windows)->elementi;
+    const auto f = LetturaBanner::attr(centro->appCentroNotifiche(), AX::Windows)->elementi;
     const bool chiuso = chiudiServendo(f[0]);
     EXPECT_TRUE(chiuso);
     EXPECT_TRUE(finestre().isEmpty());
@@ -226,7 +226,7 @@ TEST_F(CentroBusPrivato, chiusuraRifiutataComeSuGnome_chiusaDallaShell) {
     ASSERT_GE(sd_bus_request_name(server, "org.gnome.Shell", 0), 0);
     notify("A", "Su GNOME", "x");
     ASSERT_TRUE(gira([&] { return !finestre().isEmpty(); }));
-    const auto f = NotificheWatcher::attr(centro->appCentroNotifiche(), AX::Windows)->elementi;
+    const auto f = LetturaBanner::attr(centro->appCentroNotifiche(), AX::Windows)->elementi;
     const bool chiuso = chiudiServendo(f[0]);
     EXPECT_TRUE(chiuso);
     EXPECT_EQ(stato.chiusure, QStringList{"org.gnome.Shell 1"});
@@ -248,8 +248,8 @@ TEST_F(CentroBusPrivato, chiamataSenzaRisposta_lettaSubito) {
     ASSERT_TRUE(gira([&] { return !finestre().isEmpty(); }));
     EXPECT_EQ(finestre(), QList<QStringList>{(QStringList{"Senza risposta", "x"})});
     // Its id is unknown: it cannot be closed.
-    const auto f = NotificheWatcher::attr(centro->appCentroNotifiche(), AX::Windows)->elementi;
-    EXPECT_FALSE(NotificheWatcher::chiudi(f[0], 0));
+    const auto f = LetturaBanner::attr(centro->appCentroNotifiche(), AX::Windows)->elementi;
+    EXPECT_FALSE(LetturaBanner::chiudi(f[0], 0));
 }
 
 TEST_F(CentroBusPrivato, demoneLasciaIlBus_finestreVia) {

@@ -261,6 +261,22 @@ TEST_P(NotificheDesktop, senzaNomeApp_nessunaApp) {
     EXPECT_TRUE(log().contains("app di origine (stimata): sconosciuta"));
 }
 
+TEST_P(NotificheDesktop, nomeApp_riportatoEsattamente) {
+    avviaCiarlino(false);
+    // A name equal to the title, and one holding ", ": an estimate from the description
+    // would give no app and "Rossi".
+    const struct {
+        const char* app;
+        const char* titolo;
+    } casi[] = {{"Posta", "Posta"}, {"Rossi, Bianchi & C.", "Fattura"}};
+    for (const auto& c : casi) {
+        ASSERT_EQ(desktop->esegui({"notify-send", "-a", c.app, c.titolo, "Nuovo messaggio"}).codice,
+                  0);
+        const QString atteso = QStringLiteral("app di origine (stimata): ") + c.app + '\n';
+        EXPECT_TRUE(aspetta([&] { return log().contains(atteso); })) << log().toStdString();
+    }
+}
+
 TEST_P(NotificheDesktop, markupNelCorpo_testoSemplice) {
     avviaCiarlino(true);
     ASSERT_EQ(notifica("Messaggi", "1 < 2 & 3", "<b>Ciao</b> &amp; <i>arrivederci</i>").codice, 0);

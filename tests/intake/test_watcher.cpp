@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 
 #include "intake/albero_in_memoria.h"
+#include "intake/lettura_banner.h"
 #include "intake/notifiche_watcher.h"
 #include "supporto/supporto.h"
 
@@ -260,6 +261,33 @@ TEST_F(Watcher, callbackThatPollsAgain_doesNotNest) {
     mostra({banner({"Tizio", "Ciao"}, 1), banner({"Caio", "Altro"}, 2)});
     scorri(0.08);
     EXPECT_EQ(chiamate, 1);
+}
+
+TEST_F(Watcher, appNamedBySource_reportedExactlyBeforeTheEstimate) {
+    // The estimate alone would be "Messaggi"; the source's own name wins, even one equal to
+    // the title or holding ", ".
+    quint64 hash = 0;
+    for (const QString& app : {QStringLiteral("Posta"), QStringLiteral("Rossi, Bianchi & C.")}) {
+        auto b = banner({"Posta", "Nuovo messaggio"}, ++hash);
+        std::static_pointer_cast<NodoInMemoria>(LetturaBanner::elementiDi(b, AX::Children)[0])
+            ->conTesto(AX::App, app);
+        notifiche.clear();
+        righe.clear();
+        mostra({b});
+        scorri(0.08);
+        ASSERT_EQ(notifiche.size(), 1);
+        EXPECT_EQ(notifiche[0].app, app);
+        EXPECT_TRUE(righe.contains(QStringLiteral("app di origine (stimata): ") + app));
+        mostra({});
+        scorri(1.2);
+    }
+}
+
+TEST_F(Watcher, noAppFromSource_estimateFromDescription) {
+    mostra({banner({"Tizio", "Ciao"}, 1)});
+    scorri(0.08);
+    ASSERT_EQ(notifiche.size(), 1);
+    EXPECT_EQ(notifiche[0].app, "Messaggi");
 }
 
 TEST(WatcherTimer, avvia_pollsFromTheEventLoop) {

@@ -42,6 +42,7 @@ public:
             case Tipo::Gruppo:
                 if (nome == AX::Role) return ValoreAX::diTesto(ruoloGruppo);
                 if (nome == AX::Subrole) return ValoreAX::diTesto(sottoruoloBanner);
+                if (nome == AX::App && n->app) return ValoreAX::diTesto(*n->app);
                 if (nome == AX::Description && n->app)
                     return ValoreAX::diTesto(*n->app + QLatin1String(", ") + n->titolo +
                                              QLatin1String(", ") + n->corpo);

@@ -26,9 +26,12 @@ struct StatoAlbero {
 //   window  AXRole "AXWindow", AXSubrole "AXNotificationCenterBanner", actions
 //           ["AXRaise"], position not settable, hash stable per notification
 //     group AXRole "AXGroup", same subrole, AXDescription "<app>, <title>, <body>"
-//           (only when the app is known), actions ["AXPress", "Close"]
+//           and AX::App (our "CiarlinoApp") "<app>" (both only when the app is
+//           known), actions ["AXPress", "Close"]
 //       static text AXValue <title> (absent when empty)
 //       static text AXValue <body>  (absent when empty)
+// The watcher takes the app from AX::App, which is exact; the description keeps
+// the form that a reader of a description alone can estimate it from.
 // "Close" closes the notification; a handle whose notification has gone answers
 // every read with no value.
 Elemento creaApplicazioneBus(const std::shared_ptr<StatoAlbero>& stato);

@@ -11,7 +11,10 @@
 #include "intake/bus/albero_bus.h"
 #include "intake/bus/decodifica.h"
 #include "intake/bus/lettore_sdbus.h"
+#include "intake/bus/log_bus.h"
 #include "intake/bus/voci_desktop.h"
+
+Q_LOGGING_CATEGORY(logBus, "ciarlino.intake.bus", QtInfoMsg)
 
 namespace ciarlino {
 namespace {
@@ -123,6 +126,8 @@ private:
         if (stato_->monitorVivo) return;
         QString motivo;
         if (collega(&motivo)) {
+            qCInfo(logBus) << (giaPerso_ ? "notification monitor back on the session bus"
+                                         : "notification monitor active on the session bus");
             scrivi(giaPerso_
                        ? QStringLiteral("bus di sessione: monitor delle notifiche di nuovo attivo")
                        : QStringLiteral("bus di sessione: monitor delle notifiche attivo"));
@@ -132,7 +137,11 @@ private:
             return;
         }
         chiudiTutto();
+        qCDebug(logBus) << "notification monitor not established:" << motivo << "- next try in"
+                        << pausaMs_ << "ms";
         if (!segnalatoGuasto_) {
+            qCWarning(logBus) << "notification monitor unavailable:" << motivo
+                              << "- retrying in the background";
             scrivi(QStringLiteral("bus di sessione: monitor delle notifiche non disponibile (%1); "
                                   "nuovi tentativi in corso")
                        .arg(motivo));
@@ -261,6 +270,8 @@ private:
         for (int i = 0; i < messaggiPerTurno && normale_; ++i) {
             const int r = sd_bus_process(normale_.get(), nullptr);
             if (r < 0) {
+                qCInfo(logBus) << "call connection closed:" << descrizioneErrore(r)
+                               << "- reopened at the next call";
                 lascia(osservaNormale_);
                 normale_.reset();
                 return;
@@ -271,6 +282,7 @@ private:
 
     void perso(const QString& motivo) {
         chiudiTutto();
+        qCWarning(logBus) << "notification monitor lost:" << motivo;
         if (!giaPerso_)
             scrivi(
                 QStringLiteral("bus di sessione: monitor delle notifiche perso (%1)").arg(motivo));
@@ -313,20 +325,26 @@ private:
     }
 
     // A call over the normal connection; true on a method return. nomeErrore gets the error's name.
-    bool chiama(const QByteArray& destinazione, const char* percorso, const char* interfaccia,
+    bool chiama(const QString& destinazione, const QString& percorso, const QString& interfaccia,
                 const char* membro, const std::function<int(sd_bus_message*)>& argomenti,
                 bool avvioAutomatico, QString* nomeErrore) {
         sd_bus* bus = normale();
         if (!bus) return false;
+        const QByteArray d = destinazione.toUtf8(), p = percorso.toUtf8(), i = interfaccia.toUtf8();
         Messaggio chiamata;
-        int r = sd_bus_message_new_method_call(bus, &chiamata.m, destinazione.constData(), percorso,
-                                               interfaccia, membro);
+        int r = sd_bus_message_new_method_call(bus, &chiamata.m, d.constData(), p.constData(),
+                                               i.constData(), membro);
         if (r >= 0) r = argomenti(chiamata.m);
         if (r >= 0 && !avvioAutomatico) r = sd_bus_message_set_auto_start(chiamata.m, 0);
         if (r < 0) return false;
         Errore errore;
         r = sd_bus_call(bus, chiamata.m, attesaChiusuraUs, &errore.e, nullptr);
-        if (r < 0 && nomeErrore && errore.e.name) *nomeErrore = QString::fromUtf8(errore.e.name);
+        if (r < 0) {
+            const QString nome =
+                errore.e.name ? QString::fromUtf8(errore.e.name) : descrizioneErrore(r);
+            qCDebug(logBus) << membro << "to" << destinazione << "refused:" << nome;
+            if (nomeErrore) *nomeErrore = nome;
+        }
         return r >= 0;
     }
 
@@ -335,8 +353,7 @@ private:
             const QByteArray app = n.idApp.toUtf8();
             const QByteArray id = n.idGtk.toUtf8();
             return chiama(
-                n.demone.toUtf8(), "/org/gtk/Notifications", "org.gtk.Notifications",
-                "RemoveNotification",
+                n.demone, NomiBus::PercorsoGtk, NomiBus::Gtk, "RemoveNotification",
                 [&](sd_bus_message* m) {
                     return sd_bus_message_append(m, "ss", app.constData(), id.constData());
                 },
@@ -348,14 +365,14 @@ private:
             return sd_bus_message_append_basic(m, 'u', &id);
         };
         QString nomeErrore;
-        if (chiama(n.demone.toUtf8(), "/org/freedesktop/Notifications",
-                   "org.freedesktop.Notifications", "CloseNotification", conId, false, &nomeErrore))
+        if (chiama(n.demone, NomiBus::PercorsoFreedesktop, NomiBus::Freedesktop,
+                   "CloseNotification", conId, false, &nomeErrore))
             return true;
         // GNOME Shell refuses to close another sender's notification through the
         // public interface; its own object closes it.
         if (nomeErrore != QLatin1String("org.freedesktop.DBus.Error.InvalidArgs")) return false;
-        return chiama("org.gnome.Shell", "/org/freedesktop/Notifications",
-                      "org.freedesktop.Notifications", "CloseNotification", conId, false, nullptr);
+        return chiama(NomiBus::Shell, NomiBus::PercorsoFreedesktop, NomiBus::Freedesktop,
+                      "CloseNotification", conId, false, nullptr);
     }
 
     Scrittore registro_;
