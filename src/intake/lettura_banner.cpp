@@ -156,23 +156,66 @@ bool spostaFuoriSchermo(const Elemento& finestra) {
     return finestra->impostaPosizione(QPointF(-10000, -10000));
 }
 
-bool chiudi(const Elemento& e, int profondita) {
+namespace {
+
+bool chiude(const QString& azione) {
     static const QStringList paroleChiusura = {QStringLiteral("close"),   QStringLiteral("chiudi"),
                                                QStringLiteral("dismiss"), QStringLiteral("schlie"),
                                                QStringLiteral("fermer"),  QStringLiteral("cerrar")};
+    const QString minuscolo = azione.toLower();
+    return std::any_of(paroleChiusura.begin(), paroleChiusura.end(),
+                       [&](const QString& parola) { return minuscolo.contains(parola); });
+}
+
+// The close-like actions of chiudi's search, in the order it tries them.
+void azioniDiChiusura(const Elemento& e, int profondita,
+                      QList<std::pair<Elemento, QString>>& trovate) {
+    if (profondita > profonditaChiudi || !e) return;
+    if (const auto azioni = e->nomiAzioni())
+        for (const QString& nome : *azioni)
+            if (chiude(nome)) trovate.append({e, nome});
+    for (const Elemento& figlio : elementiDi(e, AX::Children))
+        azioniDiChiusura(figlio, profondita + 1, trovate);
+}
+
+struct Tentativi {
+    QList<std::pair<Elemento, QString>> azioni;
+    std::function<void(bool)> esito;
+};
+
+void prova(std::shared_ptr<Tentativi> t, qsizetype i) {
+    if (i >= t->azioni.size()) {
+        t->esito(false);
+        return;
+    }
+    const auto& [elemento, nome] = t->azioni[i];
+    elemento->avviaAzione(nome, [t, i](bool fatto) {
+        if (fatto)
+            t->esito(true);
+        else
+            prova(t, i + 1);
+    });
+}
+
+}  // namespace
+
+bool chiudi(const Elemento& e, int profondita) {
     if (profondita > profonditaChiudi || !e) return false;
     if (const auto azioni = e->nomiAzioni()) {
-        for (const QString& nome : *azioni) {
-            const QString minuscolo = nome.toLower();
-            const bool chiude =
-                std::any_of(paroleChiusura.begin(), paroleChiusura.end(),
-                            [&](const QString& parola) { return minuscolo.contains(parola); });
-            if (chiude && e->eseguiAzione(nome)) return true;
-        }
+        for (const QString& nome : *azioni)
+            if (chiude(nome) && e->eseguiAzione(nome)) return true;
     }
     for (const Elemento& figlio : elementiDi(e, AX::Children))
         if (chiudi(figlio, profondita + 1)) return true;
     return false;
+}
+
+void chiudiSenzaAttesa(const Elemento& e, int profondita, std::function<void(bool)> esito) {
+    // The tree is read at once (reading never waits); only the actions take time.
+    auto t = std::make_shared<Tentativi>();
+    azioniDiChiusura(e, profondita, t->azioni);
+    t->esito = std::move(esito);
+    prova(std::move(t), 0);
 }
 
 QStringList finestreNonWidget(Accessibilita& sorgente) {

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "intake/accessibilita.h"
@@ -40,6 +41,11 @@ std::optional<QString> appDellaSorgente(const Elemento& e, int profondita = 0);
 // --- Hiding a banner.
 bool spostaFuoriSchermo(const Elemento& finestra);
 bool chiudi(const Elemento& e, int profondita);
+// The same search as chiudi, never waiting for the source: each close-like action
+// found is started with avviaAzione, the next only once the previous has failed.
+// esito gets the result once, on this thread (before this returns when every
+// answer comes at once).
+void chiudiSenzaAttesa(const Elemento& e, int profondita, std::function<void(bool)> esito);
 
 // --- Diagnostic recording: one block per window without the "widget-local" marker.
 QStringList finestreNonWidget(Accessibilita& sorgente);

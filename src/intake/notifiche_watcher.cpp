@@ -35,16 +35,31 @@ QString booleano(bool b) { return b ? QStringLiteral("true") : QStringLiteral("f
 NotificheWatcher::NotificheWatcher(Accessibilita& sorgente, Orologio orologio, Scrittore registro)
     : sorgente_(sorgente), orologio_(std::move(orologio)), registro_(std::move(registro)) {}
 
-NotificheWatcher::~NotificheWatcher() = default;
+NotificheWatcher::~NotificheWatcher() {
+    if (guidato_) sorgente_.osservaCambi({});
+}
 
 void NotificheWatcher::avvia() {
     if (timer) timer->stop();
-    // The timer belongs to the watcher, so it can never fire on a watcher that is gone.
+    // The timers belong to the watcher, so they can never fire on a watcher that is gone.
     timer = std::make_unique<QTimer>();
     timer->setInterval(intervalloMs);
     QObject::connect(timer.get(), &QTimer::timeout, [this] { controlla(); });
-    timer->start();
+    subito_ = std::make_unique<QTimer>();
+    subito_->setSingleShot(true);
+    subito_->setInterval(0);
+    QObject::connect(subito_.get(), &QTimer::timeout, [this] { controlla(); });
+    // Changes that come together (a burst of bus messages) run one poll.
+    guidato_ = sorgente_.osservaCambi([this] {
+        if (subito_ && !subito_->isActive()) subito_->start();
+    });
+    if (guidato_)
+        subito_->start();  // a banner already on screen is read at once
+    else
+        timer->start();
 }
+
+bool NotificheWatcher::inAscolto() const { return timer && timer->isActive(); }
 
 void NotificheWatcher::scrivi(const QString& riga) const {
     if (registro_) registro_(riga);
@@ -54,7 +69,16 @@ void NotificheWatcher::controlla() {
     // A callback that spins an event loop must not start a second poll inside this one.
     if (inCorso_) return;
     inCorso_ = true;
-    const auto fine = qScopeGuard([this] { inCorso_ = false; });
+    // Whether a poll may find something new without a change of the source.
+    bool serveTimer = true;
+    const auto fine = qScopeGuard([this, &serveTimer] {
+        inCorso_ = false;
+        if (!guidato_ || !timer) return;
+        if (!serveTimer)
+            timer->stop();
+        else if (!timer->isActive())
+            timer->start();
+    });
 
     const bool fidato = permessoConcesso(sorgente_, false);
     const Elemento app = fidato ? appCentroNotifiche(sorgente_) : nullptr;
@@ -113,6 +137,7 @@ void NotificheWatcher::controlla() {
         scrivi(ultimoConteggio);
     }
 
+    serveTimer = !finestre.isEmpty();
     for (auto it = firmeViste.begin(); it != firmeViste.end();) {
         if (ora - it.value() < durataFirma)
             ++it;
@@ -121,6 +146,7 @@ void NotificheWatcher::controlla() {
     }
     // After a burst the table would keep its largest size for good.
     if (firmeViste.isEmpty() && firmeViste.capacity() > 64) firmeViste.squeeze();
+    serveTimer = serveTimer || !firmeViste.isEmpty();
 
     if (!nuovo) return;
     const auto& [testi, finestra] = *nuovo;
@@ -142,10 +168,14 @@ void NotificheWatcher::controlla() {
     const bool nascondi = deveNascondere ? deveNascondere() : nascondiBannerOriginale;
     if (!nascondi) return;
     const bool spostato = spostaFuoriSchermo(finestra);
-    const bool chiuso = chiudi(finestra, 0);
-    qCDebug(logIntake) << "banner hidden: moved" << spostato << "closed" << chiuso;
-    scrivi(QStringLiteral("banner spostato fuori schermo: ") + booleano(spostato) +
-           QStringLiteral(", chiuso: ") + booleano(chiuso));
+    // The close is answered when the source can: the line says what happened then,
+    // and nothing here waits for it.
+    chiudiSenzaAttesa(finestra, 0, [this, vivo = std::weak_ptr<int>(vita_), spostato](bool chiuso) {
+        if (vivo.expired()) return;
+        qCDebug(logIntake) << "banner hidden: moved" << spostato << "closed" << chiuso;
+        scrivi(QStringLiteral("banner spostato fuori schermo: ") + booleano(spostato) +
+               QStringLiteral(", chiuso: ") + booleano(chiuso));
+    });
 }
 
 }  // namespace ciarlino

@@ -39,8 +39,14 @@ public:
     // Asked right after allaNotifica whether to hide that notification's banner.
     std::function<bool()> deveNascondere;
 
-    // Starts polling every 0.08 s, or restarts it (never two timers).
+    // Starts polling every 0.08 s, or restarts it (never two timers). With a
+    // source that tells of its changes, a change runs a poll at once, and the
+    // 0.08 s timer runs only while a poll can find something new without one:
+    // while the tree holds a window, while the source is not ready, or while a
+    // signature is still remembered.
     void avvia();
+    // Whether the 0.08 s timer is running (for tests and measurements).
+    bool inAscolto() const;
     // One poll. Run by the timer; a driver with a virtual clock (tests, the
     // replay tool) may call it directly. Polls never overlap.
     void controlla();
@@ -52,6 +58,8 @@ private:
     Orologio orologio_;
     Scrittore registro_;
     std::unique_ptr<QTimer> timer;
+    std::unique_ptr<QTimer> subito_;  // the poll at once after a change
+    bool guidato_ = false;            // the source tells of its changes
     QHash<QString, double> firmeViste;
     QString ultimoConteggio;
     std::pair<qsizetype, int> conteggiScritti_;  // the counts in ultimoConteggio
@@ -60,6 +68,8 @@ private:
     // What the developer log last said about the source, so it says it once per change.
     enum class Stato { Ignoto, NonFidato, SenzaProcesso, Pronto };
     Stato statoSegnalato_ = Stato::Ignoto;
+    // Answers that come after the watcher has gone find this expired.
+    std::shared_ptr<int> vita_ = std::make_shared<int>(0);
 };
 
 }  // namespace ciarlino

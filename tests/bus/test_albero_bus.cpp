@@ -25,9 +25,12 @@ class AlberoBusTest : public ::testing::Test {
 protected:
     AlberoBusTest() {
         stato->monitorVivo = true;
-        stato->chiudi = [this](const NotificaViva& n) {
+        stato->chiudi = [this](const NotificaViva& n, std::function<void(bool)> esito) {
             chiuse << n.id;
-            return chiusuraRiesce;
+            if (risposteRinviate)
+                inAttesa << std::move(esito);
+            else
+                esito(chiusuraRiesce);
         };
     }
 
@@ -58,6 +61,9 @@ protected:
     SorgenteDiProva sorgente{stato};
     QList<quint32> chiuse;
     bool chiusuraRiesce = true;
+    // The daemon answers later, when the test says so.
+    bool risposteRinviate = false;
+    QList<std::function<void(bool)>> inAttesa;
     quint64 serial = 0;
     quint32 ultimoId = 0;
 };
@@ -189,6 +195,47 @@ TEST_F(AlberoBusTest, gruppo_portaIlNomeEsattoDellApp) {
     EXPECT_FALSE(f[0]->attributo(AX::App));
     mostra("", "Senza app", "x");
     EXPECT_EQ(LetturaBanner::appDellaSorgente(finestre()[0]), std::nullopt);
+}
+
+// A daemon that answers late: the poll goes on at once, and the hiding line comes with
+// the answer, saying what happened.
+TEST_F(AlberoBusTest, chiusuraInRitardo_rigaQuandoArrivaLaRisposta) {
+    risposteRinviate = true;
+    QStringList righe;
+    NotificheWatcher watcher(sorgente, orologio.orologio(), [&](const QString& r) { righe << r; });
+    mostra("Messaggi", "Tizio", "Ciao");
+    watcher.controlla();
+    ASSERT_EQ(inAttesa.size(), 1);
+    EXPECT_FALSE(righe.last().startsWith("banner spostato"));
+    orologio.avanza(0.08);
+    watcher.controlla();
+    EXPECT_EQ(righe.filter("banner spostato").size(), 0);
+    inAttesa.takeFirst()(true);
+    EXPECT_EQ(righe.last(), "banner spostato fuori schermo: false, chiuso: true");
+    EXPECT_TRUE(finestre().isEmpty());
+
+    mostra("Messaggi", "Caio", "Rifiutata");
+    orologio.avanza(0.08);
+    watcher.controlla();
+    ASSERT_EQ(inAttesa.size(), 1);
+    inAttesa.takeFirst()(false);
+    EXPECT_EQ(righe.last(), "banner spostato fuori schermo: false, chiuso: false");
+    EXPECT_EQ(finestre().size(), 1);
+}
+
+TEST_F(AlberoBusTest, rispostaDopoIlWatcher_nessunaRiga) {
+    risposteRinviate = true;
+    QStringList righe;
+    {
+        NotificheWatcher watcher(sorgente, orologio.orologio(),
+                                 [&](const QString& r) { righe << r; });
+        mostra("Messaggi", "Tizio", "Ciao");
+        watcher.controlla();
+    }
+    const qsizetype prima = righe.size();
+    ASSERT_EQ(inAttesa.size(), 1);
+    inAttesa.takeFirst()(true);
+    EXPECT_EQ(righe.size(), prima);
 }
 
 // Names the estimate from the description gets wrong: one equal to the title, one with ", ".

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
+#include <optional>
 
 #include "intake/bus/centro_notifiche_bus.h"
 #include "intake/bus/decodifica.h"
@@ -107,21 +108,12 @@ protected:
         bus.waitForFinished();
     }
 
-    // Presses the close action of a window. The close is a blocking call to the
-    // server, so the server runs on another thread meanwhile.
+    // Presses the close action of a window and serves until the answer has come.
     bool chiudiServendo(const Elemento& finestra) {
-        std::atomic<bool> fatto = false;
-        std::thread servi([&] {
-            while (!fatto) {
-                while (sd_bus_process(server, nullptr) > 0) {
-                }
-                sd_bus_wait(server, 10'000);
-            }
-        });
-        const bool chiuso = LetturaBanner::chiudi(finestra, 0);
-        fatto = true;
-        servi.join();
-        return chiuso;
+        std::optional<bool> chiuso;
+        LetturaBanner::chiudiSenzaAttesa(finestra, 0, [&](bool c) { chiuso = c; });
+        EXPECT_TRUE(gira([&] { return chiuso.has_value(); }));
+        return chiuso.value_or(false);
     }
 
     // Runs the server, the client and the Qt event loop until the condition holds.
@@ -218,6 +210,21 @@ TEST_F(CentroBusPrivato, chiudi_chiamaIlDemoneEFinestraVia) {
     const auto f = LetturaBanner::attr(centro->appCentroNotifiche(), AX::Windows)->elementi;
     const bool chiuso = chiudiServendo(f[0]);
     EXPECT_TRUE(chiuso);
+    EXPECT_TRUE(finestre().isEmpty());
+}
+
+TEST_F(CentroBusPrivato, demoneCheNonRisponde_laChiusuraNonAttende) {
+    notify("Lenta", "Tizio", "Ciao");
+    ASSERT_TRUE(gira([&] { return !finestre().isEmpty(); }));
+    const auto f = LetturaBanner::attr(centro->appCentroNotifiche(), AX::Windows)->elementi;
+    // The server is not served meanwhile, as a stopped daemon: the call returns at once.
+    std::optional<bool> chiuso;
+    LetturaBanner::chiudiSenzaAttesa(f[0], 0, [&](bool c) { chiuso = c; });
+    EXPECT_FALSE(chiuso.has_value());
+    EXPECT_EQ(finestre().size(), 1);
+    // The answer, once the daemon gets to it.
+    ASSERT_TRUE(gira([&] { return chiuso.has_value(); }));
+    EXPECT_TRUE(*chiuso);
     EXPECT_TRUE(finestre().isEmpty());
 }
 

@@ -17,8 +17,9 @@ struct StatoAlbero {
 
     NotificheVive vive;
     bool monitorVivo = false;
-    // Closes the notification on the desktop; true only if the daemon accepted.
-    std::function<bool(const NotificaViva&)> chiudi;
+    // Closes the notification on the desktop without waiting: esito gets, once
+    // and on this thread, whether the daemon accepted (possibly before it returns).
+    std::function<void(const NotificaViva&, std::function<void(bool)> esito)> chiudi;
 };
 
 // The application element of the tree: while the monitor is alive it answers
