@@ -225,8 +225,8 @@ private:
         monitor_ = std::move(monitor);
         normale_ = std::move(normale);
         stato_->vive.dimentica();
-        for (const QString& nome : {NomiBus::Freedesktop, NomiBus::Gtk})
-            stato_->vive.impostaProprietario(nome, proprietario(nome));
+        ++generazione_;
+        for (const QString& nome : {NomiBus::Freedesktop, NomiBus::Gtk}) chiediProprietario(nome);
 
         osservaMonitor_ =
             std::make_unique<QSocketNotifier>(sd_bus_get_fd(monitor_.get()), QSocketNotifier::Read);
@@ -242,19 +242,22 @@ private:
         return true;
     }
 
-    // The unique name that owns a well-known name now (empty: none or unknown).
-    QString proprietario(const QString& nome) {
-        if (!normale_) return {};
-        Errore errore;
-        Messaggio risposta;
+    // Asks who owns a well-known name now, without waiting; until the answer the
+    // owner counts as unknown (a call straight to a unique name is then accepted).
+    void chiediProprietario(const QString& nome) {
         const QByteArray n = nome.toUtf8();
-        if (sd_bus_call_method(normale_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                               "org.freedesktop.DBus", "GetNameOwner", &errore.e, &risposta.m, "s",
-                               n.constData()) < 0)
-            return {};
-        const char* unico = nullptr;
-        if (sd_bus_message_read(risposta.m, "s", &unico) < 0 || !unico) return {};
-        return QString::fromUtf8(unico);
+        const quint64 generazione = generazione_;
+        chiamaConRisposta(
+            NomiBus::Bus, QStringLiteral("/org/freedesktop/DBus"), NomiBus::Bus, "GetNameOwner",
+            [n](sd_bus_message* m) { return sd_bus_message_append(m, "s", n.constData()); },
+            [this, nome, generazione](sd_bus_message* risposta) {
+                const char* unico = nullptr;
+                // An answer from before a reconnection says nothing about this connection.
+                if (generazione != generazione_ || !risposta ||
+                    sd_bus_message_read(risposta, "s", &unico) < 0 || !unico)
+                    return;
+                stato_->vive.impostaProprietario(nome, QString::fromUtf8(unico));
+            });
     }
 
     void leggiMonitor() {
@@ -366,6 +369,7 @@ private:
     // error's name otherwise) reaches esito exactly once, later, on this thread.
     struct Attesa {
         std::function<void(bool, const QString&)> esito;
+        std::function<void(sd_bus_message*)> risposta;  // the reply itself, when wanted
         bool risposto = false;
     };
 
@@ -373,8 +377,26 @@ private:
         auto* attesa = static_cast<Attesa*>(dati);
         attesa->risposto = true;
         const sd_bus_error* e = sd_bus_message_get_error(m);
+        if (attesa->risposta) attesa->risposta(e == nullptr ? m : nullptr);
         attesa->esito(e == nullptr, e && e->name ? QString::fromUtf8(e->name) : QString());
         return 0;
+    }
+
+    // As chiamaSenzaAttesa, handing the reply (null on an error or the timeout) to risposta.
+    void chiamaConRisposta(const QString& destinazione, const QString& percorso,
+                           const QString& interfaccia, const char* membro,
+                           const std::function<int(sd_bus_message*)>& argomenti,
+                           std::function<void(sd_bus_message*)> risposta) {
+        auto condivisa =
+            std::make_shared<std::function<void(sd_bus_message*)>>(std::move(risposta));
+        chiamaSenzaAttesa(
+            destinazione, percorso, interfaccia, membro, argomenti,
+            [condivisa](bool ok, const QString&) {
+                if (!ok && *condivisa) (*condivisa)(nullptr);
+            },
+            [condivisa](sd_bus_message* m) {
+                if (m && *condivisa) (*condivisa)(m);
+            });
     }
 
     // A call over the normal connection that never waits: the message is queued
@@ -382,7 +404,8 @@ private:
     void chiamaSenzaAttesa(const QString& destinazione, const QString& percorso,
                            const QString& interfaccia, const char* membro,
                            const std::function<int(sd_bus_message*)>& argomenti,
-                           std::function<void(bool, const QString&)> esito) {
+                           std::function<void(bool, const QString&)> esito,
+                           std::function<void(sd_bus_message*)> risposta = {}) {
         const auto rifiuta = [&](const QString& motivo) {
             qCDebug(logBus) << membro << "to" << destinazione << "not sent:" << motivo;
             QTimer::singleShot(0, &contesto_,
@@ -395,11 +418,12 @@ private:
         int r = sd_bus_message_new_method_call(bus, &chiamata.m, d.constData(), p.constData(),
                                                i.constData(), membro);
         if (r >= 0) r = argomenti(chiamata.m);
-        // Closing must never start a daemon that is not running.
+        // No call of ours may start a daemon that is not running.
         if (r >= 0) r = sd_bus_message_set_auto_start(chiamata.m, 0);
         if (r < 0) return rifiuta(descrizioneErrore(r));
 
         auto* attesa = new Attesa;
+        attesa->risposta = std::move(risposta);
         const QString nome = QString::fromUtf8(membro) + QStringLiteral(" to ") + destinazione;
         attesa->esito = [nome, esito = std::move(esito)](bool ok, const QString& errore) {
             if (!ok) qCDebug(logBus) << nome << "refused:" << errore;
@@ -508,6 +532,7 @@ private:
     std::function<void()> alCambio_;
     quint64 versioneVista_ = 0;
     bool vivoVisto_ = false;
+    quint64 generazione_ = 0;  // connections made so far
     QTimer scadenzaNormale_;
     int pausaMs_ = pausaInizialeMs;
     bool giaPerso_ = false;
