@@ -17,9 +17,20 @@
 #   desktop-headless.sh riavvia-bus CARTELLA
 #       stops the session bus (and the daemon with it) and starts a new one at
 #       the same address, as when a session bus is restarted.
+#   desktop-headless.sh ferma-compositore CARTELLA
+#   desktop-headless.sh avvia-compositore CARTELLA
+#       stops picom and returns once no one owns _NET_WM_CM_S0, or starts it
+#       again and returns once it owns that selection.
 #   desktop-headless.sh esegui [--demone dunst|xfce4-notifyd] [--cartella C] -- COMANDO...
 #       starts a desktop, runs COMANDO inside it, stops the desktop and exits
-#       with COMANDO's status.
+#       with COMANDO's status; the desktop is stopped however the run ends.
+#
+# Each component is waited for until it is ready: X answers, the session bus
+# answers, the notification daemon owns its name, the window manager has set
+# its check window, the compositor owns _NET_WM_CM_S0. A desktop started with
+# `avvia` stops by itself when the process that asked for it ends (the
+# script's parent, or the pid in CIARLINO_DESKTOP_GUARDIA), so an interrupted
+# test leaves nothing running.
 set -euo pipefail
 
 qui="$(cd "$(dirname "$0")" && pwd)"
@@ -50,6 +61,78 @@ in_vita() {
   local stato
   stato="$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)" || return 1
   [ -n "$stato" ] && [ "$stato" != Z ]
+}
+
+# The owner of an X selection, through a tiny xcb client compiled once per
+# desktop (no command of the base system asks for a selection's owner).
+proprietario_selezione() {
+  local cartella="$1" nome="$2"
+  if [ ! -x "$cartella/proprietario" ]; then
+    cc -O1 -o "$cartella/proprietario" "$modelli/proprietario_selezione.c" -lxcb || return 2
+  fi
+  "$cartella/proprietario" "$nome"
+}
+
+# The window manager has set its check window on the root (EWMH).
+wm_pronto() {
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
+# The notification daemon owns its name.
+demone_pronto() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications 2>/dev/null |
+    grep -q 'boolean true'
+}
+
+avvia_compositore() {
+  local cartella="$1"
+  (
+    # shellcheck disable=SC1091
+    . "$cartella/ambiente"
+    lancia "$cartella" picom picom --backend xrender --no-vsync --config /dev/null
+    aspetta proprietario_selezione "$cartella" _NET_WM_CM_S0 ||
+      { errore "picom non prende _NET_WM_CM_S0"; cat "$cartella/log/picom.log" >&2; exit 1; }
+  )
+}
+
+ferma_compositore() {
+  local cartella="$1"
+  ferma_pid "$cartella/pid/picom"
+  (
+    # shellcheck disable=SC1091
+    . "$cartella/ambiente"
+    aspetta_no proprietario_selezione "$cartella" _NET_WM_CM_S0 ||
+      { errore "_NET_WM_CM_S0 ha ancora un proprietario"; exit 1; }
+  )
+}
+
+# Waits (up to ~10 s) until the command fails.
+aspetta_no() {
+  local i
+  for i in $(seq 1 100); do
+    if ! "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Stops the desktop in CARTELLA once process PID has ended, whatever ended it.
+# `ferma` stops the guard first (forgetting its pid), so it then does nothing.
+guardia() {
+  local cartella="$1" pid="$2"
+  (
+    trap '' INT HUP
+    exec </dev/null >/dev/null 2>&1
+    tail --pid="$pid" -f /dev/null &
+    echo $! >"$cartella/pid/guardia"
+    wait $! || true
+    [ -f "$cartella/pid/guardia" ] || exit 0
+    rm -f "$cartella/pid/guardia"
+    ferma "$cartella"
+  ) &
+  # The guard has written its pid before `avvia` returns.
+  aspetta test -s "$cartella/pid/guardia"
 }
 
 ferma_pid() {
@@ -138,6 +221,8 @@ export XDG_CACHE_HOME='$cartella/casa/.cache'
 export XDG_RUNTIME_DIR='$cartella/run'
 export CIARLINO_DESKTOP='$cartella'
 export NO_AT_BRIDGE=1
+export QT_QPA_PLATFORM=xcb
+export CIARLINO_SCRIPT_DESKTOP='$qui/desktop-headless.sh'
 unset WAYLAND_DISPLAY XDG_DOWNLOAD_DIR
 EOF
   # shellcheck disable=SC1091
@@ -149,9 +234,15 @@ EOF
     servizio_demone "$cartella" "$demone"
     avvia_bus "$cartella" || exit 1
 
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+      org.freedesktop.DBus.StartServiceByName string:org.freedesktop.Notifications uint32:0 \
+      >/dev/null 2>&1 || true
+    aspetta demone_pronto || { errore "il demone $demone non prende il suo nome"; exit 1; }
+
     lancia "$cartella" openbox openbox --sm-disable
-    lancia "$cartella" picom picom --backend xrender --no-vsync --config /dev/null
+    aspetta wm_pronto || { errore "openbox non parte"; cat "$cartella/log/openbox.log" >&2; exit 1; }
   ) || { ferma "$cartella"; return 1; }
+  avvia_compositore "$cartella" || { ferma "$cartella"; return 1; }
   echo "$demone" >"$cartella/demone"
 }
 
@@ -198,6 +289,7 @@ pid_demone() {
 ferma() {
   local cartella="$1"
   [ -d "$cartella/pid" ] || return 0
+  ferma_pid "$cartella/pid/guardia"
   ferma_demone "$cartella"
   ferma_pid "$cartella/pid/picom"
   ferma_pid "$cartella/pid/openbox"
@@ -220,13 +312,22 @@ esegui() {
     cartella="$(mktemp -d "${TMPDIR:-/tmp}/ciarlino-desktop-XXXXXX")"
     propria=1
   fi
+  # Whatever ends the run (the command, a signal, a failed start), the desktop goes.
+  local figlio=""
+  trap '[ -n "$figlio" ] && kill -TERM "$figlio" 2>/dev/null; ferma "$cartella"' EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM HUP
   avvia "$cartella" "$demone"
   local esito=0
   (
     # shellcheck disable=SC1091
     . "$cartella/ambiente"
-    "$@"
-  ) || esito=$?
+    exec "$@"
+  ) &
+  figlio=$!
+  wait "$figlio" || esito=$?
+  figlio=""
+  trap - EXIT INT TERM HUP
   ferma "$cartella"
   if [ "$propria" = 1 ] && [ "$esito" = 0 ]; then rm -rf "$cartella"; fi
   return "$esito"
@@ -235,14 +336,20 @@ esegui() {
 comando="${1:-}"
 shift || true
 case "$comando" in
-  avvia) avvia "$@" ;;
+  avvia)
+    avvia "$@"
+    # Started for another process (a test): it goes when that process goes.
+    guardia "$(cd "$1" && pwd)" "${CIARLINO_DESKTOP_GUARDIA:-$PPID}"
+    ;;
+  ferma-compositore) ferma_compositore "$@" ;;
+  avvia-compositore) avvia_compositore "$@" ;;
   ferma) ferma "$@" ;;
   pid-demone) pid_demone "$@" ;;
   ferma-demone) ferma_demone "$@" ;;
   riavvia-bus) riavvia_bus "$@" ;;
   esegui) esegui "$@" ;;
   *)
-    sed -n '2,24p' "$0" >&2
+    sed -n '2,37p' "$0" >&2
     exit 2
     ;;
 esac

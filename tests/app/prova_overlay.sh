@@ -31,6 +31,21 @@ pixel() {
   convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:
 }
 
+# Screenshots until two in a row agree on the region WxH+X+Y (what is drawn
+# there has come to rest); the last one is left in FILE.
+fermo() {
+  local file="$1" regione="$2" i prima dopo
+  import -window root "$file"
+  prima="$(convert "$file" -crop "$regione" +repage -format '%#' info:)"
+  for i in $(seq 1 50); do
+    import -window root "$file"
+    dopo="$(convert "$file" -crop "$regione" +repage -format '%#' info:)"
+    [ "$prima" = "$dopo" ] && return 0
+    prima="$dopo"
+  done
+  fallisci "$regione non si ferma in $file"
+}
+
 controlla_pixel() {
   local file="$1" x="$2" y="$3" cosa="$4" condizione="$5" r g b
   read -r r g b < <(pixel "$file" "$x" "$y") || true
@@ -56,22 +71,29 @@ prova() {
     read -r r g b < <(pixel "$lavoro/$nome.png" 1060 74) || true
     if [ "$r" -gt 245 ] && [ "$g" -gt 245 ] && [ "$b" -gt 245 ]; then break; fi
   done
-  # Let the spring settle.
-  sleep 0.5
-  import -window root "$lavoro/$nome.png"
+  # Let the bubble's spring settle (the character still bobs beside it).
+  fermo "$lavoro/$nome.png" 300x200+791+18
   # The overlay window, and what the pointer finds over the bubble.
+  # (--sync would wait forever when the pointer is already there.)
   xdotool mousemove 900 40
-  sleep 0.2
+  for i in $(seq 1 50); do
+    xdotool getmouselocation --shell | grep -qx 'X=900' && break
+    sleep 0.1
+  done
   local sotto
   sotto="$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')"
   local finestre
   finestre="$(xdotool search --classname ciarlino 2>/dev/null || true)"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
-  # The same desktop without the scene (taken after it: a compositor that has just
-  # started may not have painted yet before it).
-  sleep 0.5
-  import -window root "$lavoro/$nome-dopo.png"
+  # The same desktop without the scene, once its window is gone and the screen
+  # has come to rest (taken after it: a compositor that has just started may not
+  # have painted yet before it).
+  for i in $(seq 1 50); do
+    [ -z "$(xdotool search --classname ciarlino 2>/dev/null)" ] && break
+    sleep 0.1
+  done
+  fermo "$lavoro/$nome-dopo.png" 1280x800+0+0
 
   # 3D graphics are on by default: the character's box rests at x 1099..1264
   # (W - 181) and the bubble at x 791..1091 from y 18 on, on a 1280-wide screen.
@@ -98,7 +120,6 @@ prova() {
 
 prova compositore "Con il compositore"
 # Without a compositor, transparent pixels would be black: the window is shaped.
-kill "$(cat "$CIARLINO_DESKTOP/pid/picom")"
-sleep 0.5
+"$CIARLINO_SCRIPT_DESKTOP" ferma-compositore "$CIARLINO_DESKTOP"
 prova senza_compositore "Senza compositore"
 echo "overlay: 2 passed, 0 failed"

@@ -139,6 +139,33 @@ protected:
         desktop.reset();
     }
 
+    // Processes named `nome` that run inside this desktop (they carry its CIARLINO_DESKTOP).
+    int processiNelDesktop(const QString& nome) const {
+        const QByteArray segno = "CIARLINO_DESKTOP=" + desktop->cartella().toUtf8();
+        int n = 0;
+        for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool numero = false;
+            pid.toInt(&numero);
+            if (!numero) continue;
+            if (test::leggiFile("/proc/" + pid + "/comm").trimmed() != nome.left(15)) continue;
+            QFile ambiente("/proc/" + pid + "/environ");
+            if (!ambiente.open(QIODevice::ReadOnly)) continue;
+            if (ambiente.readAll().split('\0').contains(segno)) ++n;
+        }
+        return n;
+    }
+
+    // Sends a marker notification and waits until the watcher has read it: every poll
+    // before it has then run, so what they did not log they never will.
+    void marcatore() {
+        static int n = 0;
+        const QString titolo = QStringLiteral("Marcatore %1").arg(++n);
+        ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Prova", titolo, "fine"}).codice, 0);
+        ASSERT_TRUE(aspetta([&] {
+            return log().contains("NOTIFICA letta: [\"" + titolo + "\", \"fine\"]");
+        })) << log().toStdString();
+    }
+
     QString percorsoLog() const { return desktop->casa() + "/Downloads/Ciarlino-log.txt"; }
     QString log() const { return test::leggiFile(percorsoLog()); }
 
@@ -217,7 +244,8 @@ TEST_P(NotificheDesktop, notifySend_riportataUnaVoltaEBannerChiuso) {
         EXPECT_TRUE(aspetta([&] { return bannerMostrati() == 0; }));
     }
     // Further polls do not report it again.
-    QThread::msleep(500);
+    marcatore();
+    marcatore();
     EXPECT_EQ(log().count(lettaTizio), 1);
 }
 
@@ -226,12 +254,12 @@ TEST_P(NotificheDesktop, nascondereSpento_bannerResta) {
     const Esito e = desktop->esegui({"notify-send", "-p", "-a", "Messaggi", "Tizio", "Ciao"});
     ASSERT_EQ(e.codice, 0);
     ASSERT_TRUE(aspetta([&] { return log().contains(appMessaggi); })) << log().toStdString();
-    QThread::msleep(500);
+    marcatore();
     EXPECT_FALSE(log().contains("banner spostato fuori schermo"));
     EXPECT_FALSE(letto(*chiusure, uscitaChiusure)
                      .contains(QStringLiteral("uint32 %1\n").arg(idDa(e.uscita))));
     if (QString(GetParam()) == "dunst") {
-        EXPECT_EQ(bannerMostrati(), 1);
+        EXPECT_EQ(bannerMostrati(), 2);  // its banner and the marker's
     }
 }
 

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# A headless desktop leaves nothing running when the run that asked for it is
+# interrupted: killed outright while it holds a desktop from `avvia`, or stopped
+# by a signal while `esegui` runs its command.
+#   prova_interruzione.sh DESKTOP_SCRIPT
+set -euo pipefail
+script="$1"
+lavoro="$(mktemp -d "${TMPDIR:-/tmp}/ciarlino-interruzione-XXXXXX")"
+trap 'rm -rf "$lavoro"' EXIT
+
+fallisci() { echo "FALLITO: $*" >&2; exit 1; }
+
+vivo() { kill -0 "$1" 2>/dev/null && [ "$(sed "s/.*) //" "/proc/$1/stat" 2>/dev/null | cut -d" " -f1)" != Z ]; }
+
+# Waits until none of the pids is alive.
+tutti_fermi() {
+  local i p vivi
+  for i in $(seq 1 200); do
+    vivi=""
+    for p in "$@"; do vivo "$p" && vivi="$vivi $p"; done
+    [ -z "$vivi" ] && return 0
+    sleep 0.05
+  done
+  fallisci "ancora in vita:$vivi ($(for p in $vivi; do cat "/proc/$p/comm"; done | tr '\n' ' '))"
+}
+
+# The pids a desktop in CARTELLA runs, the notification daemon included.
+pid_desktop() {
+  cat "$1"/pid/* 2>/dev/null
+  "$script" pid-demone "$1"
+}
+
+# 1. A process that started a desktop is killed with SIGKILL: nothing of it stays.
+cartella="$lavoro/avvia"
+bash -c '"$1" avvia "$2" dunst && echo pronto && exec sleep 300' _ "$script" "$cartella" \
+  >"$lavoro/avvia.out" 2>&1 &
+chi=$!
+for i in $(seq 1 300); do grep -q pronto "$lavoro/avvia.out" && break; sleep 0.05; done
+grep -q pronto "$lavoro/avvia.out" || fallisci "il desktop non parte: $(cat "$lavoro/avvia.out")"
+mapfile -t pids < <(pid_desktop "$cartella")
+[ "${#pids[@]}" -ge 5 ] || fallisci "troppo pochi processi: ${pids[*]}"
+kill -KILL "$chi"
+wait "$chi" 2>/dev/null || true
+tutti_fermi "${pids[@]}"
+
+# 2. `esegui` is stopped by SIGTERM while its command runs: the desktop goes too.
+cartella="$lavoro/esegui"
+"$script" esegui --cartella "$cartella" -- bash -c 'echo pronto; exec sleep 300' \
+  >"$lavoro/esegui.out" 2>&1 &
+chi=$!
+for i in $(seq 1 300); do grep -q pronto "$lavoro/esegui.out" && break; sleep 0.05; done
+grep -q pronto "$lavoro/esegui.out" || fallisci "esegui non parte: $(cat "$lavoro/esegui.out")"
+mapfile -t pids < <(pid_desktop "$cartella")
+comando="$(pgrep -P "$chi" -x sleep || true)"
+kill -TERM "$chi"
+wait "$chi" 2>/dev/null || true
+tutti_fermi "${pids[@]}" "$chi" $comando
+
+echo "interruzione: 2 passed, 0 failed"
