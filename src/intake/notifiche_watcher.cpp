@@ -67,13 +67,17 @@ void NotificheWatcher::scrivi(const QString& riga) const {
 
 void NotificheWatcher::controlla() {
     // A callback that spins an event loop must not start a second poll inside this one.
-    if (inCorso_) return;
+    if (inCorso_) {
+        ripeti_ = guidato_;  // a change told meanwhile is read when this poll is over
+        return;
+    }
     inCorso_ = true;
     // Whether a poll may find something new without a change of the source.
     bool serveTimer = true;
     const auto fine = qScopeGuard([this, &serveTimer] {
         inCorso_ = false;
         if (!guidato_ || !timer) return;
+        if (std::exchange(ripeti_, false) && subito_) subito_->start();
         if (!serveTimer)
             timer->stop();
         else if (!timer->isActive())

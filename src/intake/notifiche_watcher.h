@@ -65,6 +65,7 @@ private:
     std::pair<qsizetype, int> conteggiScritti_;  // the counts in ultimoConteggio
     QSet<quint64> finestreWidget;
     bool inCorso_ = false;
+    bool ripeti_ = false;  // a poll was asked for while one was running
     // What the developer log last said about the source, so it says it once per change.
     enum class Stato { Ignoto, NonFidato, SenzaProcesso, Pronto };
     Stato statoSegnalato_ = Stato::Ignoto;
