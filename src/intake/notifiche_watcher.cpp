@@ -88,7 +88,7 @@ void NotificheWatcher::controlla() {
     const Elemento app = fidato ? appCentroNotifiche(sorgente_) : nullptr;
     const Stato stato = !fidato ? Stato::NonFidato : !app ? Stato::SenzaProcesso : Stato::Pronto;
     if (stato != statoSegnalato_) {
-        statoSegnalato_ = stato;
+        const Stato prima = std::exchange(statoSegnalato_, stato);
         switch (stato) {
             case Stato::NonFidato:
                 qCInfo(logIntake) << "the notification source is not trusted: polls do nothing";
@@ -97,7 +97,10 @@ void NotificheWatcher::controlla() {
                 qCInfo(logIntake) << "no notification centre: polls do nothing";
                 break;
             case Stato::Pronto:
-                qCInfo(logIntake) << "reading the notification centre";
+                if (prima == Stato::Ignoto)
+                    qCDebug(logIntake) << "reading the notification centre";
+                else
+                    qCInfo(logIntake) << "reading the notification centre again";
                 break;
             case Stato::Ignoto:
                 break;
