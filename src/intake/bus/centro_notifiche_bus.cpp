@@ -370,6 +370,7 @@ private:
     struct Attesa {
         std::function<void(bool, const QString&)> esito;
         std::function<void(sd_bus_message*)> risposta;  // the reply itself, when wanted
+        QObject* contesto = nullptr;                    // a late "no" is dropped once this is gone
         bool risposto = false;
     };
 
@@ -424,6 +425,7 @@ private:
 
         auto* attesa = new Attesa;
         attesa->risposta = std::move(risposta);
+        attesa->contesto = &contesto_;
         const QString nome = QString::fromUtf8(membro) + QStringLiteral(" to ") + destinazione;
         attesa->esito = [nome, esito = std::move(esito)](bool ok, const QString& errore) {
             if (!ok) qCDebug(logBus) << nome << "refused:" << errore;
@@ -437,13 +439,14 @@ private:
             return rifiuta(descrizioneErrore(r));
         }
         // The slot belongs to the connection: it goes with it, and a call still
-        // unanswered then is answered "no" from the event loop.
+        // unanswered then is answered "no" from the event loop (not at all when the
+        // source itself is going).
         sd_bus_slot_set_floating(slot, 1);
         sd_bus_slot_set_destroy_callback(slot, [](void* dati) {
             auto* attesa = static_cast<Attesa*>(dati);
             if (!attesa->risposto) {
                 auto esito = std::move(attesa->esito);
-                QTimer::singleShot(0, [esito = std::move(esito)] {
+                QTimer::singleShot(0, attesa->contesto, [esito = std::move(esito)] {
                     esito(false, QStringLiteral("connection closed"));
                 });
             }
