@@ -23,9 +23,9 @@ namespace ciarlino {
 namespace {
 
 constexpr uint64_t attesaChiamataUs = 2'000'000;  // BecomeMonitor, GetNameOwner
-// A close is answered asynchronously; a daemon that has not answered by then
-// has refused it.
-constexpr uint64_t attesaChiusuraUs = 2'000'000;
+// Our calls are answered asynchronously, so a daemon swamped by a flood may take
+// its time; one that has not answered by then has refused.
+constexpr uint64_t attesaChiusuraUs = 10'000'000;
 constexpr int pausaInizialeMs = 1000;
 constexpr int pausaMassimaMs = 30000;
 // Messages handled per turn of the event loop, so a flood cannot starve it.
