@@ -13,6 +13,7 @@
 
 #include "presentation/dino_scene.h"
 #include "presentation/fumetto.h"
+#include "presentation/motore_simulato.h"
 #include "presentation/pianificatore.h"
 #include "presentation/voce.h"
 
@@ -22,17 +23,11 @@ namespace {
 
 constexpr double inizio = 1767225600.0;
 
-class Muta final : public MotoreVoce {
-public:
-    void ferma() override {}
-    void parla(const QString&, const QStringList&, double) override {}
-    bool staParlando() const override { return false; }
-};
-
 // A scene advanced to `t` seconds after its start, painted repeatedly at that moment.
 void fotogramma(benchmark::State& stato, double t, bool grafica3D) {
     PianificatoreVirtuale tempo(inizio);
-    Voce voce(std::make_unique<Muta>());
+    // Reading aloud is off: a voice that never speaks.
+    Voce voce(std::make_unique<MotoreSimulato>(tempo.orologio(), 0));
     AmbienteScena ambiente;
     ambiente.pianificatore = &tempo;
     ambiente.orologio = tempo.orologio();

@@ -7,13 +7,15 @@
 #include "diagnostics/registro.h"
 #include "intake/lettura_banner.h"
 #include "presentation/dino_scene.h"
-#include "presentation/voce.h"
 #include "settings/impostazioni.h"
 
 namespace ciarlino {
 
-AppDelegate::AppDelegate(std::unique_ptr<Accessibilita> sorgente)
-    : sorgente_(std::move(sorgente)), watcher(*sorgente_, orologioDiSistema(), &Registro::scrivi) {}
+AppDelegate::AppDelegate(std::unique_ptr<Accessibilita> sorgente,
+                         std::unique_ptr<MotoreVoce> motoreVoce)
+    : sorgente_(std::move(sorgente)),
+      voce_(std::move(motoreVoce)),
+      watcher(*sorgente_, orologioDiSistema(), &Registro::scrivi) {}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -38,7 +40,7 @@ void AppDelegate::allaNotifica(const NotificaLetta& notifica) {
 void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggio personaggio) {
     // The previous scene goes at once, wherever it was, and nothing of it is read on.
     window.reset();
-    Voce::condivisa().ferma();
+    voce_.ferma();
 
     QScreen* schermo = QGuiApplication::primaryScreen();
     if (!schermo) return;
@@ -47,8 +49,11 @@ void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggi
     Registro::scrivi(QStringLiteral("animazione: ") + rawValue(personaggio));
     const bool grafica3D = Impostazioni::booleano(Impostazioni::chiave3D);
     const bool leggiAVoce = Impostazioni::booleano(Impostazioni::chiaveLeggi);
-    auto scena = std::make_unique<DinoScene>(titolo, testo, rawValue(personaggio), grafica3D,
-                                             leggiAVoce, [this] { chiudiFinestra(); });
+    AmbienteScena ambiente;
+    ambiente.voce = &voce_;
+    auto scena = std::make_unique<DinoScene>(
+        titolo, testo, rawValue(personaggio), grafica3D, leggiAVoce, [this] { chiudiFinestra(); },
+        ambiente);
     window = std::make_unique<Overlay>(std::move(scena), area, !compositoreAttivo());
     window->show();
     window->raise();

@@ -6,6 +6,7 @@
 #include "comune/scrittore.h"
 #include "intake/accessibilita.h"
 #include "intake/notifiche_watcher.h"
+#include "presentation/voce.h"
 #include "settings/personaggio.h"
 
 namespace ciarlino {
@@ -16,7 +17,8 @@ class Overlay;
 // overlay slot, and plays every new notification with the chosen character.
 class AppDelegate final {
 public:
-    explicit AppDelegate(std::unique_ptr<Accessibilita> sorgente);
+    // `motoreVoce` is the engine of the one voice that reads every scene aloud.
+    AppDelegate(std::unique_ptr<Accessibilita> sorgente, std::unique_ptr<MotoreVoce> motoreVoce);
     ~AppDelegate();
     Q_DISABLE_COPY_MOVE(AppDelegate)
 
@@ -35,6 +37,8 @@ private:
     void chiudiFinestra();
 
     std::unique_ptr<Accessibilita> sorgente_;
+    // Before the overlay: its scene reads with this voice until it is gone.
+    Voce voce_;
     // The overlay slot; the scene inside belongs to it, so a scene's callback can
     // never outlive the delegate.
     std::unique_ptr<Overlay> window;

@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "app/app_delegate.h"
+#include "app/motore_voce.h"
 #include "app/sorgente_notifiche.h"
 #include "diagnostics/registro.h"
 
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Ciarlino"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    AppDelegate delegate(creaSorgenteNotifiche(&Registro::scrivi));
+    AppDelegate delegate(creaSorgenteNotifiche(&Registro::scrivi), creaMotoreVoce());
     delegate.avvia();
     return app.exec();
 }

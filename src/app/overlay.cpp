@@ -44,10 +44,13 @@ void Overlay::showEvent(QShowEvent* evento) {
 }
 
 void Overlay::fotogramma() {
+    // One reading of the clock per frame: the shape and the paint that follows show the
+    // same instant, so the mask always fits what is painted.
+    istante_ = scena_->adesso();
     // Only the part that changes is repainted: the scene's footprint now and in
     // the last frame (the rest of the screen-sized window stays untouched).
     const QRect ingombro =
-        scena_->ingombro(size(), adessoDiSistema()).toAlignedRect().adjusted(-2, -2, 2, 2);
+        scena_->ingombro(size(), istante_).toAlignedRect().adjusted(-2, -2, 2, 2);
     const QRect sporco = ingombro.united(ultimoIngombro_);
     ultimoIngombro_ = ingombro;
     if (sagomata_) {
@@ -58,7 +61,7 @@ void Overlay::fotogramma() {
         {
             QPainter p(&immagine);
             p.translate(-ingombro.topLeft());
-            scena_->disegna(p, size());
+            scena_->disegna(p, size(), istante_);
         }
         QRegion forma(QBitmap::fromImage(immagine.createAlphaMask()));
         forma.translate(ingombro.topLeft());
@@ -74,7 +77,7 @@ void Overlay::paintEvent(QPaintEvent* evento) {
     p.fillRect(evento->rect(), Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.setRenderHint(QPainter::Antialiasing);
-    scena_->disegna(p, size());
+    scena_->disegna(p, size(), istante_);
 }
 
 bool compositoreAttivo() {

@@ -33,6 +33,7 @@ private:
     const bool sagomata_;
     QTimer frequenza_;
     QRect ultimoIngombro_;
+    double istante_ = 0;  // the scene time of the frame being shown
 };
 
 // Whether a compositing manager runs on the X display (it owns _NET_WM_CM_S<n>);

@@ -51,30 +51,56 @@ FlagFigura DinoScene::flag() const {
 void DinoScene::avvia() {
     if (avviata_) return;
     avviata_ = true;
+    passo_ = adesso();
     entra();
 }
 
 void DinoScene::attendi(double secondi, void (DinoScene::*poi)()) {
+    // A timer fires a little late, never early: the step is timed at the moment it was
+    // booked for, so what it starts does not depend on how late its call came.
+    const double dovuto = adesso() + secondi;
     // Replacing the handle inside its own call is allowed; the previous one has fired.
-    prossimo_ = pianificatore_->dopo(inNanosecondi(secondi), [this, poi] { (this->*poi)(); });
+    prossimo_ = pianificatore_->dopo(inNanosecondi(secondi), [this, poi, dovuto] {
+        passo_ = std::min(adesso(), dovuto);
+        (this->*poi)();
+    });
+}
+
+void DinoScene::avvisaFigura() {
+    if (!figura3D_) return;
+    const FlagFigura f = flag();
+    // A frame drawn between the booked moment and the late call has shown the figure at a
+    // later time already: its time never goes back.
+    const double t = std::max(passo_, ultimoFotogrammaFigura_);
+    if (f.camminando != avvisati_.camminando)
+        figura3D_->cambia(Segnale::camminando, f.camminando, t);
+    if (f.boccaAperta != avvisati_.boccaAperta) {
+        figura3D_->cambia(Segnale::boccaAperta, f.boccaAperta, t);
+    }
+    if (f.guarda != avvisati_.guarda) figura3D_->cambia(Segnale::guarda, f.guarda, t);
+    if (f.uscita != avvisati_.uscita) figura3D_->cambia(Segnale::uscita, f.uscita, t);
+    avvisati_ = f;
 }
 
 void DinoScene::impostaBocca(bool aperta, const Curva& curva) {
-    const double t = adesso();
+    const double t = passo_;
     boccaAperta_ = aperta;
     bocca_.anima(aperta ? 1 : 0, t, curva);
     boccaFigura_.anima(aperta ? 1 : 0, t, Curva::easeInOut(0.15));
+    avvisaFigura();
 }
 
 void DinoScene::entra() {
     fase_ = Fase::entra;
-    avanzamento_.anima(1, adesso(), Curva::lineare(0.95));
+    avanzamento_.anima(1, passo_, Curva::lineare(0.95));
+    avvisaFigura();
     attendi(1.0, &DinoScene::guarda);
 }
 
 void DinoScene::guarda() {
     fase_ = Fase::guarda;
-    sguardo_.anima(1, adesso(), Curva::easeInOut(0.2));
+    sguardo_.anima(1, passo_, Curva::easeInOut(0.2));
+    avvisaFigura();
     attendi(0.45, &DinoScene::parla);
 }
 
@@ -86,11 +112,10 @@ void DinoScene::parla() {
 
 void DinoScene::mostraFumetto() {
     fumettoVisibile_ = true;
-    mostraFumetto_.anima(1, adesso(), Curva::molla(0.45, 0.6));
+    mostraFumetto_.anima(1, passo_, Curva::molla(0.45, 0.6));
     cicli_ = 0;
     if (leggiAVoce_) {
-        Voce& voce = voce_ ? *voce_ : Voce::condivisa();
-        voce.leggi(titolo_ + QStringLiteral(". ") + testo_);
+        if (voce_) voce_->leggi(titolo_ + QStringLiteral(". ") + testo_);
         attendi(0.4, &DinoScene::cicloVoce);
     } else {
         cicloTesto();
@@ -98,8 +123,7 @@ void DinoScene::mostraFumetto() {
 }
 
 void DinoScene::cicloVoce() {
-    const Voce& voce = voce_ ? *voce_ : Voce::condivisa();
-    if (cicli_ < massimoCicliVoce && voce.staParlando()) {
+    if (cicli_ < massimoCicliVoce && voce_ && voce_->staParlando()) {
         ++cicli_;
         cicliVoce_ = cicli_;
         impostaBocca(false, Curva::easeInOut(0.09));
@@ -133,15 +157,16 @@ void DinoScene::riapriTesto() {
 
 void DinoScene::nascondiFumetto() {
     fumettoVisibile_ = false;
-    mostraFumetto_.anima(0, adesso(), Curva::easeIn(0.2));
+    mostraFumetto_.anima(0, passo_, Curva::easeIn(0.2));
     attendi(0.25, &DinoScene::esce);
 }
 
 void DinoScene::esce() {
     fase_ = Fase::esce;
-    const double t = adesso();
+    const double t = passo_;
     sguardo_.anima(0, t, Curva::easeInOut(0.2));
     avanzamento_.anima(0, t, Curva::lineare(0.85));
+    avvisaFigura();
     attendi(0.95, &DinoScene::fine);
 }
 
@@ -240,7 +265,8 @@ void DinoScene::disegna(QPainter& p, const QSizeF& area, double t) {
     if (d.scatola.left() < area.width()) {
         if (grafica3D_) {
             disegnaOmbra3D(p, d.scatola);
-            figura3D_->disegna(p, d.scatola, flag(), t);
+            ultimoFotogrammaFigura_ = std::max(ultimoFotogrammaFigura_, t);
+            figura3D_->disegna(p, d.scatola, t);
         } else {
             p.save();
             p.translate(d.scatola.topLeft());

@@ -35,7 +35,8 @@ struct AmbienteScena {
     Pianificatore* pianificatore = nullptr;
     // Times the animations (seconds since the Unix epoch). Empty: the system clock.
     Orologio orologio;
-    // Reads aloud. Empty: Voce::condivisa(). When given, it must outlive the scene.
+    // Reads aloud; the program's one voice. Empty: nothing is read aloud. When given, it must
+    // outlive the scene.
     Voce* voce = nullptr;
     // Makes the 3D figure. Empty: the flat stand-in (FiguraPiatta).
     CreaFigura creaFigura3D;
@@ -54,7 +55,10 @@ struct AmbienteScena {
 //   destroy the scene.
 // - Destroying the scene before its end stops it where it is: no further step runs, nothing
 //   more is read aloud, `alFine` is never called, no timer is left behind. (The speech already
-//   started is left to whoever discards the scene, which stops the shared voice.)
+//   started is left to whoever discards the scene, which stops the voice.)
+// - Each step is timed at the moment it was booked for (a late timer changes nothing of what it
+//   starts), and the 3D figure is told of every flag the step changes at that moment, or at
+//   its latest frame's time if that frame came later.
 class DinoScene final {
 public:
     static constexpr double scala = 0.7;
@@ -74,6 +78,8 @@ public:
     void disegna(QPainter& p, const QSizeF& area, double t);
     // Paints now.
     void disegna(QPainter& p, const QSizeF& area);
+    // The scene's clock (seconds since the Unix epoch).
+    double adesso() const { return orologio_(); }
 
     // Where things are at time t on an overlay of width W.
     struct Disposizione {
@@ -110,9 +116,10 @@ public:
     static constexpr int massimoCicliVoce = 120;
 
 private:
-    double adesso() const { return orologio_(); }
     void attendi(double secondi, void (DinoScene::*poi)());
     void impostaBocca(bool aperta, const Curva& curva);
+    // Tells the 3D figure of the flags that changed since it was last told, at the step's time.
+    void avvisaFigura();
 
     void entra();
     void guarda();
@@ -151,6 +158,9 @@ private:
     ValoreAnimato boccaFigura_{0};  // the flat mouth's squash, 0.15 s at every change
     ValoreAnimato sguardo_{0};      // the flat pupils, 0.2 s at every change
     ValoreAnimato mostraFumetto_{0};
+    double passo_ = 0;                   // the moment the running step was booked for
+    FlagFigura avvisati_;                // the flags the 3D figure was last told of
+    double ultimoFotogrammaFigura_ = 0;  // the time of the 3D figure's latest frame
     int cicli_ = 0;
     int cicliVoce_ = 0;
     bool avviata_ = false;

@@ -80,8 +80,10 @@ QPainterPath contornoDi(const QPainterPath& forma, double larghezza, Qt::PenCapS
     s.setWidth(larghezza);
     s.setCapStyle(estremi);
     s.setJoinStyle(giunti);
-    // Qt measures the miter limit from the join point: 5 widths make a 10-width miter.
-    s.setMiterLimit(5);
+    // With SvgMiterJoin a miter longer than 10 line widths (from the inner to the outer corner)
+    // is bevelled, not cut short: the tail's sharp tip ends blunt instead of in a thin needle.
+    // Qt counts this limit in half widths from the join point, which is the same ratio.
+    s.setMiterLimit(10);
     return s.createStroke(forma);
 }
 
@@ -89,7 +91,7 @@ Sagoma sagoma(const QPainterPath& forma, const QRectF& scatola) {
     QLinearGradient g(0, scatola.top(), 0, scatola.bottom());
     g.setColorAt(0, T::verdeChiaro);
     g.setColorAt(1, T::verdeMedio);
-    return {forma, QBrush(g), contornoDi(forma, 2.5, Qt::FlatCap, Qt::MiterJoin)};
+    return {forma, QBrush(g), contornoDi(forma, 2.5, Qt::FlatCap, Qt::SvgMiterJoin)};
 }
 
 void dipingi(QPainter& p, const Sagoma& s) {
@@ -162,7 +164,7 @@ struct Forme {
         testa = sagoma(arrotondato(t, 30), t);
         guancia = ellisse(centrato(QPointF(74, 60), 15, 15));
         narice = ellisse(centrato(QPointF(12, 42), 5, 4));
-        sorriso = contornoDi(Sorriso::percorso(), 2.5, Qt::RoundCap, Qt::MiterJoin);
+        sorriso = contornoDi(Sorriso::percorso(), 2.5, Qt::RoundCap, Qt::SvgMiterJoin);
         boccaScatola = centrato(QPointF(36, 64), 38, 26);
         boccaForma = arrotondato(boccaScatola, 12);
         boccaTratto = contornoDi(boccaForma, 2, Qt::SquareCap, Qt::BevelJoin);

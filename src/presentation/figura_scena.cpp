@@ -6,31 +6,35 @@
 
 namespace ciarlino {
 
-void FiguraPiatta::disegna(QPainter& p, const QRectF& scatola, const FlagFigura& flag, double t) {
-    if (primo_) {
-        bocca_.imposta(flag.boccaAperta ? 1 : 0);
-        sorriso_.imposta(flag.boccaAperta ? 0 : 1);
-        sguardo_.imposta(flag.guarda ? 1 : 0);
-        primo_ = false;
-    } else {
-        if (flag.boccaAperta != ultimi_.boccaAperta) {
-            bocca_.anima(flag.boccaAperta ? 1 : 0, t, Curva::easeInOut(0.15));
-            sorriso_.anima(flag.boccaAperta ? 0 : 1, t, Curva::easeInOut(0.15));
-        }
-        if (flag.guarda != ultimi_.guarda) {
-            sguardo_.anima(flag.guarda ? 1 : 0, t, Curva::easeInOut(0.2));
-        }
+void FiguraPiatta::cambia(Segnale quale, bool valore, double t) {
+    switch (quale) {
+        case Segnale::camminando:
+            flag_.camminando = valore;
+            break;
+        case Segnale::boccaAperta:
+            flag_.boccaAperta = valore;
+            bocca_.anima(valore ? 1 : 0, t, Curva::easeInOut(0.15));
+            sorriso_.anima(valore ? 0 : 1, t, Curva::easeInOut(0.15));
+            break;
+        case Segnale::guarda:
+            flag_.guarda = valore;
+            sguardo_.anima(valore ? 1 : 0, t, Curva::easeInOut(0.2));
+            break;
+        case Segnale::uscita:
+            flag_.uscita = valore;
+            break;
     }
-    ultimi_ = flag;
+}
 
+void FiguraPiatta::disegna(QPainter& p, const QRectF& scatola, double t) {
     const double scala = scatola.height() / DinoView::altezza;
     const double larghezza = DinoView::larghezza * scala;
     p.save();
     p.translate(scatola.center().x(), scatola.top());
-    if (flag.uscita) p.scale(-1, 1);
+    if (flag_.uscita) p.scale(-1, 1);
     p.translate(-larghezza / 2, 0);
     p.scale(scala, scala);
-    DinoView(flag.camminando, bocca_.valore(t), sguardo_.valore(t), sorriso_.valore(t))
+    DinoView(flag_.camminando, bocca_.valore(t), sguardo_.valore(t), sorriso_.valore(t))
         .disegna(p, t - DinoView::epoca2001);
     p.restore();
 }

@@ -2,20 +2,12 @@
 
 #include <QLocale>
 
-#include "presentation/motore_speechd.h"
-
 namespace ciarlino {
 
 Voce::Voce(std::unique_ptr<MotoreVoce> motore, Lingue lingue)
     : motore_(std::move(motore)), lingue_(std::move(lingue)) {}
 
 Voce::~Voce() = default;
-
-Voce& Voce::condivisa() {
-    // A function-local static is made once, and its first users wait for it (C++11).
-    static Voce voce(std::make_unique<MotoreSpeechd>());
-    return voce;
-}
 
 void Voce::leggi(const QString& testo) {
     motore_->ferma();

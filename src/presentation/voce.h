@@ -23,7 +23,8 @@ public:
     virtual bool staParlando() const = 0;
 };
 
-// Reads texts aloud, one at a time: a new text cuts off the one being spoken.
+// Reads texts aloud, one at a time: a new text cuts off the one being spoken. The program
+// makes one, on the engine it chooses, and hands it to its scenes.
 class Voce final {
 public:
     // The user's preferred languages, most preferred first.
@@ -32,11 +33,6 @@ public:
     explicit Voce(std::unique_ptr<MotoreVoce> motore, Lingue lingue = &lingueDiSistema);
     ~Voce();
     Q_DISABLE_COPY_MOVE(Voce)
-
-    // The one voice of the application, on the desktop's speech service. Made on first use,
-    // exactly once even when first used from several threads; it returns at once (the service
-    // is reached in the background) and lives until the process ends.
-    static Voce& condivisa();
 
     // Stops the current speech, then speaks `testo` unchanged (an empty text only stops).
     // Language: the first preferred language, "it-IT" when there is none or the engine has no

@@ -130,6 +130,11 @@ protected:
     }
 
     void TearDown() override {
+        // Reading aloud is off in every test: nothing may have started a speech service.
+        if (desktop && desktop->avviato()) {
+            EXPECT_EQ(processiNelDesktop("speech-dispatcher"), 0)
+                << "un speech-dispatcher partito con la lettura spenta";
+        }
         if (ciarlino) termina(*ciarlino);
         if (chiusure) termina(*chiusure);
         if (gtk) termina(*gtk);

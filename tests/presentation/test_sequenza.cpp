@@ -12,14 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "finti.h"
 #include "presentation/dino_scene.h"
+#include "presentation/motore_simulato.h"
 #include "presentation/pianificatore.h"
 
 namespace ciarlino {
 namespace {
-
-using test::MotoreFinto;
 
 constexpr double inizio = 1000.0;
 constexpr double infinito = std::numeric_limits<double>::infinity();
@@ -50,7 +48,7 @@ const char* nome(Fase f) {
 // One scene in virtual time with a voice that speaks `durataVoce` seconds after each text.
 struct Banco {
     PianificatoreVirtuale tempo{inizio};
-    MotoreFinto* motore = nullptr;
+    MotoreSimulato* motore = nullptr;
     std::unique_ptr<Voce> voce;
     std::unique_ptr<DinoScene> scena;
     std::vector<Passo> passi;
@@ -58,7 +56,7 @@ struct Banco {
 
     Banco(const QString& titolo, const QString& testo, bool leggiAVoce, double durataVoce = 0,
           bool grafica3D = false, const QString& personaggio = QStringLiteral("dino")) {
-        auto m = std::make_unique<MotoreFinto>(tempo.orologio(), durataVoce);
+        auto m = std::make_unique<MotoreSimulato>(tempo.orologio(), durataVoce);
         motore = m.get();
         voce = std::make_unique<Voce>(std::move(m), [] { return QStringList{"it-IT"}; });
         AmbienteScena ambiente;
@@ -92,8 +90,8 @@ struct Banco {
                 bocca = scena->boccaAperta();
                 passi.push_back({ora(), bocca ? "apre" : "chiude"});
             }
-            for (; chiamate < motore->chiamate.size(); ++chiamate) {
-                const auto& c = motore->chiamate[chiamate];
+            for (; chiamate < motore->chiamate().size(); ++chiamate) {
+                const auto& c = motore->chiamate()[chiamate];
                 passi.push_back({c.t - inizio, c.cosa == "ferma" ? "ferma" : "leggi"});
             }
         };
@@ -164,7 +162,7 @@ TEST_P(SequenzaSenzaVoce, everyStep_atItsNominalMoment) {
     confronta(banco.passi, attesiSenzaVoce(c.lettura));
     EXPECT_NEAR(banco.passi.back().t, c.durata, 1e-6);
     EXPECT_EQ(banco.fini, 1);
-    EXPECT_TRUE(banco.motore->chiamate.empty());
+    EXPECT_TRUE(banco.motore->chiamate().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Caratteri, SequenzaSenzaVoce,
@@ -207,8 +205,8 @@ TEST_P(SequenzaConVoce, mouthCycles_whileTheVoiceSpeaks) {
     EXPECT_EQ(banco.fini, 1);
     // The text read is the title, ". " and the body; the scene never stops the voice itself
     // (the "ferma" seen is the voice's own step before a new text).
-    ASSERT_EQ(banco.motore->chiamate.size(), 2u);
-    EXPECT_EQ(banco.motore->chiamate[1].cosa, QStringLiteral("Mamma. A che ora torni?"));
+    ASSERT_EQ(banco.motore->chiamate().size(), 2u);
+    EXPECT_EQ(banco.motore->chiamate()[1].cosa, QStringLiteral("Mamma. A che ora torni?"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -228,8 +226,8 @@ TEST(Sequenza, voiceForever_sceneLeavesAfter120CyclesAndVoiceGoesOn) {
 TEST(Sequenza, emptyTexts_readWithTheSeparator) {
     Banco banco(QString(), QString(), true, 0.5);
     banco.recita();
-    ASSERT_EQ(banco.motore->chiamate.size(), 2u);
-    EXPECT_EQ(banco.motore->chiamate[1].cosa, QStringLiteral(". "));
+    ASSERT_EQ(banco.motore->chiamate().size(), 2u);
+    EXPECT_EQ(banco.motore->chiamate()[1].cosa, QStringLiteral(". "));
 }
 
 TEST(Sequenza, afterTheEnd_offScreenMouthClosedBubbleGone) {
@@ -259,7 +257,7 @@ TEST(Sequenza, constructing_startsNothing) {
     Banco banco(QStringLiteral("t"), QStringLiteral("x"), true, 1);
     EXPECT_EQ(banco.tempo.inAttesa(), 0u);
     EXPECT_EQ(banco.scena->fase(), Fase::fuori);
-    EXPECT_TRUE(banco.motore->chiamate.empty());
+    EXPECT_TRUE(banco.motore->chiamate().empty());
 }
 
 // ---- a scene discarded before its end ----
@@ -277,13 +275,13 @@ TEST_P(ScenaScartata, stopsWhereItIs) {
     Banco banco(QStringLiteral("t"), QStringLiteral("x"), true, infinito);
     banco.scena->avvia();
     banco.tempo.avanzaFinoA(inizio + c.quando);
-    const std::size_t chiamate = banco.motore->chiamate.size();
+    const std::size_t chiamate = banco.motore->chiamate().size();
     EXPECT_EQ(chiamate, c.giaLetto ? 2u : 0u);
     banco.scena.reset();
     // No timer left, nothing more read aloud, no alFine, even when time runs on.
     EXPECT_EQ(banco.tempo.inAttesa(), 0u);
     banco.tempo.avanzaFinoA(inizio + 60);
-    EXPECT_EQ(banco.motore->chiamate.size(), chiamate);
+    EXPECT_EQ(banco.motore->chiamate().size(), chiamate);
     EXPECT_EQ(banco.fini, 0);
 }
 
@@ -297,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(Momenti, ScenaScartata,
 TEST(Sequenza, realTimers_discardedSceneLeavesNoTimer) {
     // With the event loop's own timers: destroying the scene cancels its pending wait.
     int fini = 0;
-    auto m = std::make_unique<MotoreFinto>(orologioDiSistema(), 0);
+    auto m = std::make_unique<MotoreSimulato>(orologioDiSistema(), 0);
     Voce voce(std::move(m));
     AmbienteScena ambiente;
     ambiente.voce = &voce;
@@ -313,7 +311,7 @@ TEST(Sequenza, realTimers_discardedSceneLeavesNoTimer) {
 TEST(Sequenza, realTimers_wholeSceneRunsToItsEndOnce) {
     // The shortest scene (reading aloud on, a voice that never speaks: 4.25 s) on the event
     // loop's own timers: every step books the next from inside the last one.
-    auto m = std::make_unique<MotoreFinto>(orologioDiSistema(), 0);
+    auto m = std::make_unique<MotoreSimulato>(orologioDiSistema(), 0);
     Voce voce(std::move(m));
     AmbienteScena ambiente;
     ambiente.voce = &voce;
@@ -541,12 +539,12 @@ TEST(Sequenza, threeDStandIn_turnsByMirroringWhileLeaving) {
     // mirrors itself about the box's centre while `uscita` is set.
     auto disegnata = [](bool uscita) {
         FiguraPiatta figura;
-        FlagFigura f;
-        f.uscita = uscita;
+        const double t = 978307200.0 + 3600.26;
+        if (uscita) figura.cambia(Segnale::uscita, true, t);
         QImage img(QSize(200, 140), QImage::Format_ARGB32_Premultiplied);
         img.fill(Qt::transparent);
         QPainter p(&img);
-        figura.disegna(p, QRectF(10, 10, 165, 112.2), f, 978307200.0 + 3600.26);
+        figura.disegna(p, QRectF(10, 10, 165, 112.2), t);
         return img;
     };
     const QImage diritta = disegnata(false);
@@ -569,8 +567,25 @@ TEST(Sequenza, threeD_figureGetsBoxFlagsAndTime) {
         std::vector<FlagFigura> flag;
         QRectF scatola;
         double t = 0;
-        void disegna(QPainter&, const QRectF& s, const FlagFigura& f, double tt) override {
-            flag.push_back(f);
+        FlagFigura attuali;
+        void cambia(Segnale quale, bool valore, double) override {
+            switch (quale) {
+                case Segnale::camminando:
+                    attuali.camminando = valore;
+                    break;
+                case Segnale::boccaAperta:
+                    attuali.boccaAperta = valore;
+                    break;
+                case Segnale::guarda:
+                    attuali.guarda = valore;
+                    break;
+                case Segnale::uscita:
+                    attuali.uscita = valore;
+                    break;
+            }
+        }
+        void disegna(QPainter&, const QRectF& s, double tt) override {
+            flag.push_back(attuali);
             scatola = s;
             t = tt;
         }
@@ -587,7 +602,7 @@ TEST(Sequenza, threeD_figureGetsBoxFlagsAndTime) {
         figura = f.get();
         return f;
     };
-    MotoreFinto* motore = new MotoreFinto(tempo.orologio(), 0);
+    MotoreSimulato* motore = new MotoreSimulato(tempo.orologio(), 0);
     Voce voce{std::unique_ptr<MotoreVoce>(motore)};
     ambiente.voce = &voce;
     DinoScene scena(
@@ -605,6 +620,144 @@ TEST(Sequenza, threeD_figureGetsBoxFlagsAndTime) {
     EXPECT_NEAR(figura->scatola.x(), 619, 1e-9);
     EXPECT_NEAR(figura->scatola.height(), 112.2, 1e-9);
     EXPECT_DOUBLE_EQ(figura->t, inizio + 1.5);
+}
+
+// ---- the 3D figure's changes ----
+
+struct Cambio {
+    Segnale quale;
+    bool valore;
+    double t;  // seconds since the start
+    friend bool operator==(const Cambio&, const Cambio&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Cambio& c) {
+    const char* nomi[] = {"camminando", "boccaAperta", "guarda", "uscita"};
+    return os << nomi[static_cast<int>(c.quale)] << "=" << c.valore << "@" << c.t;
+}
+
+// A figure that notes every change it is told of, and the clock when told.
+struct Annota final : FiguraScena {
+    std::vector<Cambio> cambi;
+    std::vector<double> chiamateA;  // the scene's clock at each call
+    Orologio orologio;
+    double ultimoT = -infinito;
+    bool indietro = false;  // a time went backwards
+    void cambia(Segnale quale, bool valore, double t) override {
+        indietro |= t < ultimoT;
+        ultimoT = t;
+        cambi.push_back({quale, valore, t - inizio});
+        chiamateA.push_back(orologio ? orologio() - inizio : 0);
+    }
+    void disegna(QPainter&, const QRectF&, double t) override {
+        indietro |= t < ultimoT;
+        ultimoT = t;
+    }
+};
+
+// The changes a whole scene without reading aloud tells its figure, from its expected steps.
+std::vector<Cambio> cambiAttesi(double R) {
+    std::vector<Cambio> c;
+    for (const Passo& p : attesiSenzaVoce(R)) {
+        if (p.cosa == "entra") {
+            c.push_back({Segnale::camminando, true, p.t});
+        } else if (p.cosa == "guarda") {
+            c.push_back({Segnale::camminando, false, p.t});
+            c.push_back({Segnale::guarda, true, p.t});
+        } else if (p.cosa == "apre" || p.cosa == "chiude") {
+            c.push_back({Segnale::boccaAperta, p.cosa == "apre", p.t});
+        } else if (p.cosa == "esce") {
+            c.push_back({Segnale::camminando, true, p.t});
+            c.push_back({Segnale::guarda, false, p.t});
+            c.push_back({Segnale::uscita, true, p.t});
+        }
+    }
+    return c;
+}
+
+TEST(Sequenza, threeD_figureToldOfEachChangeAtItsStepInOrder) {
+    PianificatoreVirtuale tempo(inizio);
+    Annota* figura = nullptr;
+    AmbienteScena ambiente;
+    ambiente.pianificatore = &tempo;
+    ambiente.orologio = tempo.orologio();
+    ambiente.creaFigura3D = [&](const QString&) {
+        auto f = std::make_unique<Annota>();
+        figura = f.get();
+        return f;
+    };
+    DinoScene scena(
+        QStringLiteral("t"), QStringLiteral("x"), QStringLiteral("dino"), true, false, [] {},
+        ambiente);
+    ASSERT_NE(figura, nullptr);
+    EXPECT_TRUE(figura->cambi.empty()) << "told before the start";
+    scena.avvia();
+    // Frames at odd moments change nothing of what the figure is told.
+    for (double t = 0; tempo.inAttesa() > 0; t += 0.037) {
+        tempo.avanzaFinoA(inizio + t);
+        disegna(scena, {800, 200}, inizio + t);
+    }
+    const std::vector<Cambio> attesi = cambiAttesi(scena.tempoDiLettura());
+    ASSERT_EQ(figura->cambi.size(), attesi.size()) << ::testing::PrintToString(figura->cambi);
+    for (std::size_t i = 0; i < attesi.size(); ++i) {
+        EXPECT_EQ(figura->cambi[i].quale, attesi[i].quale) << i;
+        EXPECT_EQ(figura->cambi[i].valore, attesi[i].valore) << i;
+        EXPECT_NEAR(figura->cambi[i].t, attesi[i].t, 1e-6) << i;
+    }
+    EXPECT_FALSE(figura->indietro);
+}
+
+// The event loop's timers fire late, never early: this one runs every call `ritardo` late.
+class PianificatoreInRitardo final : public Pianificatore {
+public:
+    PianificatoreInRitardo(PianificatoreVirtuale& tempo, double ritardo)
+        : tempo_(tempo), ritardo_(ritardo) {}
+    std::unique_ptr<Appuntamento> dopo(std::chrono::nanoseconds attesa,
+                                       std::function<void()> azione) override {
+        return tempo_.dopo(attesa + inNanosecondi(ritardo_), std::move(azione));
+    }
+
+private:
+    PianificatoreVirtuale& tempo_;
+    double ritardo_;
+};
+
+TEST(Sequenza, lateTimers_changesAtTheBookedMomentNeverBeforeAFrame) {
+    PianificatoreVirtuale tempo(inizio);
+    PianificatoreInRitardo tardi(tempo, 0.008);
+    Annota* figura = nullptr;
+    AmbienteScena ambiente;
+    ambiente.pianificatore = &tardi;
+    ambiente.orologio = tempo.orologio();
+    ambiente.creaFigura3D = [&](const QString&) {
+        auto f = std::make_unique<Annota>();
+        f->orologio = tempo.orologio();
+        figura = f.get();
+        return f;
+    };
+    DinoScene scena(
+        QStringLiteral("t"), QStringLiteral("x"), QStringLiteral("dino"), true, false, [] {},
+        ambiente);
+    scena.avvia();
+    // The look at the user is booked for 1.0 s and runs at 1.008 s.
+    tempo.avanzaFinoA(inizio + 1.007);
+    ASSERT_EQ(scena.fase(), Fase::entra);
+    tempo.avanzaFinoA(inizio + 1.008);
+    ASSERT_EQ(scena.fase(), Fase::guarda);
+    ASSERT_EQ(figura->cambi.size(), 3u);
+    EXPECT_EQ(figura->cambi[2], (Cambio{Segnale::guarda, true, figura->cambi[2].t}));
+    EXPECT_NEAR(figura->cambi[2].t, 1.0, 1e-6) << "the booked moment, not the late call's";
+    EXPECT_NEAR(figura->chiamateA[2], 1.008, 1e-6);
+
+    // The mouth opens 0.45 s after 1.008 (booked for 1.458, run at 1.466): a frame drawn at
+    // 1.462 has shown the figure later than the booked moment, so it is told then.
+    tempo.avanzaFinoA(inizio + 1.462);
+    disegna(scena, {800, 200}, inizio + 1.462);
+    tempo.avanzaFinoA(inizio + 1.466);
+    ASSERT_TRUE(scena.boccaAperta());
+    EXPECT_EQ(figura->cambi.back().quale, Segnale::boccaAperta);
+    EXPECT_NEAR(figura->cambi.back().t, 1.462, 1e-6);
+    EXPECT_FALSE(figura->indietro);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "ambiente_voce.h"
-#include "presentation/motore_speechd.h"
+#include "presentation/speechd/motore_speechd.h"
 #include "presentation/voce.h"
 
 // libspeechd 0.11 leaks its error text (a glib printf) when a connection attempt fails.
@@ -61,6 +61,8 @@ protected:
         auto motore = std::make_unique<MotoreSpeechd>();
         motore_ = motore.get();
         voce_ = std::make_unique<Voce>(std::move(motore), [] { return QStringList{"it-IT"}; });
+        // The engine reaches the service only for a text, or when asked to.
+        motore_->collega();
         ASSERT_TRUE(motore_->attendiConnessione(std::chrono::seconds(15)))
             << "no connection to the private speech-dispatcher";
     }

@@ -1,16 +1,21 @@
-#include "presentation/motore_speechd.h"
+#include "presentation/speechd/motore_speechd.h"
 
 #include <libspeechd.h>
+#include <pthread.h>
 
+#include <QLoggingCategory>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <map>
 
 namespace ciarlino {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcVoce, "ciarlino.voce")
 
 // libspeechd's callbacks carry no user pointer, only the client id: route them from here.
 std::mutex mutexRegistro;
@@ -84,7 +89,7 @@ void MotoreSpeechd::ferma() {
     {
         std::lock_guard blocco(mutex_);
         // Texts not yet handed over are dropped; the one being spoken is cancelled next.
-        std::erase_if(coda_, [](const Richiesta& r) { return r.parla; });
+        std::erase_if(coda_, [](const Richiesta& r) { return r.tipo == Richiesta::Tipo::parla; });
         attuale_ = 0;
         Richiesta r;
         r.generazione = ++generazione_;
@@ -97,7 +102,7 @@ void MotoreSpeechd::parla(const QString& testo, const QStringList& lingue, doubl
     {
         std::lock_guard blocco(mutex_);
         Richiesta r;
-        r.parla = true;
+        r.tipo = Richiesta::Tipo::parla;
         r.testo = testo.toStdString();
         r.lingue = lingue;
         // The service's pitch runs from −100 to 100, 0 being normal: 1.25 times is +25.
@@ -110,10 +115,26 @@ void MotoreSpeechd::parla(const QString& testo, const QStringList& lingue, doubl
 
 bool MotoreSpeechd::staParlando() const {
     std::lock_guard blocco(mutex_);
-    const bool inCoda =
-        std::any_of(coda_.begin(), coda_.end(), [](const Richiesta& r) { return r.parla; });
+    const bool inCoda = std::any_of(coda_.begin(), coda_.end(), [](const Richiesta& r) {
+        return r.tipo == Richiesta::Tipo::parla;
+    });
     return inCoda || (inLavoro_ != 0 && inLavoro_ == generazione_) ||
            (attuale_ != 0 && !finiti_.contains(attuale_));
+}
+
+void MotoreSpeechd::collega() {
+    {
+        std::lock_guard blocco(mutex_);
+        Richiesta r;
+        r.tipo = Richiesta::Tipo::collega;
+        coda_.push_back(std::move(r));
+    }
+    cv_.notify_all();
+}
+
+bool MotoreSpeechd::attendiQuiete(std::chrono::milliseconds attesa) {
+    std::unique_lock blocco(mutex_);
+    return cv_.wait_for(blocco, attesa, [this] { return coda_.empty() && !occupato_; });
 }
 
 bool MotoreSpeechd::attendiConnessione(std::chrono::milliseconds attesa) {
@@ -162,8 +183,18 @@ bool MotoreSpeechd::connetti() {
     // the service when the desktop has not.
     SPDConnection* c =
         spd_open2("ciarlino", "voce", nullptr, SPD_MODE_THREADED, nullptr, 1, &errore);
+    if (!c) {
+        // Once until the service is reached again: every text retries.
+        if (!mancaDetto_) {
+            qCInfo(lcVoce).nospace()
+                << "no speech service" << (errore ? ": " : "") << (errore ? errore : "");
+            mancaDetto_ = true;
+        }
+        std::free(errore);
+        return false;
+    }
     std::free(errore);
-    if (!c) return false;
+    mancaDetto_ = false;
     c->callback_end = richiamo;
     c->callback_cancel = richiamo;
     {
@@ -193,12 +224,25 @@ void MotoreSpeechd::chiudi() {
     connessione_ = nullptr;
 }
 
+bool MotoreSpeechd::prova() {
+    const bool ok = connetti();
+    {
+        std::lock_guard blocco(mutex_);
+        tentato_ = true;
+        connesso_ = ok;
+    }
+    cv_.notify_all();
+    return ok;
+}
+
 void MotoreSpeechd::esegui(const Richiesta& r) {
-    if (!r.parla) {
+    if (r.tipo == Richiesta::Tipo::ferma) {
+        // Not connected: nothing can be speaking, and stopping must not reach the service.
         if (connessione_) spd_cancel(spd(connessione_));
         return;
     }
-    if (!connessione_ && !connetti()) return;
+    if (!connessione_ && !prova()) return;
+    if (r.tipo == Richiesta::Tipo::collega) return;
     const std::string lingua = codiceLingua(r.lingue, lingueDisponibili());
     if (!lingua.empty()) spd_set_language(spd(connessione_), lingua.c_str());
     spd_set_voice_rate(spd(connessione_), 0);
@@ -222,13 +266,13 @@ void MotoreSpeechd::esegui(const Richiesta& r) {
 }
 
 void MotoreSpeechd::lavora() {
-    const bool ok = connetti();
-    {
-        std::lock_guard blocco(mutex_);
-        tentato_ = true;
-        connesso_ = ok;
-    }
-    cv_.notify_all();
+    // libspeechd writes to its socket without MSG_NOSIGNAL: a service that goes away mid-talk
+    // would raise SIGPIPE and end the whole program. On this thread (and the library's own
+    // threads, which inherit its mask) the write fails instead, and the engine reconnects.
+    sigset_t tubo;
+    sigemptyset(&tubo);
+    sigaddset(&tubo, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &tubo, nullptr);
     for (;;) {
         Richiesta r;
         {
@@ -237,14 +281,17 @@ void MotoreSpeechd::lavora() {
             if (fine_) break;
             r = std::move(coda_.front());
             coda_.pop_front();
-            inLavoro_ = r.parla ? r.generazione : 0;
+            inLavoro_ = r.tipo == Richiesta::Tipo::parla ? r.generazione : 0;
+            occupato_ = true;
         }
         esegui(r);
         {
             std::lock_guard blocco(mutex_);
             inLavoro_ = 0;
+            occupato_ = false;
             connesso_ = connessione_ != nullptr;
         }
+        cv_.notify_all();
     }
     if (connessione_) spd_cancel(spd(connessione_));
     chiudi();
