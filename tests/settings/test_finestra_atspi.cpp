@@ -1,0 +1,294 @@
+// The settings window as a screen reader meets it: a private headless desktop
+// with the desktop's accessibility bus (at-spi-bus-launcher), the window shown by
+// a real program, and its tree read and driven over AT-SPI.
+#include <gtest/gtest.h>
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+#include <memory>
+
+#include "supporto/supporto.h"
+
+namespace {
+
+struct Riferimento {
+    QString servizio;
+    QDBusObjectPath percorso;
+};
+
+QDBusArgument& operator<<(QDBusArgument& a, const Riferimento& r) {
+    a.beginStructure();
+    a << r.servizio << r.percorso;
+    a.endStructure();
+    return a;
+}
+const QDBusArgument& operator>>(const QDBusArgument& a, Riferimento& r) {
+    a.beginStructure();
+    a >> r.servizio >> r.percorso;
+    a.endStructure();
+    return a;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Riferimento)
+
+namespace ciarlino {
+namespace {
+
+const QString script = QStringLiteral(CIARLINO_SCRIPT_DESKTOP);
+const QString finestraDiProva = QStringLiteral(CIARLINO_MOSTRA_IMPOSTAZIONI);
+const QString lanciatoreAtspi = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
+
+// Waits for a condition on real processes, checking every 50 ms.
+bool aspetta(const std::function<bool()>& condizione, int ms = 10000) {
+    QDeadlineTimer scadenza(ms);
+    while (!scadenza.hasExpired()) {
+        if (condizione()) return true;
+        QThread::msleep(50);
+    }
+    return condizione();
+}
+
+// A process started by the test, stopped by its pid when it goes.
+class Processo final {
+public:
+    Processo(const QString& programma, const QStringList& argomenti,
+             const QProcessEnvironment& ambiente) {
+        p_.setProgram(programma);
+        p_.setArguments(argomenti);
+        p_.setProcessEnvironment(ambiente);
+        p_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p_.setStandardOutputFile(QProcess::nullDevice());
+        p_.start();
+        p_.waitForStarted(5000);
+    }
+    ~Processo() {
+        if (p_.state() == QProcess::NotRunning) return;
+        p_.terminate();
+        if (!p_.waitForFinished(5000)) {
+            p_.kill();
+            p_.waitForFinished(5000);
+        }
+    }
+    Q_DISABLE_COPY_MOVE(Processo)
+    bool inVita() const { return p_.state() == QProcess::Running; }
+
+private:
+    QProcess p_;
+};
+
+// One desktop of scripts/desktop-headless.sh, stopped by the destructor.
+class Desktop final {
+public:
+    Desktop() {
+        cartella_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/ciarlino-atspi-XXXXXX");
+        QProcess avvio;
+        avvio.start(script, {"avvia", cartella_->path(), "dunst"});
+        avviato_ = avvio.waitForFinished(60000) && avvio.exitCode() == 0;
+        const QString testo = test::leggiFile(cartella_->path() + "/ambiente");
+        static const QRegularExpression riga(QStringLiteral("^export ([A-Z_]+)='([^']*)'$"),
+                                             QRegularExpression::MultilineOption);
+        ambiente_ = QProcessEnvironment::systemEnvironment();
+        ambiente_.remove("WAYLAND_DISPLAY");
+        ambiente_.remove("QT_QPA_PLATFORM");
+        for (auto it = riga.globalMatch(testo); it.hasNext();) {
+            const auto m = it.next();
+            ambiente_.insert(m.captured(1), m.captured(2));
+        }
+        // The desktop turns off GTK's bridge; Qt reads the variable too.
+        ambiente_.remove("NO_AT_BRIDGE");
+    }
+    ~Desktop() {
+        QProcess ferma;
+        ferma.start(script, {"ferma", cartella_->path()});
+        ferma.waitForFinished(30000);
+    }
+    Q_DISABLE_COPY_MOVE(Desktop)
+
+    bool avviato() const { return avviato_; }
+    const QProcessEnvironment& ambiente() const { return ambiente_; }
+
+private:
+    std::unique_ptr<QTemporaryDir> cartella_;
+    bool avviato_ = false;
+    QProcessEnvironment ambiente_;
+};
+
+// One element of the accessibility tree, as a screen reader sees it.
+struct Elemento {
+    QString ruolo;
+    QString nome;
+    Riferimento rif;
+    QList<Elemento> figli;
+};
+
+class Albero final {
+public:
+    explicit Albero(QDBusConnection bus) : bus_(std::move(bus)) {}
+
+    QList<Riferimento> figli(const Riferimento& r) const {
+        QDBusMessage m = QDBusMessage::createMethodCall(r.servizio, r.percorso.path(),
+                                                        "org.a11y.atspi.Accessible", "GetChildren");
+        const QDBusReply<QList<Riferimento>> risposta = bus_.call(m, QDBus::Block, 5000);
+        return risposta.isValid() ? risposta.value() : QList<Riferimento>{};
+    }
+    QString ruolo(const Riferimento& r) const {
+        QDBusMessage m = QDBusMessage::createMethodCall(r.servizio, r.percorso.path(),
+                                                        "org.a11y.atspi.Accessible", "GetRoleName");
+        const QDBusReply<QString> risposta = bus_.call(m, QDBus::Block, 5000);
+        return risposta.isValid() ? risposta.value() : QString();
+    }
+    QString nome(const Riferimento& r) const {
+        QDBusMessage m = QDBusMessage::createMethodCall(r.servizio, r.percorso.path(),
+                                                        "org.freedesktop.DBus.Properties", "Get");
+        m << QStringLiteral("org.a11y.atspi.Accessible") << QStringLiteral("Name");
+        const QDBusReply<QDBusVariant> risposta = bus_.call(m, QDBus::Block, 5000);
+        return risposta.isValid() ? risposta.value().variant().toString() : QString();
+    }
+    Elemento leggi(const Riferimento& r, int profondita = 0) const {
+        Elemento e{ruolo(r), nome(r), r, {}};
+        if (profondita < 20)
+            for (const Riferimento& f : figli(r)) e.figli << leggi(f, profondita + 1);
+        return e;
+    }
+    bool premi(const Riferimento& r) const {
+        QDBusMessage m = QDBusMessage::createMethodCall(r.servizio, r.percorso.path(),
+                                                        "org.a11y.atspi.Action", "DoAction");
+        m << 0;
+        const QDBusReply<bool> risposta = bus_.call(m, QDBus::Block, 5000);
+        return risposta.isValid() && risposta.value();
+    }
+
+private:
+    QDBusConnection bus_;
+};
+
+void raccogli(const Elemento& e, QList<const Elemento*>& tutti) {
+    tutti << &e;
+    for (const Elemento& f : e.figli) raccogli(f, tutti);
+}
+
+QStringList nomiConRuolo(const QList<const Elemento*>& tutti, const QString& ruolo) {
+    QStringList nomi;
+    for (const Elemento* e : tutti)
+        if (e->ruolo == ruolo) nomi << e->nome;
+    return nomi;
+}
+
+TEST(FinestraAtspi, screenReader_readsNamedSectionsAndControlsAndDrivesASwitch) {
+    qDBusRegisterMetaType<Riferimento>();
+    qDBusRegisterMetaType<QList<Riferimento>>();
+
+    Desktop desktop;
+    ASSERT_TRUE(desktop.avviato());
+    const QProcessEnvironment& ambiente = desktop.ambiente();
+    QDBusConnection sessione = QDBusConnection::connectToBus(
+        ambiente.value("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("sessione-atspi"));
+    ASSERT_TRUE(sessione.isConnected());
+
+    // The launcher keeps the screen-reader switch in GSettings: in memory here, as
+    // the private desktop has no dconf.
+    QProcessEnvironment ambienteLanciatore = ambiente;
+    ambienteLanciatore.insert("GSETTINGS_BACKEND", "memory");
+    Processo lanciatore(lanciatoreAtspi, {"--launch-immediately"}, ambienteLanciatore);
+    QString indirizzo;
+    ASSERT_TRUE(aspetta([&] {
+        const QDBusMessage m = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                                              "org.a11y.Bus", "GetAddress");
+        const QDBusReply<QString> r = sessione.call(m, QDBus::Block, 2000);
+        if (r.isValid()) indirizzo = r.value();
+        return !indirizzo.isEmpty();
+    }));
+    QDBusConnection accessibilita =
+        QDBusConnection::connectToBus(indirizzo, QStringLiteral("bus-atspi"));
+    ASSERT_TRUE(accessibilita.isConnected());
+    Albero albero(accessibilita);
+
+    // What a screen reader does when it starts: it tells the desktop, and the
+    // toolkits then expose their windows.
+    {
+        QDBusMessage m = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                                        "org.freedesktop.DBus.Properties", "Set");
+        m << QStringLiteral("org.a11y.Status") << QStringLiteral("ScreenReaderEnabled")
+          << QVariant::fromValue(QDBusVariant(true));
+        const QDBusMessage r = sessione.call(m, QDBus::Block, 5000);
+        ASSERT_NE(r.type(), QDBusMessage::ErrorMessage) << r.errorMessage().toStdString();
+    }
+    Processo finestra(finestraDiProva, {}, ambiente);
+    const Riferimento radice{"org.a11y.atspi.Registry",
+                             QDBusObjectPath("/org/a11y/atspi/accessible/root")};
+    Elemento app;
+    ASSERT_TRUE(aspetta(
+        [&] {
+            for (const Riferimento& r : albero.figli(radice)) {
+                if (albero.nome(r) != "mostra_impostazioni") continue;
+                app = albero.leggi(r);
+                QList<const Elemento*> tutti;
+                raccogli(app, tutti);
+                // The window is read once its last control is there.
+                return nomiConRuolo(tutti, "check box").size() == 5;
+            }
+            return false;
+        },
+        20000))
+        << "the window never appeared on the accessibility bus; apps: " << [&] {
+               QStringList nomi;
+               for (const Riferimento& r : albero.figli(radice)) nomi << albero.nome(r);
+               return nomi.join(", ").toStdString();
+           }();
+
+    QList<const Elemento*> tutti;
+    raccogli(app, tutti);
+    EXPECT_TRUE(nomiConRuolo(tutti, "frame").contains("Ciarlino — Impostazioni"));
+    const QStringList pannelli = nomiConRuolo(tutti, "panel");
+    for (const char* sezione : {"Personaggio", "Un personaggio diverso per ogni app", "Opzioni"})
+        EXPECT_TRUE(pannelli.contains(QString::fromUtf8(sezione))) << sezione;
+    EXPECT_EQ(
+        nomiConRuolo(tutti, "check box"),
+        (QStringList{"Leggi i messaggi a voce", "Nascondi il banner originale del sistema",
+                     "Grafica 3D (se spenta: dinosauro 2D)",
+                     "Salva un log di diagnostica in Download (contiene i testi delle notifiche)",
+                     "Avvia Ciarlino all'accesso"}));
+    const QStringList pulsanti = nomiConRuolo(tutti, "push button");
+    EXPECT_TRUE(pulsanti.contains("🦖 Anteprima"));
+    EXPECT_TRUE(pulsanti.contains("🧑‍🚀 Anteprima"));
+    EXPECT_EQ(pulsanti.filter(" Anteprima").size(), 8);
+    // The general choice and one per app seen, each with its form label.
+    EXPECT_EQ(nomiConRuolo(tutti, "combo box").size(), 1 + 4);
+    const QStringList etichette = nomiConRuolo(tutti, "label");
+    for (const char* etichetta : {"Personaggio", "Calendario", "Posta", "Slack", "Telegram"})
+        EXPECT_TRUE(etichette.contains(QString::fromUtf8(etichetta))) << etichetta;
+
+    // Toggled the way a screen reader does, the switch writes its setting.
+    const Elemento* leggi = nullptr;
+    for (const Elemento* e : tutti)
+        if (e->ruolo == "check box" && e->nome == "Leggi i messaggi a voce") leggi = e;
+    ASSERT_NE(leggi, nullptr);
+    ASSERT_TRUE(albero.premi(leggi->rif));
+    const QString file = ambiente.value("XDG_CONFIG_HOME") + "/Ciarlino/impostazioni.json";
+    EXPECT_TRUE(aspetta([&] {
+        return QJsonDocument::fromJson(test::leggiFile(file).toUtf8())
+            .object()
+            .value("leggiAVoce")
+            .toBool();
+    }));
+    EXPECT_TRUE(finestra.inVita());
+}
+
+}  // namespace
+}  // namespace ciarlino
