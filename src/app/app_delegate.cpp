@@ -4,6 +4,8 @@
 #include <QScreen>
 
 #include "app/overlay.h"
+#include "characters3d/personaggio_modello.h"
+#include "characters3d/vista/dino_3d_view.h"
 #include "diagnostics/registro.h"
 #include "intake/lettura_banner.h"
 #include "presentation/dino_scene.h"
@@ -29,6 +31,8 @@ void AppDelegate::avvia() {
                      (LetturaBanner::permessoConcesso(*sorgente_, false)
                           ? QStringLiteral("true")
                           : QStringLiteral("false")));
+    // Every character's files are read now, so that no scene waits for them.
+    for (Personaggio p : tuttiIPersonaggi()) PersonaggioModello::precarica(rawValue(p));
     watcher.avvia();
 }
 
@@ -51,6 +55,7 @@ void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggi
     const bool leggiAVoce = Impostazioni::booleano(Impostazioni::chiaveLeggi);
     AmbienteScena ambiente;
     ambiente.voce = &voce_;
+    ambiente.creaFigura3D = creaFigura3D(&caricaPersonaggioModello);
     auto scena = std::make_unique<DinoScene>(
         titolo, testo, rawValue(personaggio), grafica3D, leggiAVoce, [this] { chiudiFinestra(); },
         ambiente);

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "characters3d/personaggio_modello.h"
+#include "characters3d/vista/dino_3d_view.h"
 #include "lavori.h"
 #include "recita.h"
 
@@ -103,6 +105,7 @@ std::optional<Richiesta> leggiOpzioni(const QGuiApplication& app) {
     r.copione.testo = opzioni.value(testo);
     r.copione.personaggio = opzioni.value(personaggio);
     r.copione.grafica3D = !opzioni.isSet(due);
+    r.copione.creaFigura3D = ciarlino::creaFigura3D(&ciarlino::caricaPersonaggioModello);
     r.copione.larghezza = W;
     r.copione.altezza = H;
     r.copione.scala = dpr;
@@ -123,6 +126,7 @@ std::optional<Richiesta> leggiOpzioni(const QGuiApplication& app) {
 
 int main(int argc, char** argv) {
     // The flat figure needs no display: draw offscreen unless there is one or the user chose.
+    // The 3D figure needs a GL context, which comes with a display (an X server will do).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -20,6 +20,7 @@ double recita(const Copione& copione, const std::vector<double>& quando,
     ambiente.pianificatore = &tempo;
     ambiente.orologio = tempo.orologio();
     ambiente.voce = &voce;
+    ambiente.creaFigura3D = copione.creaFigura3D;
     DinoScene scena(
         copione.titolo, copione.testo, copione.personaggio, copione.grafica3D, copione.leggiAVoce,
         [] {}, ambiente);

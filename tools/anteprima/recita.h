@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "figura/figura_scena.h"
+
 namespace ciarlino::anteprima {
 
 // One scene as the preview tool plays it.
@@ -19,7 +21,8 @@ struct Copione {
     double scala = 1;  // device pixel ratio
     QColor sfondo;     // invalid: transparent frames
     bool leggiAVoce = false;
-    double durataVoce = 0;  // seconds the stand-in voice speaks each text
+    double durataVoce = 0;    // seconds the stand-in voice speaks each text
+    CreaFigura creaFigura3D;  // the 3D figures; none: the scene shows its flat figure
 };
 
 // The start of the virtual clock: a fixed moment, so every run draws the same frames.

@@ -1,0 +1,138 @@
+// Cost of the 3D figure: one frame of the procedural dinosaur at 330 × 224 pixels (the
+// 165 × 112.2 box at device pixel ratio 2), 4 samples, render plus read-back; the same through
+// the host into an overlay image; advancing the character's actions alone; and a whole scene
+// at 60 frames per second, reported as the share of one core it takes ("core", process CPU
+// time over the scene's length, the renderer's threads included).
+//
+// Run on a display with Mesa (llvmpipe):
+//   scripts/desktop-headless.sh esegui -- build/misure/bin/bench_characters3d
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <ctime>
+#include <tuple>
+#include <vector>
+
+#include "characters3d/dino_semplice.h"
+#include "characters3d/render/renderizzatore.h"
+#include "characters3d/vista/dino_3d_view.h"
+
+using namespace ciarlino;
+
+namespace {
+
+double cpuDelProcesso() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+void BM_FotogrammaRender(benchmark::State& stato) {
+    auto* r = Renderizzatore3D::condiviso();
+    if (!r) {
+        stato.SkipWithError("no OpenGL context");
+        return;
+    }
+    auto dino = DinoSemplice::crea();
+    dino->impostaCamminando(true);
+    double t = 0;
+    for (auto _ : stato) {
+        dino->scena()->avanza(t);
+        QImage img =
+            r->disegna(*dino->scena(), *dino->camera(), {330, 224}, 2.0, int(stato.range(0)));
+        benchmark::DoNotOptimize(img.constBits());
+        t += 1.0 / 60;
+    }
+    stato.counters["campioni"] = r->campioniOttenuti();
+}
+BENCHMARK(BM_FotogrammaRender)
+    ->Arg(4)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+void BM_FotogrammaHost(benchmark::State& stato) {
+    auto* r = Renderizzatore3D::condiviso();
+    if (!r) {
+        stato.SkipWithError("no OpenGL context");
+        return;
+    }
+    Dino3DView vista(QStringLiteral("dino"), {}, r);
+    vista.cambia(Segnale::camminando, true, 0);
+    QImage overlay(1280 * 2, 224 * 2, QImage::Format_ARGB32_Premultiplied);
+    overlay.setDevicePixelRatio(2);
+    double t = 0;
+    for (auto _ : stato) {
+        overlay.fill(Qt::transparent);
+        QPainter p(&overlay);
+        vista.disegna(p, QRectF(1099, 10, 165, 112.2), t);
+        t += 1.0 / 60;
+    }
+}
+BENCHMARK(BM_FotogrammaHost)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_AvanzaAzioni(benchmark::State& stato) {
+    auto dino = DinoSemplice::crea();
+    dino->impostaCamminando(true);
+    double t = 0;
+    for (auto _ : stato) {
+        dino->scena()->avanza(t);
+        t += 1.0 / 60;
+    }
+}
+BENCHMARK(BM_AvanzaAzioni)->Unit(benchmark::kMicrosecond);
+
+// A scene without reading aloud and with an empty text: 6.23 s, every flag change at its time.
+void BM_ScenaIntera(benchmark::State& stato) {
+    auto* r = Renderizzatore3D::condiviso();
+    if (!r) {
+        stato.SkipWithError("no OpenGL context");
+        return;
+    }
+    const std::vector<std::tuple<double, Segnale, bool>> cambi{
+        {0.0, Segnale::camminando, true},    {1.0, Segnale::camminando, false},
+        {1.0, Segnale::guarda, true},        {1.45, Segnale::boccaAperta, true},
+        {1.65, Segnale::boccaAperta, false}, {1.75, Segnale::boccaAperta, true},
+        {2.53, Segnale::boccaAperta, false}, {5.28, Segnale::camminando, true},
+        {5.28, Segnale::guarda, false},      {5.28, Segnale::uscita, true}};
+    const double durata = 6.23;
+    QImage overlay(1280 * 2, 224 * 2, QImage::Format_ARGB32_Premultiplied);
+    overlay.setDevicePixelRatio(2);
+    double quota = 0;
+    for (auto _ : stato) {
+        const double cpu0 = cpuDelProcesso();
+        Dino3DView vista(QStringLiteral("dino"), {}, r);
+        std::size_t prossimo = 0;
+        for (int i = 0; i / 60.0 <= durata; ++i) {
+            const double t = i / 60.0;
+            for (; prossimo < cambi.size() && std::get<0>(cambi[prossimo]) <= t; ++prossimo)
+                vista.cambia(std::get<1>(cambi[prossimo]), std::get<2>(cambi[prossimo]),
+                             std::get<0>(cambi[prossimo]));
+            overlay.fill(Qt::transparent);
+            QPainter p(&overlay);
+            vista.disegna(p, QRectF(1099, 10, 165, 112.2), t);
+        }
+        quota = (cpuDelProcesso() - cpu0) / durata;
+    }
+    stato.counters["core"] = quota;
+}
+BENCHMARK(BM_ScenaIntera)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,93 @@
+#include "characters3d/vista/dino_3d_view.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+#include <cmath>
+
+#include "characters3d/categoria.h"
+#include "characters3d/dino_semplice.h"
+#include "characters3d/render/renderizzatore.h"
+
+namespace ciarlino {
+
+Coordinator::Coordinator(std::shared_ptr<DinoAnimabile> dino) : dino_(std::move(dino)) {
+    Q_ASSERT(dino_);
+}
+
+void Coordinator::aggiorna(const FlagFigura& nuovi) {
+    if (nuovi.camminando != flag_.camminando) {
+        flag_.camminando = nuovi.camminando;
+        dino_->impostaCamminando(nuovi.camminando);
+    }
+    if (nuovi.boccaAperta != flag_.boccaAperta) {
+        flag_.boccaAperta = nuovi.boccaAperta;
+        dino_->impostaBoccaAperta(nuovi.boccaAperta);
+    }
+    if (nuovi.guarda != flag_.guarda) {
+        flag_.guarda = nuovi.guarda;
+        dino_->impostaGuarda(nuovi.guarda);
+    }
+    if (nuovi.uscita != flag_.uscita) {
+        flag_.uscita = nuovi.uscita;
+        dino_->impostaUscita(nuovi.uscita);
+    }
+}
+
+std::shared_ptr<DinoAnimabile> Dino3DView::scegli(const QString& personaggio,
+                                                  const CaricaPersonaggio& carica) {
+    if (carica) {
+        if (auto caricato = carica(personaggio)) return caricato;
+    }
+    qCDebug(lcCharacters3d).noquote() << "procedural dinosaur for" << personaggio;
+    return DinoSemplice::crea();
+}
+
+Dino3DView::Dino3DView(const QString& personaggio, const CaricaPersonaggio& carica,
+                       Renderizzatore3D* renderizzatore)
+    : coordinator_(scegli(personaggio, carica)), renderizzatore_(renderizzatore) {}
+
+void Dino3DView::cambia(Segnale quale, bool valore, double t) {
+    // The motion this change starts begins at t, not at the next frame.
+    coordinator_.dino()->scena()->avanza(t);
+    FlagFigura f = coordinator_.flag();
+    switch (quale) {
+        case Segnale::camminando:
+            f.camminando = valore;
+            break;
+        case Segnale::boccaAperta:
+            f.boccaAperta = valore;
+            break;
+        case Segnale::guarda:
+            f.guarda = valore;
+            break;
+        case Segnale::uscita:
+            f.uscita = valore;
+            break;
+    }
+    coordinator_.aggiorna(f);
+}
+
+void Dino3DView::disegna(QPainter& p, const QRectF& scatola, double t) {
+    const auto& dino = coordinator_.dino();
+    dino->scena()->avanza(t);
+    if (!renderizzatore_ || scatola.isEmpty()) return;
+    const double rapporto = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QSize pixel(int(std::lround(scatola.width() * rapporto)),
+                      int(std::lround(scatola.height() * rapporto)));
+    const auto camera = dino->camera();
+    if (!camera) return;
+    const QImage immagine = renderizzatore_->disegna(*dino->scena(), *camera, pixel, rapporto);
+    if (immagine.isNull()) return;
+    p.drawImage(scatola, immagine);
+}
+
+CreaFigura creaFigura3D(CaricaPersonaggio carica) {
+    return
+        [carica = std::move(carica)](const QString& personaggio) -> std::unique_ptr<FiguraScena> {
+            auto* r = Renderizzatore3D::condiviso();
+            if (!r) return nullptr;
+            return std::make_unique<Dino3DView>(personaggio, carica, r);
+        };
+}
+
+}  // namespace ciarlino

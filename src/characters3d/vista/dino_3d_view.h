@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "characters3d/dino_animabile.h"
+#include "figura/figura_scena.h"
+
+namespace ciarlino {
+
+class Renderizzatore3D;
+
+// Holds the character a host shows and the four flags last passed on to it (all false at
+// first). `aggiorna` passes on each flag that differs from the stored one, in the order
+// camminando, boccaAperta, guarda, uscita, once per change; equal flags cause no call.
+class Coordinator final {
+public:
+    explicit Coordinator(std::shared_ptr<DinoAnimabile> dino);
+    Q_DISABLE_COPY_MOVE(Coordinator)
+
+    void aggiorna(const FlagFigura& flag);
+    const std::shared_ptr<DinoAnimabile>& dino() const { return dino_; }
+    const FlagFigura& flag() const { return flag_; }
+
+private:
+    std::shared_ptr<DinoAnimabile> dino_;
+    FlagFigura flag_;
+};
+
+// The 3D figure of a scene: one character for the name it is given, its motions driven by the
+// scene's clock, drawn with OpenGL into the scene's box.
+//
+// The character is the loaded one for the name when `carica` yields one, else the procedural
+// dinosaur; it is chosen once, at construction. Before each flag change and each frame the
+// character's actions are advanced to that moment, so a frame depends only on the changes and
+// on t. With no renderer it keeps its state but draws nothing.
+class Dino3DView final : public FiguraScena {
+public:
+    Dino3DView(const QString& personaggio, const CaricaPersonaggio& carica,
+               Renderizzatore3D* renderizzatore);
+    Q_DISABLE_COPY_MOVE(Dino3DView)
+
+    void cambia(Segnale quale, bool valore, double t) override;
+    void disegna(QPainter& p, const QRectF& scatola, double t) override;
+
+    const Coordinator& coordinator() const { return coordinator_; }
+
+    // The character for a name: the loaded one, else a new procedural dinosaur.
+    static std::shared_ptr<DinoAnimabile> scegli(const QString& personaggio,
+                                                 const CaricaPersonaggio& carica);
+
+private:
+    Coordinator coordinator_;
+    Renderizzatore3D* renderizzatore_;
+};
+
+// The program's maker of 3D figures. While no GL context can be had it makes none (the reason
+// is logged once), and the scene shows its flat figure instead.
+CreaFigura creaFigura3D(CaricaPersonaggio carica);
+
+}  // namespace ciarlino

@@ -1,0 +1,21 @@
+# Runs the generator into an empty folder on two threads and compares what it writes, file by
+# file, with the committed characters.
+file(REMOVE_RECURSE ${USCITA})
+execute_process(COMMAND ${GENERATORE} --fili 2 ${USCITA} RESULT_VARIABLE esito)
+if(NOT esito EQUAL 0)
+  message(FATAL_ERROR "the generator failed: ${esito}")
+endif()
+file(GLOB_RECURSE attesi RELATIVE ${ATTESI} ${ATTESI}/*)
+file(GLOB_RECURSE scritti RELATIVE ${USCITA} ${USCITA}/*)
+list(SORT attesi)
+list(SORT scritti)
+if(NOT attesi STREQUAL scritti)
+  message(FATAL_ERROR "different files:\n committed: ${attesi}\n written: ${scritti}")
+endif()
+foreach(f IN LISTS attesi)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${ATTESI}/${f} ${USCITA}/${f}
+    RESULT_VARIABLE diverso)
+  if(NOT diverso EQUAL 0)
+    message(FATAL_ERROR "${f} differs from what the generator writes")
+  endif()
+endforeach()
