@@ -15,6 +15,7 @@
 #include "intake/bus/decodifica.h"
 #include "intake/bus/lettore_sdbus.h"
 #include "intake/bus/log_bus.h"
+#include "intake/bus/osserva_non_disturbare.h"
 #include "intake/bus/voci_desktop.h"
 
 Q_LOGGING_CATEGORY(logBus, "ciarlino.intake.bus", QtInfoMsg)
@@ -89,6 +90,7 @@ class CentroNotificheBus::Impl final {
 public:
     Impl(Scrittore registro, Orologio orologio, QString indirizzo)
         : registro_(std::move(registro)),
+          nonDisturbare_(registro_),
           indirizzo_(std::move(indirizzo)),
           stato_(std::make_shared<StatoAlbero>(std::move(orologio), &nomeDaVoceDesktop)) {
         stato_->chiudi = [this](const NotificaViva& n, std::function<void(bool)> esito) {
@@ -224,6 +226,7 @@ private:
 
         monitor_ = std::move(monitor);
         normale_ = std::move(normale);
+        nonDisturbare_.collega(normale_.get());
         stato_->vive.dimentica();
         ++generazione_;
         for (const QString& nome : {NomiBus::Freedesktop, NomiBus::Gtk}) chiediProprietario(nome);
@@ -291,7 +294,11 @@ private:
             if (!stato_->vive.attendeRisposta(QString::fromUtf8(destinazione), serialRisposta))
                 return;
         }
-        stato_->vive.applica(decodifica(leggiMessaggio(m, true)));
+        const MessaggioBus messaggio = leggiMessaggio(m, true);
+        const EventoBus evento = decodifica(messaggio);
+        // What the desktop keeps quiet never enters the tree.
+        if (nonDisturbare_.silenzia(evento, messaggio)) return;
+        stato_->vive.applica(evento);
     }
 
     void leggiNormale() {
@@ -312,6 +319,8 @@ private:
     }
 
     void chiudiNormale() {
+        // The do-not-disturb observer holds the connection: it lets go first.
+        nonDisturbare_.scollega();
         lascia(osservaNormale_);
         lascia(scriviNormale_);
         scadenzaNormale_.stop();
@@ -333,6 +342,7 @@ private:
     }
 
     void chiudiTutto() {
+        nonDisturbare_.scollega();
         stato_->monitorVivo = false;
         stato_->vive.dimentica();
         lascia(osservaMonitor_);
@@ -354,6 +364,7 @@ private:
         QString motivo;
         const QString indirizzo = indirizzo_.isEmpty() ? indirizzoPredefinito() : indirizzo_;
         normale_ = connetti(indirizzo, false, &motivo);
+        nonDisturbare_.collega(normale_.get());
         if (!normale_) {
             qCDebug(logBus) << "call connection not opened:" << motivo;
             return nullptr;
@@ -523,6 +534,7 @@ private:
     }
 
     Scrittore registro_;
+    OsservaNonDisturbare nonDisturbare_;
     QString indirizzo_;
     std::shared_ptr<StatoAlbero> stato_;
     QObject contesto_;
