@@ -229,7 +229,11 @@ private:
         nonDisturbare_.collega(normale_.get());
         stato_->vive.dimentica();
         ++generazione_;
-        for (const QString& nome : {NomiBus::Freedesktop, NomiBus::Gtk}) chiediProprietario(nome);
+        // Asked and answered now, on the bus itself (never a notification daemon):
+        // the round trip also sends the do-not-disturb questions queued above, so
+        // their answers are in before the first notification.
+        for (const QString& nome : {NomiBus::Freedesktop, NomiBus::Gtk})
+            stato_->vive.impostaProprietario(nome, proprietario(nome));
 
         osservaMonitor_ =
             std::make_unique<QSocketNotifier>(sd_bus_get_fd(monitor_.get()), QSocketNotifier::Read);
@@ -245,22 +249,19 @@ private:
         return true;
     }
 
-    // Asks who owns a well-known name now, without waiting; until the answer the
-    // owner counts as unknown (a call straight to a unique name is then accepted).
-    void chiediProprietario(const QString& nome) {
+    // The unique name that owns a well-known name now (empty: none or unknown).
+    QString proprietario(const QString& nome) {
+        if (!normale_) return {};
+        Errore errore;
+        Messaggio risposta;
         const QByteArray n = nome.toUtf8();
-        const quint64 generazione = generazione_;
-        chiamaConRisposta(
-            NomiBus::Bus, QStringLiteral("/org/freedesktop/DBus"), NomiBus::Bus, "GetNameOwner",
-            [n](sd_bus_message* m) { return sd_bus_message_append(m, "s", n.constData()); },
-            [this, nome, generazione](sd_bus_message* risposta) {
-                const char* unico = nullptr;
-                // An answer from before a reconnection says nothing about this connection.
-                if (generazione != generazione_ || !risposta ||
-                    sd_bus_message_read(risposta, "s", &unico) < 0 || !unico)
-                    return;
-                stato_->vive.impostaProprietario(nome, QString::fromUtf8(unico));
-            });
+        if (sd_bus_call_method(normale_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus", "GetNameOwner", &errore.e, &risposta.m, "s",
+                               n.constData()) < 0)
+            return {};
+        const char* unico = nullptr;
+        if (sd_bus_message_read(risposta.m, "s", &unico) < 0 || !unico) return {};
+        return QString::fromUtf8(unico);
     }
 
     void leggiMonitor() {
