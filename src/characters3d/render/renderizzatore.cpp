@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <vector>
 
 #include "characters3d/categoria.h"
@@ -89,6 +90,17 @@ QVector3D lineare(const QColor& c) {
 
 // A light's contribution at full strength times intensity / 1000.
 QVector3D forza(const Luce& l) { return lineare(l.colore) * float(l.intensita / 1000.0); }
+
+// Segments around for a round shape `raggioPixel` device pixels wide: a polygon of n sides
+// strays r·(1 − cos(π/n)) from its circle, kept under a quarter of a pixel, which the four
+// samples smooth away. A multiple of 4 (a capsule's caps take a quarter each), 8 to 48.
+int segmentiPerRaggio(double raggioPixel) {
+    constexpr double scarto = 0.25;
+    if (!(raggioPixel > scarto)) return 8;
+    const double n = std::numbers::pi / std::acos(1.0 - scarto / raggioPixel);
+    const int quattro = 4 * int(std::ceil(n / 4.0));
+    return std::clamp(quattro, 8, 48);
+}
 
 struct FormaCaricata {
     std::weak_ptr<const DatiMesh> dati;
@@ -374,15 +386,15 @@ QImage Renderizzatore3D::disegna(const Scena& scena, const Nodo& nodoCamera, QSi
             gl->glFrontFace(cosa.mondo.determinant() < 0 ? GL_CW : GL_CCW);
         }
         if (cosa.geometria->tipo() != Geometria::Tipo::mesh && pixelPerUnita > 0) {
-            // A shape a few pixels wide looks the same with fewer segments, and each triangle
-            // costs the software rasterizer alike whatever its size.
+            // Each triangle costs the software rasterizer alike whatever its size, so a shape
+            // gets just the segments that keep its outline within a fraction of a pixel of
+            // the true curve.
             const QMatrix4x4& m = cosa.mondo;
             const double scala =
                 std::max({m.column(0).toVector3D().length(), m.column(1).toVector3D().length(),
                           m.column(2).toVector3D().length()});
             const double raggioPixel = cosa.geometria->raggio() * scala * pixelPerUnita;
-            const int bastano = raggioPixel >= 24 ? 48 : raggioPixel >= 8 ? 24 : 12;
-            dati = cosa.geometria->triangoliCon(bastano);
+            dati = cosa.geometria->triangoliCon(segmentiPerRaggio(raggioPixel));
         }
         if (!dati || dati->parti.empty()) continue;
         FormaCaricata* forma = d_->carica(dati);
