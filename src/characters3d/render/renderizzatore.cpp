@@ -93,13 +93,15 @@ QVector3D forza(const Luce& l) { return lineare(l.colore) * float(l.intensita / 
 
 // Segments around for a round shape `raggioPixel` device pixels wide: a polygon of n sides
 // strays r·(1 − cos(π/n)) from its circle, kept under a quarter of a pixel, which the four
-// samples smooth away. A multiple of 4 (a capsule's caps take a quarter each), 8 to 48.
+// samples smooth away. A few steps only, so that the shapes of a figure share their meshes.
 int segmentiPerRaggio(double raggioPixel) {
     constexpr double scarto = 0.25;
-    if (!(raggioPixel > scarto)) return 8;
+    constexpr int passi[] = {8, 12, 16, 24, 32, 48};
+    if (!(raggioPixel > scarto)) return passi[0];
     const double n = std::numbers::pi / std::acos(1.0 - scarto / raggioPixel);
-    const int quattro = 4 * int(std::ceil(n / 4.0));
-    return std::clamp(quattro, 8, 48);
+    for (int p : passi)
+        if (p >= n) return p;
+    return 48;
 }
 
 struct FormaCaricata {
