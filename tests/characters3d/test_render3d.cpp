@@ -135,6 +135,31 @@ TEST(Render3D, quattroCampioni_bordiSfumati) {
     EXPECT_EQ(quattro.devicePixelRatio(), 2.0);
 }
 
+// Within one slot of the figure's frame rate the last image is drawn again, moved with the box;
+// a new slot, a flag change or a new size draws a new one.
+TEST(Render3D, host_ridisegnaSoloANuovaFasciaCambioODimensione) {
+    auto* r = renderizzatore();
+    ASSERT_NE(r, nullptr);
+    Dino3DView vista(QStringLiteral("dino"), {}, r);
+    const double passo = 1.0 / Dino3DView::fotogrammiAlSecondo;
+    const QImage prima = fotogramma(vista, 0.0, "fascia-0");
+    const QImage ripetuta = fotogramma(vista, passo * 0.6, "fascia-0-ripetuta");
+    EXPECT_EQ(vista.immaginiDisegnate(), 1);
+    EXPECT_EQ(prima, ripetuta);
+    fotogramma(vista, passo * 1.2, "fascia-1");
+    EXPECT_EQ(vista.immaginiDisegnate(), 2);
+    vista.cambia(Segnale::guarda, true, passo * 1.3);
+    fotogramma(vista, passo * 1.4, "fascia-1-guarda");
+    EXPECT_EQ(vista.immaginiDisegnate(), 3);
+    QImage piccola(200, 130, QImage::Format_ARGB32_Premultiplied);
+    piccola.fill(Qt::transparent);
+    {
+        QPainter p(&piccola);
+        vista.disegna(p, QRectF(10, 10, 100, 68), passo * 1.5);
+    }
+    EXPECT_EQ(vista.immaginiDisegnate(), 4);
+}
+
 TEST(Render3D, formeCondivise_caricateUnaVolta) {
     auto* r = renderizzatore();
     ASSERT_NE(r, nullptr);
