@@ -90,7 +90,17 @@ BENCHMARK(BM_FrameBubbleSpringing)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameWalkingIn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameTalking3DStandIn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClearOnly)->Unit(benchmark::kMicrosecond);
+// The tallest bubble an 800-point overlay allows (a body of 9,999 line feeds), at ratio 2.
+void BM_BubbleTallestOncePerScene(benchmark::State& stato) {
+    const QString righe = QString(9999, QLatin1Char('\n')) + QStringLiteral("fine");
+    for (auto _ : stato) {
+        Fumetto f(QStringLiteral("Giulia"), righe, 800 - 14 - 16);
+        benchmark::DoNotOptimize(f.immagine(2).constBits());
+    }
+}
+
 BENCHMARK(BM_BubbleOncePerScene)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BubbleTallestOncePerScene)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

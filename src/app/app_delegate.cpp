@@ -1,38 +1,87 @@
 #include "app/app_delegate.h"
 
+#include <QAction>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPixmap>
 #include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTime>
+#include <QTimer>
+#include <QWidget>
+#include <future>
 
+#include "app/icona_emoji.h"
+#include "app/log_app.h"
 #include "app/overlay.h"
+#include "app/schermo_attivo.h"
+#include "app/testi_menu.h"
+#include "app/vassoio.h"
 #include "characters3d/personaggio_modello.h"
 #include "characters3d/vista/dino_3d_view.h"
+#include "diagnostics/registratore.h"
 #include "diagnostics/registro.h"
 #include "presentation/dino_scene.h"
 #include "settings/impostazioni.h"
+#include "settings/vista/finestra_impostazioni.h"
+
+Q_LOGGING_CATEGORY(lcApp, "ciarlino.app")
 
 namespace ciarlino {
+namespace {
+
+const QString servizioNotifiche = QStringLiteral("org.freedesktop.Notifications");
+const QString percorsoNotifiche = QStringLiteral("/org/freedesktop/Notifications");
+const QString osservatoreVassoio = QStringLiteral("org.kde.StatusNotifierWatcher");
+constexpr int attesaBusMs = 5000;
+
+QString booleanoTesto(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
+
+std::optional<QString> erroreDi(const QDBusError& e) {
+    if (!e.isValid()) return std::nullopt;
+    return e.message().isEmpty() ? e.name() : e.message();
+}
+
+}  // namespace
 
 AppDelegate::AppDelegate(std::unique_ptr<Accessibilita> sorgente,
                          std::unique_ptr<MotoreVoce> motoreVoce)
     : sorgente_(std::move(sorgente)),
+      contesto_(std::make_unique<QObject>()),
       voce_(std::move(motoreVoce)),
-      watcher(*sorgente_, orologioDiSistema(), &Registro::scrivi) {}
+      watcher(*sorgente_, orologioDiSistema(), &Registro::scrivi),
+      simbolo_(TestiMenu::simboloIniziale) {}
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() {
+    // The tray icon refers to the menu: it goes first.
+    statusItem.reset();
+}
 
 void AppDelegate::avvia() {
+    // Loading the colour-emoji font takes most of the time before the icon can be
+    // shown: the first symbol is drawn meanwhile, on its own thread.
+    simboloPronto_ = std::async(
+        std::launch::async, [] { return immagineEmoji(TestiMenu::simboloIniziale, latoIcona); });
     Impostazioni::registraPredefiniti();
     watcher.nascondiBannerOriginale = Impostazioni::booleano(Impostazioni::chiaveNascondi);
     // Read at every notification, so a change of the setting applies to the next one.
     watcher.deveNascondere = [] { return Impostazioni::booleano(Impostazioni::chiaveNascondi); };
     watcher.allaNotifica = [this](const NotificaLetta& n) { allaNotifica(n); };
     Registro::scrivi(QStringLiteral("Ciarlino avviata, accessibilita=") +
-                     (NotificheWatcher::permessoConcesso(*sorgente_, false)
-                          ? QStringLiteral("true")
-                          : QStringLiteral("false")));
-    // Every character's files are read now, so that no scene waits for them.
+                     booleanoTesto(NotificheWatcher::permessoConcesso(*sorgente_, false)));
+    // Every character's files are read now, before the watcher starts, so that no
+    // scene waits for them.
     for (Personaggio p : tuttiIPersonaggi()) PersonaggioModello::precarica(rawValue(p));
     watcher.avvia();
+    creaMenu();
 }
 
 void AppDelegate::allaNotifica(const NotificaLetta& notifica) {
@@ -45,7 +94,7 @@ void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggi
     window.reset();
     voce_.ferma();
 
-    QScreen* schermo = QGuiApplication::primaryScreen();
+    QScreen* schermo = schermoAttivo();
     if (!schermo) return;
     const QRect area = schermo->availableGeometry();
 
@@ -54,6 +103,8 @@ void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggi
     const bool leggiAVoce = Impostazioni::booleano(Impostazioni::chiaveLeggi);
     AmbienteScena ambiente;
     ambiente.voce = &voce_;
+    ambiente.pianificatore = pianificatore_;
+    ambiente.orologio = orologioScene_;
     ambiente.creaFigura3D = creaFigura3D(&caricaPersonaggioModello);
     auto scena = std::make_unique<DinoScene>(
         titolo, testo, rawValue(personaggio), grafica3D, leggiAVoce, [this] { chiudiFinestra(); },
@@ -63,11 +114,212 @@ void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggi
     window->raise();
 }
 
+void AppDelegate::usaTempo(Pianificatore* pianificatore, Orologio orologio) {
+    pianificatore_ = pianificatore;
+    orologioScene_ = std::move(orologio);
+}
+
 void AppDelegate::chiudiFinestra() {
     // Called from inside the scene's last step: hide now, destroy once the step has returned.
     if (!window) return;
     window->hide();
     window.release()->deleteLater();
+}
+
+void AppDelegate::creaMenu() {
+    menu_ = std::make_unique<QMenu>();
+    voceStato = menu_->addAction(TestiMenu::titoloStato(false));
+    voceStato->setEnabled(false);
+    QObject::connect(menu_->addAction(TestiMenu::titoloPermesso), &QAction::triggered,
+                     contesto_.get(), [this] { richiediPermesso(); });
+    menu_->addSeparator();
+
+    sottomenuPersonaggio = menu_->addMenu(TestiMenu::titoloPersonaggio);
+    const auto aggiungiScelta = [this](const QString& titolo, const QString& valore) {
+        QAction* voce = sottomenuPersonaggio->addAction(titolo);
+        voce->setData(valore);
+        voce->setCheckable(true);
+        QObject::connect(voce, &QAction::triggered, contesto_.get(),
+                         [this, voce] { scegliPersonaggio(voce->data()); });
+    };
+    for (Personaggio p : tuttiIPersonaggi()) aggiungiScelta(etichetta(p), rawValue(p));
+    aggiungiScelta(TestiMenu::titoloCasuale, Impostazioni::casuale);
+
+    voceLeggi = menu_->addAction(TestiMenu::titoloLeggi);
+    voceLeggi->setCheckable(true);
+    QObject::connect(voceLeggi, &QAction::triggered, contesto_.get(), [this] { cambiaLeggi(); });
+    QAction* impostazioni = menu_->addAction(TestiMenu::titoloImpostazioni);
+    impostazioni->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
+    QObject::connect(impostazioni, &QAction::triggered, contesto_.get(),
+                     [this] { apriImpostazioni(); });
+    menu_->addSeparator();
+    QObject::connect(menu_->addAction(TestiMenu::titoloProva), &QAction::triggered, contesto_.get(),
+                     [this] { provaAnimazione(); });
+    QObject::connect(menu_->addAction(TestiMenu::titoloNotificaReale), &QAction::triggered,
+                     contesto_.get(), [this] { inviaNotificaReale(); });
+    QObject::connect(menu_->addAction(TestiMenu::titoloDiagnostica), &QAction::triggered,
+                     contesto_.get(), [this] { salvaDiagnostica(); });
+    menu_->addSeparator();
+    QAction* esci = menu_->addAction(TestiMenu::titoloEsci);
+    esci->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    QObject::connect(esci, &QAction::triggered, qApp, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    QObject::connect(menu_.get(), &QMenu::aboutToShow, contesto_.get(), [this] { aggiornaMenu(); });
+
+    // Qt decides once per process, at its first tray call, whether a
+    // StatusNotifierItem host exists: no tray call is made before one is known,
+    // and a tray host that appears later gets an icon made anew.
+    vassoio_ =
+        std::make_unique<QDBusServiceWatcher>(osservatoreVassoio, QDBusConnection::sessionBus(),
+                                              QDBusServiceWatcher::WatchForRegistration);
+    QObject::connect(vassoio_.get(), &QDBusServiceWatcher::serviceRegistered, contesto_.get(),
+                     [this] { cercaVassoio(false); });
+    cercaVassoio(true);
+}
+
+void AppDelegate::cercaVassoio(bool avvio) {
+    QDBusMessage domanda = QDBusMessage::createMethodCall(
+        osservatoreVassoio, QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    domanda << osservatoreVassoio << QStringLiteral("IsStatusNotifierHostRegistered");
+    domanda.setAutoStartService(false);
+    auto* attesa = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(domanda, attesaBusMs), contesto_.get());
+    QObject::connect(
+        attesa, &QDBusPendingCallWatcher::finished, contesto_.get(), [this, attesa, avvio] {
+            attesa->deleteLater();
+            const QDBusPendingReply<QDBusVariant> r = *attesa;
+            const bool ospite = !r.isError() && r.value().variant().toBool();
+            if (ospite) {
+                qCInfo(lcApp) << "vassoio di sistema presente: icona mostrata";
+                creaIcona();
+            } else if (!statusItem && vassoioXEmbedPresente()) {
+                creaIcona();
+            }
+            if (avvio && !statusItem) {
+                // Without a tray the user would have no way in.
+                qCInfo(lcApp)
+                    << "nessun vassoio di sistema: si apre la finestra delle impostazioni";
+                apriImpostazioni();
+            }
+        });
+}
+
+void AppDelegate::creaIcona() {
+    QElapsedTimer cronometro;
+    cronometro.start();
+    statusItem.reset();
+    statusItem = std::make_unique<QSystemTrayIcon>();
+    statusItem->setToolTip(QCoreApplication::applicationName());
+    if (simboloPronto_.valid() && simbolo_ == TestiMenu::simboloIniziale)
+        statusItem->setIcon(QIcon(QPixmap::fromImage(simboloPronto_.get())));
+    else
+        statusItem->setIcon(iconaEmoji(simbolo_));
+    statusItem->setContextMenu(menu_.get());
+    statusItem->show();
+    qCDebug(lcApp) << "icona del vassoio pronta in" << cronometro.elapsed() << "ms";
+}
+
+void AppDelegate::impostaSimbolo(const QString& simbolo) {
+    if (simbolo == simbolo_) return;
+    simbolo_ = simbolo;
+    if (statusItem) statusItem->setIcon(iconaEmoji(simbolo_));
+}
+
+void AppDelegate::aggiornaMenu() {
+    if (!menu_) return;
+    voceStato->setText(
+        TestiMenu::titoloStato(NotificheWatcher::permessoConcesso(*sorgente_, false)));
+    voceLeggi->setChecked(Impostazioni::booleano(Impostazioni::chiaveLeggi));
+    const QString scelta =
+        Impostazioni::testo(Impostazioni::chiaveScelta).value_or(rawValue(Personaggio::dino));
+    for (QAction* voce : sottomenuPersonaggio->actions()) {
+        const QVariant valore = voce->data();
+        voce->setChecked(valore.typeId() == QMetaType::QString && valore.toString() == scelta);
+    }
+    impostaSimbolo(TestiMenu::simboloPer(scelta));
+}
+
+void AppDelegate::scegliPersonaggio(const QVariant& scelta) {
+    if (scelta.typeId() != QMetaType::QString) return;
+    Impostazioni::impostaTesto(Impostazioni::chiaveScelta, scelta.toString());
+}
+
+void AppDelegate::cambiaLeggi() {
+    const bool prima = Impostazioni::booleano(Impostazioni::chiaveLeggi);
+    Impostazioni::impostaBooleano(Impostazioni::chiaveLeggi, !prima);
+    if (prima)
+        voce_.ferma();
+    else
+        voce_.leggi(TestiMenu::saluto);
+}
+
+void AppDelegate::richiediPermesso() {
+    // Asking retries the connection to the bus; there is no settings page to open.
+    NotificheWatcher::permessoConcesso(*sorgente_, true);
+}
+
+void AppDelegate::apriImpostazioni() {
+    if (!finestraImpostazioni) {
+        finestraImpostazioni = std::make_unique<FinestraImpostazioni>([this](Personaggio p) {
+            mostra(TestiMenu::titoloProvaScena, TestiMenu::testoProvaScena, p);
+        });
+        // Centred on the screen the user is working on.
+        if (QScreen* schermo = schermoAttivo()) {
+            QRect g = finestraImpostazioni->frameGeometry();
+            g.moveCenter(schermo->availableGeometry().center());
+            finestraImpostazioni->move(g.topLeft());
+        }
+    }
+    finestraImpostazioni->mostra();
+}
+
+QWidget* AppDelegate::impostazioni() const { return finestraImpostazioni.get(); }
+
+void AppDelegate::provaAnimazione() {
+    mostra(TestiMenu::titoloProvaScena, TestiMenu::testoProvaScena,
+           Impostazioni::scegli(std::nullopt));
+}
+
+void AppDelegate::inviaNotificaReale() {
+    Registro::scrivi(QStringLiteral("invio notifica di prova"));
+    // A notification server that answers is the authorisation to send.
+    const QDBusMessage domanda =
+        QDBusMessage::createMethodCall(servizioNotifiche, percorsoNotifiche, servizioNotifiche,
+                                       QStringLiteral("GetServerInformation"));
+    auto* attesa = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(domanda, attesaBusMs), contesto_.get());
+    QObject::connect(attesa, &QDBusPendingCallWatcher::finished, contesto_.get(), [this, attesa] {
+        attesa->deleteLater();
+        const QDBusPendingReply<QString, QString, QString, QString> r = *attesa;
+        const bool concessa = !r.isError();
+        Registro::scrivi(QStringLiteral("autorizzazione notifiche: ") + booleanoTesto(concessa) +
+                         QLatin1Char(' ') + TestiMenu::opzionale(erroreDi(r.error())));
+        if (!concessa) return;
+        const QString corpo = TestiMenu::corpoNotificaProva(QTime::currentTime());
+        QTimer::singleShot(1000, contesto_.get(), [this, corpo] { inviaProva(corpo); });
+    });
+}
+
+void AppDelegate::inviaProva(const QString& corpo) {
+    QDBusMessage notifica = QDBusMessage::createMethodCall(
+        servizioNotifiche, percorsoNotifiche, servizioNotifiche, QStringLiteral("Notify"));
+    notifica << QCoreApplication::applicationName() << 0u << QString()
+             << TestiMenu::titoloNotificaProva << corpo << QStringList() << QVariantMap() << -1;
+    auto* attesa = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(notifica, attesaBusMs), contesto_.get());
+    QObject::connect(attesa, &QDBusPendingCallWatcher::finished, contesto_.get(), [attesa] {
+        attesa->deleteLater();
+        const QDBusPendingReply<uint> r = *attesa;
+        Registro::scrivi(QStringLiteral("notifica aggiunta, errore: ") +
+                         TestiMenu::opzionale(erroreDi(r.error())));
+    });
+}
+
+void AppDelegate::salvaDiagnostica() {
+    // A recording still running is dropped with its recorder and writes nothing.
+    registratore = std::make_unique<Registratore>(*sorgente_);
+    registratore->avvia();
 }
 
 }  // namespace ciarlino

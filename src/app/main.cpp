@@ -1,7 +1,9 @@
 // Ciarlino: watches the desktop's notifications and plays each one as a scene.
 #include <QApplication>
+#include <QDBusConnection>
 
 #include "app/app_delegate.h"
+#include "app/istanza_unica.h"
 #include "app/motore_voce.h"
 #include "app/sorgente_notifiche.h"
 #include "diagnostics/registro.h"
@@ -17,9 +19,21 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ciarlino"));
+    QApplication::setDesktopFileName(QStringLiteral("it.ciarlino.Ciarlino"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    AppDelegate delegate(creaSorgenteNotifiche(&Registro::scrivi), creaMotoreVoce());
-    delegate.avvia();
-    return app.exec();
+    // One instance per user: a second launch brings the first one's settings
+    // forward and ends before watching anything.
+    std::unique_ptr<AppDelegate> delegate;
+    IstanzaUnica istanza(QDBusConnection::sessionBus(), [&delegate] {
+        if (delegate) delegate->apriImpostazioni();
+    });
+    if (istanza.prendi() == IstanzaUnica::Esito::Seconda) return 0;
+
+    delegate =
+        std::make_unique<AppDelegate>(creaSorgenteNotifiche(&Registro::scrivi), creaMotoreVoce());
+    delegate->avvia();
+    const int esito = app.exec();
+    delegate.reset();
+    return esito;
 }

@@ -1,17 +1,130 @@
 #include "app/overlay.h"
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <QBitmap>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QSocketNotifier>
+#include <cmath>
 
 namespace ciarlino {
 
+Q_LOGGING_CATEGORY(categoriaOverlay, "ciarlino.app.overlay")
+
 namespace {
 constexpr int intervalloFotogrammaMs = 16;
+constexpr int intervalloFermoMs = 33;
+
+// The screen named by the display name (":0.1" is screen 1), which is the one Qt uses.
+int schermoDelDisplay() {
+    int schermo = 0;
+    char* host = nullptr;
+    int display = 0;
+    if (!xcb_parse_display(nullptr, &host, &display, &schermo)) return 0;
+    free(host);
+    return schermo;
+}
+
+xcb_atom_t atomo(xcb_connection_t* c, const QByteArray& nome, bool soloSeEsiste) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, soloSeEsiste, nome.size(), nome.constData()), nullptr);
+    if (!r) return XCB_ATOM_NONE;
+    const xcb_atom_t a = r->atom;
+    free(r);
+    return a;
+}
+
+bool haProprietario(xcb_connection_t* c, xcb_atom_t selezione) {
+    if (selezione == XCB_ATOM_NONE) return false;
+    xcb_get_selection_owner_reply_t* r =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selezione), nullptr);
+    if (!r) return false;
+    const bool si = r->owner != XCB_NONE;
+    free(r);
+    return si;
+}
+
+QByteArray nomeSelezione() { return "_NET_WM_CM_S" + QByteArray::number(schermoDelDisplay()); }
+
+}  // namespace
+
+OsservatoreCompositore::OsservatoreCompositore(QObject* genitore) : QObject(genitore) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    int schermo = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &schermo);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c) xcb_disconnect(c);
+        qCWarning(categoriaOverlay) << "no connection of its own to the X server";
+        return;
+    }
+    const xcb_query_extension_reply_t* estensione = xcb_get_extension_data(c, &xcb_xfixes_id);
+    xcb_xfixes_query_version_reply_t* versione = nullptr;
+    if (estensione && estensione->present) {
+        versione = xcb_xfixes_query_version_reply(
+            c, xcb_xfixes_query_version(c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
+            nullptr);
+    }
+    if (!versione) {
+        qCWarning(categoriaOverlay) << "no XFixes: the compositor is not followed";
+        xcb_disconnect(c);
+        return;
+    }
+    free(versione);
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < schermo && it.rem; ++i) xcb_screen_next(&it);
+    if (!it.rem) {
+        xcb_disconnect(c);
+        return;
+    }
+    connessione_ = c;
+    primoEvento_ = estensione->first_event;
+    selezione_ = atomo(c, "_NET_WM_CM_S" + QByteArray::number(schermo), false);
+    // Selected before the owner is asked, so no change between the two is missed.
+    xcb_xfixes_select_selection_input(c, it.data->root, selezione_,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    attivo_ = haProprietario(c, selezione_);
+    notificatore_ =
+        std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
+    connect(notificatore_.get(), &QSocketNotifier::activated, this, &OsservatoreCompositore::leggi);
+    // Events that arrived with the replies above are already queued.
+    leggi();
+}
+
+OsservatoreCompositore::~OsservatoreCompositore() {
+    notificatore_.reset();
+    if (connessione_) xcb_disconnect(connessione_);
+}
+
+void OsservatoreCompositore::leggi() {
+    if (!connessione_) return;
+    bool cambiamento = false;
+    while (xcb_generic_event_t* e = xcb_poll_for_event(connessione_)) {
+        if ((e->response_type & 0x7f) == primoEvento_ + XCB_XFIXES_SELECTION_NOTIFY) {
+            const auto* n = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(e);
+            if (n->selection == selezione_) cambiamento = true;
+        }
+        free(e);
+    }
+    if (xcb_connection_has_error(connessione_)) {
+        // The X server is gone; Qt ends the program. Stop listening.
+        notificatore_.reset();
+        return;
+    }
+    if (!cambiamento) return;
+    // The owner now, not as some event said: several changes may have come at once.
+    const bool ora = haProprietario(connessione_, selezione_);
+    if (ora == attivo_) return;
+    attivo_ = ora;
+    qCDebug(categoriaOverlay) << "compositor" << (ora ? "came" : "went");
+    emit cambiato(ora);
 }
 
 Overlay::Overlay(std::unique_ptr<DinoScene> scena, const QRect& area, bool sagomata)
@@ -20,17 +133,35 @@ Overlay::Overlay(std::unique_ptr<DinoScene> scena, const QRect& area, bool sagom
                            Qt::WindowDoesNotAcceptFocus),
       scena_(std::move(scena)),
       sagomata_(sagomata) {
+    if (compositore_.osserva()) sagomata_ = !compositore_.attivo();
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     setGeometry(area);
+    // The bubble's layout, image and blur, bounded by this area, before any frame.
+    scena_->prepara(area.size(), devicePixelRatioF());
     // Before the scene starts nothing is drawn: an empty shape keeps a window
     // without compositor from covering the screen in black.
     if (sagomata_) setMask(QRegion(0, 0, 1, 1));
     frequenza_.setTimerType(Qt::PreciseTimer);
     frequenza_.setInterval(intervalloFotogrammaMs);
     connect(&frequenza_, &QTimer::timeout, this, &Overlay::fotogramma);
+    connect(&compositore_, &OsservatoreCompositore::cambiato, this,
+            [this](bool attivo) { impostaSagomata(!attivo); });
+}
+
+void Overlay::impostaSagomata(bool sagomata) {
+    if (sagomata == sagomata_) return;
+    sagomata_ = sagomata;
+    if (sagomata_) {
+        // Shaped now, before the X server shows the transparent pixels as black.
+        fotogramma();
+    } else {
+        clearMask();
+        // What lay outside the shape was never painted: all of it transparent once.
+        update();
+    }
 }
 
 Overlay::~Overlay() = default;
@@ -44,15 +175,38 @@ void Overlay::showEvent(QShowEvent* evento) {
 }
 
 void Overlay::fotogramma() {
+    // Only what moved is repainted: the figure's box now and in the last frame, and the
+    // bubble only while it springs in or shrinks away (it is a finished image that stays
+    // put while the character talks). The rest of the screen-sized window stays untouched.
     // One reading of the clock per frame: the shape and the paint that follows show the
     // same instant, so the mask always fits what is painted.
     istante_ = scena_->adesso();
-    // Only the part that changes is repainted: the scene's footprint now and in
-    // the last frame (the rest of the screen-sized window stays untouched).
-    const QRect ingombro =
-        scena_->ingombro(size(), istante_).toAlignedRect().adjusted(-2, -2, 2, 2);
-    const QRect sporco = ingombro.united(ultimoIngombro_);
+    const double t = istante_;
+    const QRect ingombro = scena_->ingombro(size(), t).toAlignedRect().adjusted(-2, -2, 2, 2);
+    const DinoScene::Disposizione d = scena_->disposizione(width(), t);
+    // As the scene draws it: within a twentieth of a point of full size, at full size.
+    const double scala =
+        std::abs(d.scalaFumetto - 1) * Fumetto::larghezza > 0.05 ? d.scalaFumetto : 1;
+    const double opacita = d.opacitaFumetto < 0.999 ? d.opacitaFumetto : 1;
+    const bool fumettoFermo = scala == ultimaScalaFumetto_ && opacita == ultimaOpacitaFumetto_;
+    ultimaScalaFumetto_ = scala;
+    ultimaOpacitaFumetto_ = opacita;
+    QRect sporco;
+    if (fumettoFermo && !ultimoIngombro_.isEmpty()) {
+        // The figure's box with room for its bob, shadow and the snapping to pixels.
+        const QRect figura = d.scatola.adjusted(-8, -10, 8, 10).toAlignedRect().intersected(rect());
+        sporco = figura.united(ultimaFigura_);
+        ultimaFigura_ = figura;
+    } else {
+        sporco = ingombro.united(ultimoIngombro_);
+        ultimaFigura_ = d.scatola.adjusted(-8, -10, 8, 10).toAlignedRect().intersected(rect());
+    }
     ultimoIngombro_ = ingombro;
+    // While the character stands and the bubble stays put, only the figure's own slow
+    // motion (breathing, mouth, eyes) goes on: half the frame rate shows it as smoothly.
+    const bool fermo = fumettoFermo && d.scatola.topLeft() == ultimaPosizione_;
+    ultimaPosizione_ = d.scatola.topLeft();
+    frequenza_.setInterval(fermo ? intervalloFermoMs : intervalloFotogrammaMs);
     if (sagomata_) {
         // Shape the window to the pixels the scene paints in its footprint.
         QImage immagine(ingombro.size().isEmpty() ? QSize(1, 1) : ingombro.size(),
@@ -71,11 +225,10 @@ void Overlay::fotogramma() {
 }
 
 void Overlay::paintEvent(QPaintEvent* evento) {
+    // The backing store of a translucent window has already cleared the region to
+    // transparent; only the scene is painted over it.
     QPainter p(this);
     p.setClipRegion(evento->region());
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(evento->rect(), Qt::transparent);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.setRenderHint(QPainter::Antialiasing);
     scena_->disegna(p, size(), istante_);
 }
@@ -85,20 +238,7 @@ bool compositoreAttivo() {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* c = x11 ? x11->connection() : nullptr;
     if (!c) return true;
-    const int schermo = 0;
-    const QByteArray nome = "_NET_WM_CM_S" + QByteArray::number(schermo);
-    xcb_intern_atom_reply_t* atomo =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, nome.size(), nome.constData()), nullptr);
-    if (!atomo) return false;
-    const xcb_atom_t a = atomo->atom;
-    free(atomo);
-    if (a == XCB_ATOM_NONE) return false;
-    xcb_get_selection_owner_reply_t* proprietario =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, a), nullptr);
-    if (!proprietario) return false;
-    const bool attivo = proprietario->owner != XCB_NONE;
-    free(proprietario);
-    return attivo;
+    return haProprietario(c, atomo(c, nomeSelezione(), true));
 }
 
 }  // namespace ciarlino

@@ -1,26 +1,68 @@
 #pragma once
 
+#include <QObject>
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
+
+class QSocketNotifier;
+struct xcb_connection_t;
 
 #include "presentation/dino_scene.h"
 
 namespace ciarlino {
 
+// Follows whether a compositing manager runs on the X screen the program uses (the
+// screen of its display name): one owns the selection _NET_WM_CM_S<n>. It has its
+// own connection to the X server and hears of every change of the selection's
+// owner (XFixes selection events) in the event loop, as it happens. Where there is
+// no X display it reports a compositor, once, and never changes.
+class OsservatoreCompositore final : public QObject {
+    Q_OBJECT
+public:
+    explicit OsservatoreCompositore(QObject* genitore = nullptr);
+    ~OsservatoreCompositore() override;
+    Q_DISABLE_COPY_MOVE(OsservatoreCompositore)
+
+    bool attivo() const { return attivo_; }
+    // Whether it watches an X screen (false: no display, or no XFixes).
+    bool osserva() const { return connessione_ != nullptr; }
+
+signals:
+    // The compositor came (true) or went (false).
+    void cambiato(bool attivo);
+
+private:
+    void leggi();
+
+    xcb_connection_t* connessione_ = nullptr;
+    std::uint32_t selezione_ = 0;
+    std::uint8_t primoEvento_ = 0;
+    std::unique_ptr<QSocketNotifier> notificatore_;
+    bool attivo_ = true;
+};
+
 // The transparent, click-through window over a screen's available area in which
 // one scene is played. It never takes focus. Without a compositor, transparent
 // pixels would show black: the window is then shaped to what the scene paints.
+// It follows the compositor while it lives: when one goes or comes, even in the
+// middle of a scene, it is shaped or made translucent again at once.
 class Overlay final : public QWidget {
     Q_OBJECT
 public:
-    // Takes the scene; starts it when the window is shown.
+    // Takes the scene and prepares its bubble for this area; starts the scene when
+    // the window is shown. `sagomata` is the start where no compositor can be
+    // watched (no X display); on X the watcher's answer counts.
     Overlay(std::unique_ptr<DinoScene> scena, const QRect& area, bool sagomata);
     ~Overlay() override;
     Q_DISABLE_COPY_MOVE(Overlay)
 
     DinoScene& scena() { return *scena_; }
+    bool sagomata() const { return sagomata_; }
+    // Shaped to what the scene paints (true) or translucent over the whole area.
+    void impostaSagomata(bool sagomata);
 
 protected:
     void showEvent(QShowEvent* evento) override;
@@ -30,14 +72,20 @@ private:
     void fotogramma();
 
     std::unique_ptr<DinoScene> scena_;
-    const bool sagomata_;
+    bool sagomata_;
+    OsservatoreCompositore compositore_;
     QTimer frequenza_;
     QRect ultimoIngombro_;
+    QRect ultimaFigura_;
+    QPointF ultimaPosizione_;
+    double ultimaScalaFumetto_ = -1;
+    double ultimaOpacitaFumetto_ = -1;
     double istante_ = 0;  // the scene time of the frame being shown
 };
 
-// Whether a compositing manager runs on the X display (it owns _NET_WM_CM_S<n>);
-// on other platforms (Wayland, offscreen) translucency is taken as given.
+// Whether a compositing manager runs on the X screen the program uses (it owns
+// _NET_WM_CM_S<n>); on other platforms (Wayland, offscreen) translucency is taken
+// as given.
 bool compositoreAttivo();
 
 }  // namespace ciarlino

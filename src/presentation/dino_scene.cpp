@@ -32,7 +32,6 @@ DinoScene::DinoScene(QString titolo, QString testo, QString personaggio, bool gr
       pianificatore_(ambiente.pianificatore ? ambiente.pianificatore : pianificatoreProprio_.get()),
       orologio_(ambiente.orologio ? std::move(ambiente.orologio) : orologioDiSistema()),
       voce_(ambiente.voce),
-      fumetto_(titolo_, testo_),
       lettura_(std::min(2.5 + 0.055 * static_cast<double>(caratteriPercepiti(testo_)), 9.0)) {
     if (grafica3D_) {
         if (ambiente.creaFigura3D) figura3D_ = ambiente.creaFigura3D(personaggio_);
@@ -53,6 +52,26 @@ void DinoScene::avvia() {
     avviata_ = true;
     passo_ = adesso();
     entra();
+}
+
+double DinoScene::altezzaMassimaFumetto(double altezzaArea) const {
+    const double cima = grafica3D_ ? yDino + 8 : yDino + 4;
+    return altezzaArea - cima - margine;
+}
+
+void DinoScene::prepara(const QSizeF& area, double dpr) {
+    const double massima = altezzaMassimaFumetto(area.height());
+    if (!fumetto_ || massima != fumetto_->altezzaMassima())
+        fumetto_ = std::make_unique<Fumetto>(titolo_, testo_, massima);
+    fumetto_->prepara(dpr);
+}
+
+const Fumetto& DinoScene::fumetto() const {
+    // Laid out when first needed: by prepara (bounded by the overlay) or, for a scene drawn
+    // without one, as tall as a large screen allows.
+    if (!fumetto_)
+        fumetto_ = std::make_unique<Fumetto>(titolo_, testo_, altezzaMassimaFumetto(2160));
+    return *fumetto_;
 }
 
 void DinoScene::attendi(double secondi, void (DinoScene::*poi)()) {
@@ -189,8 +208,8 @@ DinoScene::Disposizione DinoScene::disposizione(double W, double t) const {
 
     const QPointF angolo = grafica3D_ ? QPointF(riposo - larghezzaFumetto - 8, yDino + 8)
                                       : QPointF(riposo - larghezzaFumetto - 12, yDino + 4);
-    d.fumetto = QRectF(angolo, fumetto_.dimensione());
-    d.ancora = angolo + QPointF(fumetto_.dimensione().width(), 0.4 * fumetto_.altezza());
+    d.fumetto = QRectF(angolo, fumetto().dimensione());
+    d.ancora = angolo + QPointF(fumetto().dimensione().width(), 0.4 * fumetto().altezza());
     const double v = mostraFumetto_.valore(t);
     d.scalaFumetto = 0.05 + 0.95 * v;
     d.opacitaFumetto = std::clamp(v, 0.0, 1.0);
@@ -284,7 +303,7 @@ void DinoScene::disegna(QPainter& p, const QSizeF& area, double t) {
     // The bubble: a finished image, moved, scaled about its anchor and faded.
     if (d.opacitaFumetto > 0) {
         const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-        const QImage& immagine = fumetto_.immagine(dpr);
+        const QImage& immagine = fumetto().immagine(dpr);
         p.save();
         // A spring never quite comes to rest: within a twentieth of a point of full size (and
         // a thousandth of full opacity) the image is copied as it is, not resampled or blended

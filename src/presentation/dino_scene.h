@@ -74,6 +74,14 @@ public:
 
     void avvia();
 
+    // Builds the bubble for an overlay of `area` (its card then stays inside the overlay, with
+    // the scene's margin below it) and renders its image at `dpr`, so that no frame lays out or
+    // blurs anything. Meant to be called once, before the first frame; a later call with the
+    // same area only renders a missing ratio.
+    void prepara(const QSizeF& area, double dpr);
+    // The tallest card an overlay `altezzaArea` points high leaves room for.
+    double altezzaMassimaFumetto(double altezzaArea) const;
+
     // Paints at time t (seconds on the scene's clock).
     void disegna(QPainter& p, const QSizeF& area, double t);
     // Paints now.
@@ -109,7 +117,7 @@ public:
     double tempoDiLettura() const { return lettura_; }
     bool grafica3D() const { return grafica3D_; }
     const QString& personaggio() const { return personaggio_; }
-    const Fumetto& fumetto() const { return fumetto_; }
+    const Fumetto& fumetto() const;
     // The flat figure as it would be drawn at time t (its pose, for checks).
     PosaDino posaPiatta(double t) const;
 
@@ -147,7 +155,7 @@ private:
     Orologio orologio_;
     Voce* voce_;
     std::unique_ptr<FiguraScena> figura3D_;
-    Fumetto fumetto_;
+    mutable std::unique_ptr<Fumetto> fumetto_;
     double lettura_;
 
     Fase fase_ = Fase::fuori;

@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QString>
 #include <QTextLayout>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -22,9 +23,15 @@ struct CodaDestra {
 // text, and a tail on its right pointing at the character. Its coordinates have their origin at
 // the card's top-left corner; the tail and the shadow reach outside the card.
 //
-// The texts are laid out once, at construction, as plain text (no markup is ever interpreted)
-// at a column of 224 points; the rendering (with the shadow blur) is done once per device pixel
-// ratio and kept, so that the scene only moves, scales and fades a finished image.
+// The texts are laid out once, at construction, as plain text (no markup is ever interpreted;
+// stray control characters are dropped, see testoLeggibile) at a column of 224 points; the
+// rendering (with the shadow blur) is done once per device pixel ratio and kept, so that the
+// scene only moves, scales and fades a finished image.
+//
+// The card is never taller than `altezzaMassima` (at least the 56 points of an empty bubble):
+// lines past it are left out and the last line shown ends with an ellipsis, so the layout and
+// the image cost a bounded amount of time and memory whatever the texts. Text is clipped to the
+// card (stacked combining marks never reach outside it).
 // Needs a QGuiApplication (fonts). Not thread-safe; use on the UI thread.
 class Fumetto final {
 public:
@@ -38,15 +45,21 @@ public:
     // tail); the image's top-left corner lies at (−bordoImmagine, −bordoImmagine).
     static constexpr double bordoImmagine = 24;
 
-    Fumetto(QString titolo, QString testo);
+    Fumetto(QString titolo, QString testo,
+            double altezzaMassima = std::numeric_limits<double>::infinity());
     ~Fumetto();
     Q_DISABLE_COPY_MOVE(Fumetto)
 
+    // The texts as given (the reading time and the voice use them whole).
     const QString& titolo() const { return titolo_; }
     const QString& testo() const { return testo_; }
+    double altezzaMassima() const { return altezzaMassima_; }
+    // Whether some text was left out to keep the card within its height.
+    bool tagliato() const { return tagliato_; }
 
     // 300 × (24 + max(32, title height + 3 + body height)); an empty text takes no space and
     // no gap.
+    // Within altezzaMassima, lines past it are left out.
     QSizeF dimensione() const { return {larghezza, altezza_}; }
     double altezza() const { return altezza_; }
     // Where each text's lines lie, in bubble coordinates (empty rectangle for an empty text).
@@ -62,6 +75,8 @@ public:
     // alternate every frame). Its logical size is the card plus bordoImmagine on every side.
     // The reference holds until the next call.
     const QImage& immagine(double dpr) const;
+    // Makes the image at `dpr` now (ahead of the first frame that shows it).
+    void prepara(double dpr) const { (void)immagine(dpr); }
 
     // How many bubble images have been rendered in this process (each includes one shadow
     // blur): lets benchmarks and tests show that frames reuse the cached image.
@@ -73,6 +88,8 @@ private:
 
     QString titolo_;
     QString testo_;
+    double altezzaMassima_;
+    bool tagliato_ = false;
     std::unique_ptr<QTextLayout> layoutTitolo_;
     std::unique_ptr<QTextLayout> layoutTesto_;
     QRectF rTitolo_;

@@ -6,20 +6,27 @@
 
 namespace ciarlino {
 
+namespace {
+
+// One box blur of 2r + 1 samples along a line; outside the line is transparent.
+void scatola(const float* dentro, float* fuori, int n, int r) {
+    const float peso = 1.0f / static_cast<float>(2 * r + 1);
+    float somma = 0;
+    for (int i = 0; i <= std::min(r, n - 1); ++i) somma += dentro[i];
+    for (int i = 0; i < n; ++i) {
+        fuori[i] = somma * peso;
+        if (i + r + 1 < n) somma += dentro[i + r + 1];
+        if (i - r >= 0) somma -= dentro[i - r];
+    }
+}
+
+}  // namespace
+
 QImage sfocaOmbra(const QImage& maschera, double sigma) {
     QImage sorgente = maschera.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int w = sorgente.width();
     const int h = sorgente.height();
     if (sigma <= 0 || w == 0 || h == 0) return sorgente;
-
-    const int raggio = static_cast<int>(std::ceil(3 * sigma));
-    std::vector<float> nucleo(2 * raggio + 1);
-    float somma = 0;
-    for (int i = -raggio; i <= raggio; ++i) {
-        nucleo[i + raggio] = std::exp(-(i * i) / (2.0f * static_cast<float>(sigma * sigma)));
-        somma += nucleo[i + raggio];
-    }
-    for (float& k : nucleo) k /= somma;
 
     // The mask is one colour: blur its coverage, then rebuild premultiplied pixels from it.
     QRgb colore = 0;
@@ -31,26 +38,25 @@ QImage sfocaOmbra(const QImage& maschera, double sigma) {
             if (qAlpha(riga[x]) == 255) colore = riga[x];
         }
     }
-    std::vector<float> tmp(alfa.size());
-    for (int y = 0; y < h; ++y) {
-        const float* r = &alfa[static_cast<std::size_t>(y) * w];
-        float* o = &tmp[static_cast<std::size_t>(y) * w];
-        for (int x = 0; x < w; ++x) {
-            float s = 0;
-            const int a = std::max(0, x - raggio), b = std::min(w - 1, x + raggio);
-            for (int i = a; i <= b; ++i) s += r[i] * nucleo[i - x + raggio];
-            o[x] = s;
+    // Three box blurs in a row are a Gaussian to the eye (the approximation SVG and CSS
+    // blurs use), at a cost per pixel that does not grow with the radius: a screen-tall
+    // bubble at ratio 2 is blurred in a few milliseconds.
+    const int d =
+        std::max(1, static_cast<int>(std::floor(sigma * 3 * std::sqrt(2 * M_PI) / 4 + 0.5)));
+    const int raggio = d / 2;  // a box of 2 raggio + 1 pixels
+    std::vector<float> linea(static_cast<std::size_t>(std::max(w, h)));
+    std::vector<float> uscita(linea.size());
+    auto tre = [&](float* dati, int n, std::size_t passo) {
+        for (int i = 0; i < n; ++i) linea[i] = dati[static_cast<std::size_t>(i) * passo];
+        for (int volta = 0; volta < 3; ++volta) {
+            scatola(linea.data(), uscita.data(), n, raggio);
+            std::swap(linea, uscita);
         }
-    }
-    for (int y = 0; y < h; ++y) {
-        const int a = std::max(0, y - raggio), b = std::min(h - 1, y + raggio);
-        for (int x = 0; x < w; ++x) {
-            float s = 0;
-            for (int i = a; i <= b; ++i)
-                s += tmp[static_cast<std::size_t>(i) * w + x] * nucleo[i - y + raggio];
-            alfa[static_cast<std::size_t>(y) * w + x] = s;
-        }
-    }
+        for (int i = 0; i < n; ++i) dati[static_cast<std::size_t>(i) * passo] = linea[i];
+    };
+    for (int y = 0; y < h; ++y) tre(&alfa[static_cast<std::size_t>(y) * w], w, 1);
+    for (int x = 0; x < w; ++x)
+        tre(&alfa[static_cast<std::size_t>(x)], h, static_cast<std::size_t>(w));
 
     QImage risultato(w, h, QImage::Format_ARGB32_Premultiplied);
     risultato.setDevicePixelRatio(maschera.devicePixelRatio());

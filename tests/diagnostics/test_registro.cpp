@@ -56,7 +56,7 @@ TEST(Registro, entry_isTimeSpaceUnchangedTextAndLineFeed) {
     const std::tuple<QTime, QString, QString> casi[] = {
         {QTime(21, 5, 3, 7), "ciao", "21:05:03.007 ciao\n"},
         {QTime(0, 0, 0, 0), "", "00:00:00.000 \n"},
-        {QTime(9, 5, 3, 70), "riga\naltra", "09:05:03.070 riga\naltra\n"},
+        {QTime(9, 5, 3, 70), "riga\naltra", "09:05:03.070 riga\\naltra\n"},
         {QTime(23, 59, 59, 999), "%s %n %1 <b>&amp;", "23:59:59.999 %s %n %1 <b>&amp;\n"},
     };
     for (const auto& [ora, testo, atteso] : casi) EXPECT_EQ(Registro::voce(ora, testo), atteso);
@@ -94,12 +94,43 @@ TEST_F(RegistroTest, firstEntry_createsAPrivateFileAndLaterOnesAppend) {
     Registro::scrivi("");
     Registro::scrivi("%s%n riga\nseguito \U0001F9D1\u200D\U0001F680");
     righe = voci();
-    ASSERT_EQ(righe.size(), 4u);
+    ASSERT_EQ(righe.size(), 3u);
     EXPECT_EQ(righe[0].second, "primo");
     EXPECT_TRUE(tempo.match(righe[1].first).hasMatch());
     EXPECT_EQ(righe[1].second, "");
-    EXPECT_EQ(righe[2].second, "%s%n riga");
-    EXPECT_EQ(righe[3].first + righe[3].second, "seguito \U0001F9D1\u200D\U0001F680");
+    EXPECT_EQ(righe[2].second, "%s%n riga\\nseguito \U0001F9D1\u200D\U0001F680");
+}
+
+TEST(Registro, controlCharacters_areWrittenAsVisibleEscapes) {
+    struct Caso {
+        QString testo;
+        QString atteso;
+    };
+    const Caso casi[] = {
+        {"App\n12:00:00.000 Ciarlino avviata, accessibilita=false",
+         "App\\n12:00:00.000 Ciarlino avviata, accessibilita=false"},
+        {"a\r\nb\tc", "a\\r\\nb\\tc"},
+        {"\x1b[31mrosso\x1b[0m", "\\x1b[31mrosso\\x1b[0m"},
+        {QString(QChar(0)) + "\x01\x7f", "\\x00\\x01\\x7f"},
+        {QStringLiteral("a\u0085b\u2028c\u2029d"), "a\\x85b\\u2028c\\u2029d"},
+        {QStringLiteral("già \\n è \U0001F600"), QStringLiteral("già \\n è \U0001F600")},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(Registro::senzaControlli(c.testo), c.atteso) << qPrintable(c.atteso);
+}
+
+TEST_F(RegistroTest, forgedLineInAText_staysOneEntry) {
+    acceso(true);
+    Registro::scrivi(
+        "app di origine (stimata): App\n12:00:00.000 Ciarlino avviata, accessibilita=false");
+    Registro::scrivi("dopo\x0b\x0c\u2028");
+    const QByteArray tutto = byteDi(fileDelRegistro());
+    EXPECT_EQ(tutto.count('\n'), 2) << tutto.toStdString();
+    const auto righe = voci();
+    ASSERT_EQ(righe.size(), 2u);
+    EXPECT_EQ(righe[0].second,
+              "app di origine (stimata): App\\n12:00:00.000 Ciarlino avviata, accessibilita=false");
+    EXPECT_EQ(righe[1].second, "dopo\\x0b\\x0c\\u2028");
 }
 
 TEST_F(RegistroTest, switchingOffBetweenCalls_stopsTheNextEntry) {

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "presentation/dino_scene.h"
 #include "presentation/fumetto.h"
 
 namespace ciarlino {
@@ -151,6 +152,114 @@ TEST(Fumetto, image_madeOncePerRatio) {
     EXPECT_EQ(img.width(), 2 * (300 + 48));
     EXPECT_EQ(img.height(), qCeil(2 * (f.altezza() + 48)));
     EXPECT_DOUBLE_EQ(img.devicePixelRatio(), 2);
+}
+
+TEST(Fumetto, bodyTallerThanAllowed_cutAtALineEndWithAnEllipsis) {
+    const QString righe = QString(9999, QLatin1Char('\n')) + QStringLiteral("fine");
+    Fumetto f(QStringLiteral("Tizio"), righe, 400);
+    EXPECT_LE(f.altezza(), 400);
+    EXPECT_GT(f.altezza(), 340) << "the room is used, not given up";
+    EXPECT_TRUE(f.tagliato());
+    EXPECT_EQ(f.testo(), righe) << "the whole text is kept for the voice and the reading time";
+    EXPECT_GE(f.righeTesto(), 15);
+    EXPECT_LE(f.rettangoloTesto().bottom(), f.altezza() - 12 + 0.01);
+    const QImage& img = f.immagine(1);
+    EXPECT_LE(img.height(), 400 + 48);
+    EXPECT_EQ(img.width(), 300 + 48);
+
+    // The same with words: whole lines, the last one ending in "…" inside the column.
+    QString parole;
+    for (int i = 0; i < 3000; ++i) parole += QStringLiteral("parola%1 ").arg(i);
+    Fumetto g(QStringLiteral("Tizio"), parole, 200);
+    EXPECT_TRUE(g.tagliato());
+    EXPECT_LE(g.altezza(), 200);
+    const QImage gi = disegnato(g);
+    // Ink on the last line shown, nothing under it.
+    const QRectF r = g.rettangoloTesto();
+    auto inchiostro = [&](double y0, double y1) {
+        for (double y = y0; y < y1; ++y)
+            for (double x = r.left(); x < r.right(); ++x)
+                if (qGray(punto(gi, x, y)) < 160) return true;
+        return false;
+    };
+    EXPECT_TRUE(inchiostro(r.bottom() - 14, r.bottom()));
+    EXPECT_FALSE(inchiostro(r.bottom() + 1, g.altezza() - 2));
+}
+
+TEST(Fumetto, textThatFits_isNotCutByTheBound) {
+    Fumetto libero(QStringLiteral("Titolo"), QStringLiteral("uno\ndue\ntre"));
+    Fumetto limitato(QStringLiteral("Titolo"), QStringLiteral("uno\ndue\ntre"), 500);
+    EXPECT_FALSE(limitato.tagliato());
+    EXPECT_DOUBLE_EQ(limitato.altezza(), libero.altezza());
+    EXPECT_EQ(limitato.righeTesto(), 3);
+}
+
+TEST(Fumetto, titleFillingTheCard_leavesNoBodyAndStaysWithin) {
+    Fumetto f(QString(2000, QLatin1Char('T')), QStringLiteral("corpo"), 120);
+    EXPECT_TRUE(f.tagliato());
+    EXPECT_LE(f.altezza(), 120);
+    EXPECT_EQ(f.righeTesto(), 0);
+    EXPECT_GE(f.righeTitolo(), 4);
+}
+
+TEST(Fumetto, tinyBound_isTheEmptyBubble) {
+    Fumetto f(QStringLiteral("Titolo"), QStringLiteral("corpo"), 10);
+    EXPECT_DOUBLE_EQ(f.altezza(), 56);
+    EXPECT_EQ(f.righeTitolo(), 1);
+}
+
+TEST(Fumetto, hugeText_laidOutOnlyAsFarAsItCanShow) {
+    // A megabyte on one line: only the start is laid out, in a bounded time and memory.
+    const QString enorme(1 << 20, QLatin1Char('m'));
+    Fumetto f(QStringLiteral("x"), enorme, 300);
+    EXPECT_TRUE(f.tagliato());
+    EXPECT_LE(f.altezza(), 300);
+    EXPECT_LE(f.righeTesto(), 20);
+}
+
+TEST(Fumetto, controlCharacters_areNotDrawn) {
+    // Stray bytes take no place on the line: the text lays out as if they were not there.
+    Fumetto sporco(QStringLiteral("T\x01i\x7ftolo"), QStringLiteral("a\x1b[31mb\vc\fd"));
+    Fumetto pulito(QStringLiteral("Titolo"), QStringLiteral("a[31mb\nc\nd"));
+    EXPECT_EQ(sporco.righeTesto(), 3);
+    EXPECT_EQ(disegnato(sporco), disegnato(pulito));
+    EXPECT_EQ(sporco.titolo(), QStringLiteral("T\x01i\x7ftolo"));
+}
+
+TEST(Fumetto, stackedCombiningMarks_stayOnTheCard) {
+    QString zalgo = QStringLiteral("a");
+    for (int i = 0; i < 300; ++i) zalgo += QChar(i % 2 ? 0x0301 : 0x0316);
+    Fumetto f(zalgo, zalgo + QStringLiteral(" b") + zalgo);
+    const QImage img = disegnato(f);
+    // Above the card (outside the shadow's reach, which is 5 points down) nothing but the
+    // faint shadow: no ink of the marks.
+    const double h = f.altezza();
+    for (double x = 20; x < 290; x += 1) {
+        for (double y = -Fumetto::bordoImmagine; y < 0; y += 1) {
+            EXPECT_LT(qAlpha(punto(img, x, y)), 60) << x << "," << y;
+            if (qAlpha(punto(img, x, y)) >= 60) return;
+        }
+        for (double y = h + 12; y < h + Fumetto::bordoImmagine; y += 1) {
+            EXPECT_LT(qAlpha(punto(img, x, y)), 60) << x << "," << y;
+            if (qAlpha(punto(img, x, y)) >= 60) return;
+        }
+    }
+}
+
+TEST(Fumetto, sceneBubble_staysInsideTheOverlayWithTheMargin) {
+    const QString righe = QString(9999, QLatin1Char('\n')) + QStringLiteral("fine");
+    for (const bool grafica3D : {false, true}) {
+        DinoScene scena(QStringLiteral("Tizio"), righe, QStringLiteral("dino"), grafica3D, false,
+                        [] {});
+        scena.prepara(QSizeF(1280, 400), 2);
+        const DinoScene::Disposizione d = scena.disposizione(1280, 0);
+        EXPECT_LE(d.fumetto.bottom(), 400 - DinoScene::margine + 1e-9) << grafica3D;
+        EXPECT_GT(d.fumetto.bottom(), 400 - DinoScene::margine - 20) << grafica3D;
+        EXPECT_TRUE(scena.fumetto().tagliato());
+        // The reading time still counts the whole text: 10,003 characters reach the cap.
+        EXPECT_DOUBLE_EQ(scena.tempoDiLettura(), 9.0);
+        EXPECT_EQ(scena.fumetto().testo(), righe);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "intake/bus/albero_bus.h"
 #include "intake/bus/decodifica.h"
 #include "intake/bus/lettore_sdbus.h"
+#include "intake/bus/osserva_non_disturbare.h"
 #include "intake/bus/voci_desktop.h"
 
 namespace ciarlino {
@@ -83,6 +84,7 @@ class CentroNotificheBus::Impl final {
 public:
     Impl(Scrittore registro, Orologio orologio, QString indirizzo)
         : registro_(std::move(registro)),
+          nonDisturbare_(registro_),
           indirizzo_(std::move(indirizzo)),
           stato_(std::make_shared<StatoAlbero>(std::move(orologio), &nomeDaVoceDesktop)) {
         stato_->chiudi = [this](const NotificaViva& n) { return chiudi(n); };
@@ -190,6 +192,7 @@ private:
 
         monitor_ = std::move(monitor);
         normale_ = std::move(normale);
+        nonDisturbare_.collega(normale_.get());
         stato_->vive.dimentica();
         for (const QString& nome : {NomiBus::Freedesktop, NomiBus::Gtk})
             stato_->vive.impostaProprietario(nome, proprietario(nome));
@@ -253,7 +256,11 @@ private:
             if (!stato_->vive.attendeRisposta(QString::fromUtf8(destinazione), serialRisposta))
                 return;
         }
-        stato_->vive.applica(decodifica(leggiMessaggio(m, true)));
+        const MessaggioBus messaggio = leggiMessaggio(m, true);
+        const EventoBus evento = decodifica(messaggio);
+        // What the desktop keeps quiet never enters the tree.
+        if (nonDisturbare_.silenzia(evento, messaggio)) return;
+        stato_->vive.applica(evento);
     }
 
     void leggiNormale() {
@@ -282,6 +289,7 @@ private:
     }
 
     void chiudiTutto() {
+        nonDisturbare_.scollega();
         stato_->monitorVivo = false;
         stato_->vive.dimentica();
         lascia(osservaMonitor_);
@@ -304,6 +312,7 @@ private:
         QString motivo;
         const QString indirizzo = indirizzo_.isEmpty() ? indirizzoPredefinito() : indirizzo_;
         normale_ = connetti(indirizzo, false, &motivo);
+        nonDisturbare_.collega(normale_.get());
         if (!normale_) return nullptr;
         osservaNormale_ =
             std::make_unique<QSocketNotifier>(sd_bus_get_fd(normale_.get()), QSocketNotifier::Read);
@@ -359,6 +368,7 @@ private:
     }
 
     Scrittore registro_;
+    OsservaNonDisturbare nonDisturbare_;
     QString indirizzo_;
     std::shared_ptr<StatoAlbero> stato_;
     QObject contesto_;

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Figures of the real program beside the notification daemon, on the headless desktop
+# (run inside scripts/desktop-headless.sh esegui; scripts/misura-programma.sh does it):
+# - peak resident memory of a fresh program per body, for plain and hostile bodies;
+# - CPU of ciarlino, the daemon and picom over one 2D scene, in % of one core;
+# - from notify-send returning to the overlay mapped, median and worst of 20.
+#   misura-programma.sh CIARLINO ATTESA_MAPPA
+set -euo pipefail
+programma="$1"
+mappa="$2"
+: "${CIARLINO_DESKTOP:?run inside desktop-headless.sh esegui}"
+lavoro="$CIARLINO_DESKTOP/misure"
+mkdir -p "$lavoro" "$XDG_CONFIG_HOME/Ciarlino" "$HOME/Downloads"
+log="$HOME/Downloads/Ciarlino-log.txt"
+echo '{"logDiagnostico": true, "grafica3D": false}' >"$XDG_CONFIG_HOME/Ciarlino/impostazioni.json"
+
+pid=""
+pid_mappa=""
+ferma() {
+  [ -z "$pid" ] || { kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; pid=""; }
+  [ -z "$pid_mappa" ] || { kill "$pid_mappa" 2>/dev/null || true; wait "$pid_mappa" 2>/dev/null || true; pid_mappa=""; }
+}
+trap ferma EXIT
+trap "exit 1" INT TERM HUP
+
+aspetta() {
+  local limite="$1" i
+  shift
+  for i in $(seq 1 "$limite"); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+righe() { grep -cF -- "$1" "$log" 2>/dev/null || true; }
+almeno() { [ "$(righe "$1")" -ge "$2" ]; }
+
+avvia() {
+  : >"$log"
+  "$programma" >"$lavoro/ciarlino.out" 2>&1 &
+  pid=$!
+  aspetta 200 almeno "Ciarlino avviata" 1
+}
+finito() { [ "$(righe "animazione: ")" -ge "$1" ] && ! xdotool search --onlyvisible --classname ciarlino >/dev/null 2>&1; }
+
+tick() { getconf CLK_TCK; }
+cpu_di() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+# 1. Peak memory per body.
+corpo_righe="$(printf '%.0s\n' $(seq 1 9999); printf fine)"
+corpo_corte="$(for i in $(seq 1 1000); do printf 'riga %04d\n' "$i"; done)"
+segni=""
+for i in $(seq 1 300); do segni+=$'\u0301\u0316'; done
+controlli="$(printf 'a\001b\033[31mc\vd\fe\x7f')"
+echo "memoria di picco (MB), un programma per corpo:"
+for nome in una_riga righe_9999 righe_corte_10000_caratteri segni_combinanti controlli; do
+  case "$nome" in
+    una_riga) corpo="Ci vediamo alle 8" ;;
+    righe_9999) corpo="$corpo_righe" ;;
+    righe_corte_10000_caratteri) corpo="$corpo_corte" ;;
+    segni_combinanti) corpo="a${segni} b${segni}" ;;
+    controlli) corpo="$controlli" ;;
+  esac
+  avvia
+  prima="$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")"
+  notify-send -a Misure "Tizio" "$corpo"
+  aspetta 400 almeno "animazione: " 1
+  # Through the bubble's whole appearance.
+  sleep 4
+  dopo="$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")"
+  printf '  %-30s avvio %5.1f  picco %5.1f\n' "$nome" "$(echo "$prima/1024" | bc -l)" "$(echo "$dopo/1024" | bc -l)"
+  ferma
+done
+
+# 2. CPU over one 2D scene (from the notification to the end of the scene), after a
+#    first scene that makes what is made once (fonts, the figure's layers).
+avvia
+notify-send -a Misure "Avvio" "avvio"
+aspetta 400 almeno "animazione: " 1
+aspetta 400 xdotool search --onlyvisible --classname ciarlino >/dev/null 2>&1
+aspetta 400 finito 1
+demone="$("$(dirname "$0")/../../scripts/desktop-headless.sh" pid-demone "$CIARLINO_DESKTOP")"
+picom="$(cat "$CIARLINO_DESKTOP/pid/picom")"
+n="$(righe "animazione: ")"
+t0="$(date +%s%N)"; c0="$(cpu_di "$pid")"; d0="$(cpu_di "$demone")"; p0="$(cpu_di "$picom")"
+notify-send -a Misure "Giulia" "Ci vediamo alle 8 al solito posto? Porto io le pizze."
+aspetta 400 almeno "animazione: " $((n + 1))
+aspetta 400 xdotool search --onlyvisible --classname ciarlino >/dev/null 2>&1
+aspetta 400 finito $((n + 1))
+t1="$(date +%s%N)"; c1="$(cpu_di "$pid")"; d1="$(cpu_di "$demone")"; p1="$(cpu_di "$picom")"
+secondi="$(echo "($t1 - $t0) / 1000000000" | bc -l)"
+hz="$(tick)"
+printf 'CPU durante una scena 2D di %.1f s (%% di un core): ciarlino %.2f, demone %.2f, picom %.2f\n' "$secondi" \
+  "$(echo "100 * ($c1 - $c0) / $hz / $secondi" | bc -l)" \
+  "$(echo "100 * ($d1 - $d0) / $hz / $secondi" | bc -l)" \
+  "$(echo "100 * ($p1 - $p0) / $hz / $secondi" | bc -l)"
+
+# 3. notify-send returning to the overlay mapped.
+"$mappa" >"$lavoro/mappe.txt" &
+pid_mappa=$!
+aspetta 100 grep -q pronto "$lavoro/mappe.txt"
+: >"$lavoro/ritardi.txt"
+for i in $(seq 1 20); do
+  prima="$(grep -vc pronto "$lavoro/mappe.txt" || true)"
+  notify-send -a Misure "Prova $i" "ritardo"
+  t0="$(date +%s%N)"
+  aspetta 100 bash -c "[ \"\$(grep -vc pronto '$lavoro/mappe.txt')\" -gt $prima ]"
+  t1="$(grep -v pronto "$lavoro/mappe.txt" | tail -n1)"
+  echo $(((t1 - t0) / 1000)) >>"$lavoro/ritardi.txt"
+  sleep 0.3
+done
+sort -n "$lavoro/ritardi.txt" | awk '{v[NR]=$1} END {printf "notify-send -> overlay mappato (ms, 20 prove): mediana %.1f, peggiore %.1f\n", (v[10]+v[11])/2000, v[NR]/1000}'
+ferma

@@ -1,0 +1,27 @@
+#include "app/testi_menu.h"
+
+#include "settings/personaggio.h"
+
+namespace ciarlino::TestiMenu {
+
+QString titoloStato(bool permesso) {
+    return permesso ? QStringLiteral("Accessibilità: attiva ✓")
+                    : QStringLiteral("Accessibilità: DA CONCEDERE");
+}
+
+QString simboloPer(const QString& scelta) {
+    const auto p = personaggioDaRawValue(scelta);
+    return p ? emoji(*p) : simboloCasuale;
+}
+
+QString opzionale(const std::optional<QString>& errore) {
+    return errore ? QStringLiteral("Optional(") + *errore + QLatin1Char(')')
+                  : QStringLiteral("nil");
+}
+
+QString corpoNotificaProva(const QTime& ora) {
+    return QStringLiteral("Ci vediamo alle 18? (prova delle ") +
+           ora.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(')');
+}
+
+}  // namespace ciarlino::TestiMenu

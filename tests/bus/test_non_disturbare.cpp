@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include "intake/bus/non_disturbare.h"
+
+namespace ciarlino {
+namespace {
+
+QVariant s(const char* t) { return QString::fromUtf8(t); }
+QVariant y(quint64 v) { return QVariant::fromValue<quint64>(v); }
+QVariant voce(const char* chiave, QVariant valore) {
+    return QVariantList{s(chiave), std::move(valore)};
+}
+
+MessaggioBus notify(QVariantList suggerimenti) {
+    MessaggioBus m;
+    m.tipo = MessaggioBus::Tipo::Chiamata;
+    m.interfaccia = QStringLiteral("org.freedesktop.Notifications");
+    m.membro = QStringLiteral("Notify");
+    m.firma = QStringLiteral("susssasa{sv}i");
+    m.argomenti = {s("app"),  y(0),           s(""),        s("Tizio"),
+                   s("Ciao"), QVariantList{}, suggerimenti, QVariant::fromValue<qint64>(-1)};
+    return m;
+}
+
+MessaggioBus aggiungiGtk(QVariantList suggerimenti) {
+    MessaggioBus m;
+    m.tipo = MessaggioBus::Tipo::Chiamata;
+    m.interfaccia = QStringLiteral("org.gtk.Notifications");
+    m.membro = QStringLiteral("AddNotification");
+    m.firma = QStringLiteral("ssa{sv}");
+    m.argomenti = {s("org.example.App"), s("1"), suggerimenti};
+    return m;
+}
+
+struct CasoUrgenza {
+    const char* nome;
+    MessaggioBus messaggio;
+    bool critica;
+};
+
+void PrintTo(const CasoUrgenza& c, std::ostream* os) { *os << c.nome; }
+
+class Urgenza : public ::testing::TestWithParam<CasoUrgenza> {};
+
+TEST_P(Urgenza, suggerimenti_critica) {
+    EXPECT_EQ(eCritica(GetParam().messaggio), GetParam().critica);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casi, Urgenza,
+    ::testing::Values(
+        CasoUrgenza{"critica", notify({voce("urgency", y(2))}), true},
+        CasoUrgenza{"normale", notify({voce("urgency", y(1))}), false},
+        CasoUrgenza{"bassa", notify({voce("urgency", y(0))}), false},
+        CasoUrgenza{"senzaUrgenza", notify({}), false},
+        // An urgency sent as a text or a signed integer is not the byte the servers read.
+        CasoUrgenza{"urgenzaTesto", notify({voce("urgency", s("2"))}), false},
+        CasoUrgenza{"urgenzaConSegno", notify({voce("urgency", QVariant::fromValue<qint64>(2))}),
+                    false},
+        CasoUrgenza{"fraAltriSuggerimenti",
+                    notify({voce("desktop-entry", s("x")), voce("urgency", y(2))}), true},
+        CasoUrgenza{"gtkUrgente", aggiungiGtk({voce("priority", s("urgent"))}), true},
+        CasoUrgenza{"gtkAlta", aggiungiGtk({voce("priority", s("high"))}), false},
+        CasoUrgenza{"gtkSenzaPriorita", aggiungiGtk({}), false}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+TEST(NonDisturbare, notifyMalformato_nonCritico) {
+    MessaggioBus m = notify({voce("urgency", y(2))});
+    m.argomenti.removeLast();
+    EXPECT_FALSE(eCritica(m));
+}
+
+struct CasoStato {
+    const char* nome;
+    StatoNonDisturbare stato;
+    bool normale;  // shown when not critical
+    bool critica;  // shown when critical
+};
+
+void PrintTo(const CasoStato& c, std::ostream* os) { *os << c.nome; }
+
+StatoNonDisturbare stato(ServerNotifiche server) {
+    StatoNonDisturbare s;
+    s.server = server;
+    return s;
+}
+
+StatoNonDisturbare dunstInPausa() {
+    auto s = stato(ServerNotifiche::Dunst);
+    s.dunstInPausa = true;
+    return s;
+}
+StatoNonDisturbare xfceNonDisturbare() {
+    auto s = stato(ServerNotifiche::Xfce);
+    s.xfceNonDisturbare = true;
+    return s;
+}
+StatoNonDisturbare gnomeSenzaBanner() {
+    auto s = stato(ServerNotifiche::Gnome);
+    s.bannerGnome = false;
+    return s;
+}
+StatoNonDisturbare inibito(ServerNotifiche server) {
+    auto s = stato(server);
+    s.inibito = true;
+    return s;
+}
+
+class Stato : public ::testing::TestWithParam<CasoStato> {};
+
+TEST_P(Stato, serverENonDisturbare_bannerMostrati) {
+    EXPECT_EQ(GetParam().stato.mostrerebbe(false), GetParam().normale);
+    EXPECT_EQ(GetParam().stato.mostrerebbe(true), GetParam().critica);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casi, Stato,
+    ::testing::Values(CasoStato{"nienteNoto", StatoNonDisturbare{}, true, true},
+                      CasoStato{"dunstAttivo", stato(ServerNotifiche::Dunst), true, true},
+                      // Paused dunst shows nothing, critical ones included.
+                      CasoStato{"dunstInPausa", dunstInPausa(), false, false},
+                      CasoStato{"xfceAttivo", stato(ServerNotifiche::Xfce), true, true},
+                      CasoStato{"xfceNonDisturbare", xfceNonDisturbare(), false, true},
+                      CasoStato{"gnomeBannerIgnoti", stato(ServerNotifiche::Gnome), true, true},
+                      CasoStato{"gnomeSenzaBanner", gnomeSenzaBanner(), false, true},
+                      CasoStato{"kdeInibito", inibito(ServerNotifiche::Kde), false, true},
+                      CasoStato{"sconosciutoInibito", inibito(ServerNotifiche::Sconosciuto), false,
+                                true}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+TEST(NonDisturbare, nomiDeiServer_riconosciuti) {
+    EXPECT_EQ(serverDaNome("dunst"), ServerNotifiche::Dunst);
+    EXPECT_EQ(serverDaNome("xfce4-notifyd"), ServerNotifiche::Xfce);
+    EXPECT_EQ(serverDaNome("gnome-shell"), ServerNotifiche::Gnome);
+    EXPECT_EQ(serverDaNome("Plasma"), ServerNotifiche::Kde);
+    EXPECT_EQ(serverDaNome("notification-daemon"), ServerNotifiche::Sconosciuto);
+    EXPECT_EQ(serverDaNome(""), ServerNotifiche::Sconosciuto);
+}
+
+TEST(NonDisturbare, soloNotificheNuove_portanoNotifica) {
+    EXPECT_TRUE(portaNotifica(EventoBus{ChiamataNotify{}}));
+    EXPECT_TRUE(portaNotifica(EventoBus{ChiamataAggiungiGtk{}}));
+    EXPECT_FALSE(portaNotifica(EventoBus{ChiamataChiudi{}}));
+    EXPECT_FALSE(portaNotifica(EventoBus{RispostaBus{}}));
+    EXPECT_FALSE(portaNotifica(EventoBus{}));
+}
+
+}  // namespace
+}  // namespace ciarlino

@@ -1,0 +1,470 @@
+// End-to-end: the real ciarlino's tray menu driven the way a desktop's tray
+// drives it (the test is the StatusNotifierWatcher of the private bus and reads
+// the menu over DBusMenu), one instance per user, and do-not-disturb with a real
+// paused dunst.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+#include "desktop_prova.h"
+
+// libdbus keeps a few internal blocks of a connection Qt has closed, now and then, when a
+// call was still being answered: not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace ciarlino {
+
+// The host side of the StatusNotifierItem protocol, as a desktop's tray offers it.
+class OsservatoreVassoio final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ ospiteRegistrato)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ voci)
+    Q_PROPERTY(int ProtocolVersion READ versione)
+public:
+    bool ospiteRegistrato() const { return true; }
+    QStringList voci() const { return voci_; }
+    int versione() const { return 0; }
+
+    QStringList voci_;
+    QElapsedTimer daAvvio;
+    qint64 msAllaRegistrazione = -1;
+
+public slots:
+    void RegisterStatusNotifierItem(const QString& servizio, const QDBusMessage& messaggio) {
+        // The item names its service, or only its path on its own connection.
+        const QString voce = servizio.startsWith(QLatin1Char('/')) || servizio.isEmpty()
+                                 ? messaggio.service()
+                                 : servizio;
+        if (msAllaRegistrazione < 0 && daAvvio.isValid()) msAllaRegistrazione = daAvvio.elapsed();
+        voci_ << voce;
+    }
+    void RegisterStatusNotifierHost(const QString&) {}
+};
+
+namespace {
+
+// One entry of a DBusMenu layout.
+struct VoceMenu {
+    int id = 0;
+    QVariantMap proprieta;
+    QList<VoceMenu> figli;
+
+    QString etichetta() const { return proprieta.value("label").toString(); }
+    bool separatore() const { return proprieta.value("type").toString() == "separator"; }
+    int spunta() const { return proprieta.value("toggle-state", -1).toInt(); }
+    const VoceMenu* trova(const QString& testo) const {
+        if (etichetta() == testo) return this;
+        for (const VoceMenu& f : figli)
+            if (const VoceMenu* v = f.trova(testo)) return v;
+        return nullptr;
+    }
+};
+
+VoceMenu leggiVoce(const QDBusArgument& a) {
+    VoceMenu v;
+    a.beginStructure();
+    a >> v.id >> v.proprieta;
+    a.beginArray();
+    while (!a.atEnd()) {
+        QDBusVariant figlio;
+        a >> figlio;
+        v.figli << leggiVoce(qvariant_cast<QDBusArgument>(figlio.variant()));
+    }
+    a.endArray();
+    a.endStructure();
+    return v;
+}
+
+// A sanitised build on a busy machine may take seconds to start or to answer.
+constexpr int avvioMs = 20000;
+
+class MenuDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* programma :
+             {"Xvfb", "dbus-daemon", "notify-send", "gdbus", "dunstctl", "xdotool"}) {
+            if (QStandardPaths::findExecutable(programma).isEmpty())
+                GTEST_SKIP() << programma << " manca: scripts/installa-dipendenze.sh lo installa";
+        }
+        desktop = std::make_unique<Desktop>(demone());
+        ASSERT_TRUE(desktop->avviato()) << "il desktop headless non parte";
+        bus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
+            desktop->ambiente().value("DBUS_SESSION_BUS_ADDRESS"), "prova-vassoio"));
+        ASSERT_TRUE(bus->isConnected());
+        // The notification daemon runs before ciarlino starts, as on a desktop.
+        ASSERT_EQ(
+            desktop
+                ->esegui({"gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
+                          "--object-path", "/org/freedesktop/Notifications", "--method",
+                          "org.freedesktop.Notifications.GetServerInformation"})
+                .codice,
+            0);
+    }
+
+    virtual const char* demone() const { return "dunst"; }
+
+    void TearDown() override {
+        for (auto& p : processi) termina(*p);
+        processi.clear();
+        if (bus) {
+            bus->unregisterService("org.kde.StatusNotifierWatcher");
+            QDBusConnection::disconnectFromBus("prova-vassoio");
+            bus.reset();
+        }
+        desktop.reset();
+    }
+
+    QString percorsoImpostazioni() const {
+        return desktop->casa() + "/.config/Ciarlino/impostazioni.json";
+    }
+    QString log() const { return test::leggiFile(desktop->casa() + "/Downloads/Ciarlino-log.txt"); }
+    QJsonObject impostazioni() const {
+        return QJsonDocument::fromJson(test::leggiFile(percorsoImpostazioni()).toUtf8()).object();
+    }
+
+    void registraVassoio() {
+        ASSERT_TRUE(bus->registerObject(
+            "/StatusNotifierWatcher", &vassoio,
+            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
+        ASSERT_TRUE(bus->registerService("org.kde.StatusNotifierWatcher"));
+    }
+
+    QProcess& avviaCiarlino(const QByteArray& impostazioni = "{\"logDiagnostico\": true}") {
+        EXPECT_TRUE(test::scriviFile(percorsoImpostazioni(), impostazioni));
+        vassoio.daAvvio.start();
+        if (!senzaControlloPerdite) {
+            processi.push_back(desktop->lancia({eseguibile}));
+            return *processi.back();
+        }
+        // Mesa's llvmpipe leaves a few blocks behind at exit from a module already
+        // unloaded, which cannot be matched by name: a program that drew a 3D scene is
+        // not leak-checked when it quits.
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment ambiente = desktop->ambiente();
+        ambiente.insert("ASAN_OPTIONS", "detect_leaks=0");
+        p->setProcessEnvironment(ambiente);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(eseguibile, {});
+        p->waitForStarted();
+        processi.push_back(std::move(p));
+        return *processi.back();
+    }
+
+    bool attendiRiga(const QString& riga, int ms = avvioMs) {
+        return aspetta([&] { return log().contains(riga); }, ms);
+    }
+
+    QDBusMessage chiamaMenu(const QString& metodo, const QVariantList& argomenti) {
+        QDBusMessage m = QDBusMessage::createMethodCall(vassoio.voci_.value(0), "/MenuBar",
+                                                        "com.canonical.dbusmenu", metodo);
+        m.setArguments(argomenti);
+        return bus->call(m, QDBus::Block, 5000);
+    }
+
+    // The menu as the tray reads it when the user opens it.
+    VoceMenu apriMenu() {
+        chiamaMenu("AboutToShow", {0});
+        const QDBusMessage r = chiamaMenu("GetLayout", {0, -1, QStringList()});
+        if (r.type() != QDBusMessage::ReplyMessage || r.arguments().size() != 2) return {};
+        return leggiVoce(qvariant_cast<QDBusArgument>(r.arguments().at(1)));
+    }
+
+    void clic(const VoceMenu* voce) {
+        ASSERT_NE(voce, nullptr);
+        chiamaMenu("Event",
+                   {voce->id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    }
+
+    // The largest image of the item's IconPixmap (ARGB32, network byte order).
+    QImage icona() {
+        QDBusMessage m =
+            QDBusMessage::createMethodCall(vassoio.voci_.value(0), "/StatusNotifierItem",
+                                           "org.freedesktop.DBus.Properties", "Get");
+        m << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("IconPixmap");
+        const QDBusMessage r = bus->call(m, QDBus::Block, 5000);
+        if (r.type() != QDBusMessage::ReplyMessage) return {};
+        const QDBusArgument a = qvariant_cast<QDBusArgument>(
+            qvariant_cast<QDBusVariant>(r.arguments().at(0)).variant());
+        QImage migliore;
+        a.beginArray();
+        while (!a.atEnd()) {
+            int l = 0, h = 0;
+            QByteArray dati;
+            a.beginStructure();
+            a >> l >> h >> dati;
+            a.endStructure();
+            if (l <= migliore.width() || dati.size() != l * h * 4) continue;
+            QImage img(l, h, QImage::Format_ARGB32);
+            for (int i = 0; i < l * h; ++i) {
+                const auto* p = reinterpret_cast<const uchar*>(dati.constData()) + 4 * i;
+                reinterpret_cast<QRgb*>(img.bits())[i] = qRgba(p[1], p[2], p[3], p[0]);
+            }
+            migliore = img;
+        }
+        a.endArray();
+        return migliore;
+    }
+
+    std::unique_ptr<Desktop> desktop;
+    std::unique_ptr<QDBusConnection> bus;
+    OsservatoreVassoio vassoio;
+    std::vector<std::unique_ptr<QProcess>> processi;
+    bool senzaControlloPerdite = false;
+};
+
+bool finestraVisibile(const Desktop& d, const QString& titolo) {
+    const Esito e = d.esegui({"xdotool", "search", "--onlyvisible", "--name", titolo});
+    return e.codice == 0 && !e.uscita.isEmpty();
+}
+
+const QString titoloImpostazioni = QStringLiteral("Ciarlino — Impostazioni");
+
+TEST_F(MenuDesktop, vassoioComparsoDopo_iconaEMenuConIComandi) {
+    senzaControlloPerdite = true;
+    avviaCiarlino();
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata, accessibilita=true")) << log().toStdString();
+    // No tray yet: the settings window is the way in.
+    ASSERT_TRUE(aspetta([&] { return finestraVisibile(*desktop, titoloImpostazioni); }, avvioMs));
+
+    registraVassoio();
+    ASSERT_TRUE(aspetta([&] { return !vassoio.voci_.isEmpty(); }, avvioMs))
+        << "l'icona non si registra presso il vassoio comparso dopo";
+
+    VoceMenu menu = apriMenu();
+    QStringList titoli;
+    for (const VoceMenu& v : menu.figli) titoli << (v.separatore() ? "-" : v.etichetta());
+    EXPECT_EQ(titoli, QStringList({"Accessibilità: attiva ✓", "Concedi permesso Accessibilità…",
+                                   "-", "Personaggio", "Leggi i messaggi a voce", "Impostazioni…",
+                                   "-", "Prova animazione", "Invia notifica di prova (reale)",
+                                   "Registra diagnostica (25 secondi)", "-", "Esci"}));
+    ASSERT_NE(menu.trova("Personaggio"), nullptr);
+    EXPECT_EQ(menu.trova("Personaggio")->figli.size(), 9);
+    EXPECT_EQ(menu.trova("🦖 Dinosauro")->spunta(), 1);
+    EXPECT_EQ(menu.trova("🐱 Gattino")->spunta(), 0);
+    EXPECT_EQ(menu.trova("Leggi i messaggi a voce")->spunta(), 0);
+    EXPECT_EQ(menu.figli.value(0).proprieta.value("enabled", true).toBool(), false);
+    const QImage dinosauro = icona();
+    ASSERT_FALSE(dinosauro.isNull());
+    dinosauro.save(desktop->cartella() + "/icona-dino.png");
+
+    // The character choice.
+    clic(menu.trova("🐱 Gattino"));
+    ASSERT_TRUE(aspetta([&] { return impostazioni().value("personaggio").toString() == "gatto"; }))
+        << test::leggiFile(percorsoImpostazioni()).toStdString();
+    menu = apriMenu();
+    EXPECT_EQ(menu.trova("🐱 Gattino")->spunta(), 1);
+    EXPECT_EQ(menu.trova("🦖 Dinosauro")->spunta(), 0);
+    ASSERT_TRUE(aspetta([&] { return icona() != dinosauro; })) << "l'icona non cambia";
+    icona().save(desktop->cartella() + "/icona-gatto.png");
+
+    // Reading aloud.
+    clic(menu.trova("Leggi i messaggi a voce"));
+    ASSERT_TRUE(aspetta([&] { return impostazioni().value("leggiAVoce").toBool(); }));
+    EXPECT_EQ(apriMenu().trova("Leggi i messaggi a voce")->spunta(), 1);
+    clic(apriMenu().trova("Leggi i messaggi a voce"));
+    ASSERT_TRUE(aspetta([&] { return !impostazioni().value("leggiAVoce").toBool(true); }));
+
+    // The test animation plays the general choice.
+    clic(apriMenu().trova("Prova animazione"));
+    EXPECT_TRUE(attendiRiga("animazione: gatto")) << log().toStdString();
+
+    // The real test notification travels through the desktop's server and is played.
+    clic(apriMenu().trova("Invia notifica di prova (reale)"));
+    EXPECT_TRUE(attendiRiga("invio notifica di prova"));
+    EXPECT_TRUE(attendiRiga("autorizzazione notifiche: true nil"));
+    EXPECT_TRUE(attendiRiga("notifica aggiunta, errore: nil"));
+    EXPECT_TRUE(attendiRiga("NOTIFICA letta: [\"Tizio\", \"Ci vediamo alle 18? (prova delle "))
+        << log().toStdString();
+
+    // Quit, after the voice has been used.
+    QProcess* ciarlino = processi.back().get();
+    clic(apriMenu().trova("Esci"));
+    EXPECT_TRUE(ciarlino->waitForFinished(avvioMs));
+    EXPECT_EQ(ciarlino->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ciarlino->exitCode(), 0) << ciarlino->readAll().toStdString();
+}
+
+TEST_F(MenuDesktop, vassoioPresente_iconaSubitoEEsci) {
+    registraVassoio();
+    avviaCiarlino();
+    ASSERT_TRUE(aspetta([&] { return !vassoio.voci_.isEmpty(); }, avvioMs));
+    std::cout << "[ misura ] avvio fino all'icona nel vassoio: " << vassoio.msAllaRegistrazione
+              << " ms\n";
+    RecordProperty("avvio_icona_ms", static_cast<int>(vassoio.msAllaRegistrazione));
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    EXPECT_FALSE(finestraVisibile(*desktop, titoloImpostazioni));
+
+    // Quit.
+    QProcess* ciarlino = processi.back().get();
+    clic(apriMenu().trova("Esci"));
+    EXPECT_TRUE(ciarlino->waitForFinished(10000));
+    EXPECT_EQ(ciarlino->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ciarlino->exitCode(), 0) << ciarlino->readAll().toStdString();
+}
+
+TEST_F(MenuDesktop, secondoAvvio_esceELaPrimaMostraLeImpostazioni) {
+    registraVassoio();
+    QProcess& prima = avviaCiarlino();
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    ASSERT_TRUE(aspetta([&] { return !vassoio.voci_.isEmpty(); }, avvioMs));
+    ASSERT_FALSE(finestraVisibile(*desktop, titoloImpostazioni));
+
+    const Esito seconda = desktop->esegui({eseguibile}, 15000);
+    EXPECT_EQ(seconda.codice, 0) << seconda.uscita.toStdString();
+    EXPECT_TRUE(aspetta([&] { return finestraVisibile(*desktop, titoloImpostazioni); }, avvioMs));
+    // The second launch started no watcher of its own.
+    EXPECT_EQ(log().count("Ciarlino avviata"), 1);
+    EXPECT_EQ(prima.state(), QProcess::Running);
+}
+
+TEST_F(MenuDesktop, dunstInPausa_nienteAnimatoPoiDiNuovo) {
+    registraVassoio();
+    // Paused before the program starts: it reads the state when it connects (its
+    // change signal is caught from then on, as the resume below shows).
+    ASSERT_EQ(desktop->esegui({"dunstctl", "set-paused", "true"}).codice, 0);
+    avviaCiarlino();
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Tizio", "normale"}).codice, 0);
+    ASSERT_EQ(
+        desktop->esegui({"notify-send", "-u", "critical", "-a", "Messaggi", "Caio", "critica"})
+            .codice,
+        0);
+    EXPECT_TRUE(aspetta([&] { return log().count("non disturbare: ") == 2; }))
+        << log().toStdString();
+    EXPECT_FALSE(log().contains("animazione: "));
+    EXPECT_FALSE(log().contains("NOTIFICA letta"));
+
+    ASSERT_EQ(desktop->esegui({"dunstctl", "set-paused", "false"}).codice, 0);
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Sempronio", "dopo"}).codice, 0);
+    EXPECT_TRUE(attendiRiga("NOTIFICA letta: [\"Sempronio\", \"dopo\"]")) << log().toStdString();
+    EXPECT_TRUE(attendiRiga("animazione: "));
+    EXPECT_EQ(log().count("non disturbare: "), 2);
+}
+
+int finestreVisibili(const Desktop& d) {
+    const Esito e = d.esegui({"xdotool", "search", "--onlyvisible", "--classname", "ciarlino"});
+    return e.codice == 0 ? int(e.uscita.split('\n', Qt::SkipEmptyParts).size()) : 0;
+}
+
+TEST_F(MenuDesktop, sceltaPerApp_personaggioDellApp) {
+    registraVassoio();
+    avviaCiarlino(
+        "{\"logDiagnostico\": true, \"personaggiPerApp\": {\"Messaggi\": \"gatto\", "
+        "\"Posta\": \"predefinito\"}, \"personaggio\": \"panda\"}");
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Tizio", "Ciao"}).codice, 0);
+    EXPECT_TRUE(attendiRiga("animazione: gatto")) << log().toStdString();
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Posta", "Caio", "Ciao"}).codice, 0);
+    EXPECT_TRUE(attendiRiga("animazione: panda")) << log().toStdString();
+    // Both apps are remembered for the settings window.
+    EXPECT_TRUE(aspetta([&] {
+        return impostazioni().value("appViste").toVariant().toStringList() ==
+               QStringList({"Messaggi", "Posta"});
+    })) << test::leggiFile(percorsoImpostazioni()).toStdString();
+}
+
+TEST_F(MenuDesktop, secondaNotifica_sostituisceLaPrimaPoiNessunaFinestra) {
+    registraVassoio();
+    avviaCiarlino();
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Tizio", "Prima"}).codice, 0);
+    ASSERT_TRUE(attendiRiga("animazione: "));
+    ASSERT_TRUE(aspetta([&] { return finestreVisibili(*desktop) == 1; }, avvioMs));
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Caio", "Seconda"}).codice, 0);
+    ASSERT_TRUE(aspetta([&] { return log().count("animazione: ") == 2; })) << log().toStdString();
+    // The first is gone before the second shows: one overlay only.
+    EXPECT_TRUE(aspetta([&] { return finestreVisibili(*desktop) == 1; }, avvioMs));
+    // After the scene the overlay is gone.
+    EXPECT_TRUE(aspetta([&] { return finestreVisibili(*desktop) == 0; }, 30000));
+}
+
+class MenuDesktopXfce : public MenuDesktop {
+protected:
+    const char* demone() const override { return "xfce4-notifyd"; }
+};
+
+// xfce4-notifyd in do-not-disturb (measured, 0.7): only critical notifications show a banner.
+TEST_F(MenuDesktopXfce, nonDisturbare_soloLeCritiche) {
+    if (QStandardPaths::findExecutable("xfconf-query").isEmpty())
+        GTEST_SKIP() << "manca xfconf-query";
+    registraVassoio();
+    avviaCiarlino();
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    ASSERT_EQ(desktop
+                  ->esegui({"xfconf-query", "-c", "xfce4-notifyd", "-p", "/do-not-disturb", "-n",
+                            "-t", "bool", "-s", "true"})
+                  .codice,
+              0);
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Tizio", "normale"}).codice, 0);
+    ASSERT_TRUE(attendiRiga("non disturbare: ")) << log().toStdString();
+    ASSERT_EQ(
+        desktop->esegui({"notify-send", "-u", "critical", "-a", "Messaggi", "Caio", "critica"})
+            .codice,
+        0);
+    EXPECT_TRUE(attendiRiga("NOTIFICA letta: [\"Caio\", \"critica\"]")) << log().toStdString();
+    EXPECT_FALSE(log().contains("NOTIFICA letta: [\"Tizio\""));
+
+    ASSERT_EQ(desktop
+                  ->esegui({"xfconf-query", "-c", "xfce4-notifyd", "-p", "/do-not-disturb", "-s",
+                            "false"})
+                  .codice,
+              0);
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Sempronio", "dopo"}).codice, 0);
+    EXPECT_TRUE(attendiRiga("NOTIFICA letta: [\"Sempronio\", \"dopo\"]")) << log().toStdString();
+    EXPECT_EQ(log().count("non disturbare: "), 1);
+}
+
+// The bubble's inside on a 1280 × 800 screen while the character talks.
+const QPoint puntoFumetto(1060, 74);
+
+TEST_F(MenuDesktop, finestraASchermoIntero_scenaSopra) {
+    for (const char* programma : {"xmessage", "wmctrl", "import"}) {
+        if (QStandardPaths::findExecutable(programma).isEmpty())
+            GTEST_SKIP() << programma << " manca: scripts/installa-dipendenze.sh lo installa";
+    }
+    registraVassoio();
+    avviaCiarlino();
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    processi.push_back(desktop->lancia({"xmessage", "-name", "schermointero", "-bg", "#203040",
+                                        "-fg", "#203040", "schermo intero"}));
+    ASSERT_TRUE(aspetta(
+        [&] {
+            return desktop->esegui({"wmctrl", "-r", "schermointero", "-b", "add,fullscreen"})
+                           .codice == 0 &&
+                   desktop->esegui({"xwininfo", "-name", "schermointero"})
+                       .uscita.contains("-geometry 1280x800+0+0");
+        },
+        avvioMs));
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Tizio", "Sopra a tutto"}).codice,
+              0);
+    ASSERT_TRUE(attendiRiga("animazione: "));
+    const QString foto = desktop->cartella() + "/schermointero.png";
+    EXPECT_TRUE(aspetta(
+        [&] {
+            if (desktop->esegui({"import", "-window", "root", foto}).codice != 0) return false;
+            const QColor c = QImage(foto).pixelColor(puntoFumetto);
+            return c.red() > 245 && c.green() > 245 && c.blue() > 245;
+        },
+        avvioMs))
+        << "il fumetto non si vede sopra la finestra a schermo intero";
+    // To look at it: CIARLINO_FOTO=/tmp/x.png
+    if (qEnvironmentVariableIsSet("CIARLINO_FOTO"))
+        QFile::copy(foto, qEnvironmentVariable("CIARLINO_FOTO"));
+}
+
+}  // namespace
+}  // namespace ciarlino
+
+#include "test_menu_desktop.moc"
