@@ -25,6 +25,7 @@
 
 #include "intake/bus/centro_notifiche_bus.h"
 #include "intake/bus/notifiche_vive.h"
+#include "intake/lettura_banner.h"
 #include "intake/notifiche_watcher.h"
 
 using namespace ciarlino;
@@ -213,13 +214,13 @@ int main(int argc, char** argv) {
         const double ora = adessoDiSistema();
         const auto applicazione = centro.appCentroNotifiche();
         const auto finestre =
-            applicazione ? NotificheWatcher::attr(applicazione, AX::Windows) : std::nullopt;
+            applicazione ? LetturaBanner::attr(applicazione, AX::Windows) : std::nullopt;
         const int n = finestre ? static_cast<int>(finestre->elementi.size()) : 0;
         giro.finestreMassime = std::max(giro.finestreMassime, n);
         if (finestre && fase != Fase::Riposo) {
             for (const Elemento& f : finestre->elementi) {
                 QStringList testi;
-                NotificheWatcher::raccogli(f, testi, 0);
+                LetturaBanner::raccogli(f, testi, 0);
                 if (!testi.isEmpty()) vistaUltima.insert(testi.first(), ora);
             }
         }

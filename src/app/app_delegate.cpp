@@ -29,6 +29,7 @@
 #include "characters3d/vista/dino_3d_view.h"
 #include "diagnostics/registratore.h"
 #include "diagnostics/registro.h"
+#include "intake/lettura_banner.h"
 #include "presentation/dino_scene.h"
 #include "settings/impostazioni.h"
 #include "settings/vista/finestra_impostazioni.h"
@@ -76,7 +77,7 @@ void AppDelegate::avvia() {
     watcher.deveNascondere = [] { return Impostazioni::booleano(Impostazioni::chiaveNascondi); };
     watcher.allaNotifica = [this](const NotificaLetta& n) { allaNotifica(n); };
     Registro::scrivi(QStringLiteral("Ciarlino avviata, accessibilita=") +
-                     booleanoTesto(NotificheWatcher::permessoConcesso(*sorgente_, false)));
+                     booleanoTesto(LetturaBanner::permessoConcesso(*sorgente_, false)));
     // Every character's files are read now, before the watcher starts, so that no
     // scene waits for them.
     for (Personaggio p : tuttiIPersonaggi()) PersonaggioModello::precarica(rawValue(p));
@@ -228,8 +229,7 @@ void AppDelegate::impostaSimbolo(const QString& simbolo) {
 
 void AppDelegate::aggiornaMenu() {
     if (!menu_) return;
-    voceStato->setText(
-        TestiMenu::titoloStato(NotificheWatcher::permessoConcesso(*sorgente_, false)));
+    voceStato->setText(TestiMenu::titoloStato(LetturaBanner::permessoConcesso(*sorgente_, false)));
     voceLeggi->setChecked(Impostazioni::booleano(Impostazioni::chiaveLeggi));
     const QString scelta =
         Impostazioni::testo(Impostazioni::chiaveScelta).value_or(rawValue(Personaggio::dino));
@@ -256,7 +256,7 @@ void AppDelegate::cambiaLeggi() {
 
 void AppDelegate::richiediPermesso() {
     // Asking retries the connection to the bus; there is no settings page to open.
-    NotificheWatcher::permessoConcesso(*sorgente_, true);
+    LetturaBanner::permessoConcesso(*sorgente_, true);
 }
 
 void AppDelegate::apriImpostazioni() {

@@ -5,7 +5,8 @@
 #include <QSysInfo>
 #include <QTimer>
 
-#include "intake/notifiche_watcher.h"
+#include "diagnostics/log_diagnostics.h"
+#include "intake/lettura_banner.h"
 
 namespace ciarlino {
 
@@ -31,8 +32,8 @@ void Registratore::avvia() {
     uscita = {QStringLiteral("Ciarlino diagnostica (registrazione 25 s)"),
               QStringLiteral("Sistema: ") + QSysInfo::prettyProductName(),
               QStringLiteral("Permesso Accessibilita: ") +
-                  (NotificheWatcher::permessoConcesso(sorgente_, false) ? QStringLiteral("true")
-                                                                        : QStringLiteral("false"))};
+                  (LetturaBanner::permessoConcesso(sorgente_, false) ? QStringLiteral("true")
+                                                                     : QStringLiteral("false"))};
     // The timer belongs to the recorder: a recorder that is replaced takes its timer with it.
     timer = std::make_unique<QTimer>();
     timer->setInterval(passoMs);
@@ -43,7 +44,7 @@ void Registratore::avvia() {
 void Registratore::passo() {
     if (finita_) return;
     const double trascorso = orologio_() - inizio;
-    for (const QString& blocco : NotificheWatcher::finestreNonWidget(sorgente_)) {
+    for (const QString& blocco : LetturaBanner::finestreNonWidget(sorgente_)) {
         if (visti.contains(blocco)) continue;
         visti.insert(blocco);
         uscita.append(QStringLiteral("=== a ") + QString::number(trascorso, 'f', 1) +
@@ -56,11 +57,17 @@ void Registratore::passo() {
     uscita.append(QStringLiteral("Fine registrazione. Blocchi distinti: ") +
                   QString::number(visti.size()));
     QSaveFile file(percorso_);
-    if (!file.open(QIODevice::WriteOnly)) return;
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(logDiagnostics) << "recording not written:" << percorso_ << file.errorString();
+        return;
+    }
     // The blocks hold the texts of the user's notifications: readable by the user only.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(uscita.join(u'\n').toUtf8());
-    file.commit();
+    if (file.commit())
+        qCInfo(logDiagnostics) << "recording written:" << percorso_ << visti.size() << "blocks";
+    else
+        qCWarning(logDiagnostics) << "recording not written:" << percorso_ << file.errorString();
 }
 
 }  // namespace ciarlino

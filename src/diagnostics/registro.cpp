@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <mutex>
 
+#include "diagnostics/log_diagnostics.h"
 #include "settings/impostazioni.h"
+
+Q_LOGGING_CATEGORY(logDiagnostics, "ciarlino.diagnostics", QtInfoMsg)
 
 namespace ciarlino::Registro {
 namespace {
@@ -25,7 +28,11 @@ void aggiungi(const QByteArray& byte) {
     // Append mode creates the file when needed and adds at its end in one step, so
     // the first entries of several writers cannot replace each other.
     const int fd = ::open(nome.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) return;
+    if (fd < 0) {
+        // Debug only: with no Downloads folder every line would say it again.
+        qCDebug(logDiagnostics) << "log line dropped:" << nome << "cannot be opened";
+        return;
+    }
     const char* dati = byte.constData();
     qsizetype resto = byte.size();
     while (resto > 0) {

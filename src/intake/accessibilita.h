@@ -4,6 +4,7 @@
 #include <QPointF>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,7 +40,9 @@ inline const QString Value = QStringLiteral("AXValue");
 inline const QString Title = QStringLiteral("AXTitle");
 inline const QString Description = QStringLiteral("AXDescription");
 inline const QString Identifier = QStringLiteral("AXIdentifier");
-inline const QString Position = QStringLiteral("AXPosition");
+// Our own attribute, on a banner's group: the name of the app that sent the
+// notification, when the source knows it exactly (a text; absent otherwise).
+inline const QString App = QStringLiteral("CiarlinoApp");
 inline const QString StaticText = QStringLiteral("AXStaticText");
 }  // namespace AX
 
@@ -55,6 +58,12 @@ public:
     virtual std::optional<QStringList> nomiAzioni() const = 0;
     // Performs the named action; true only if it was performed.
     virtual bool eseguiAzione(const QString& nome) = 0;
+    // Performs the named action without waiting for the source: esito gets, once
+    // and on this thread, whether it was performed, at once or when the answer
+    // comes. By default the answer of eseguiAzione.
+    virtual void avviaAzione(const QString& nome, std::function<void(bool)> esito) {
+        esito(eseguiAzione(nome));
+    }
     // Whether "AXPosition" can be set; nullopt when the question itself fails.
     virtual std::optional<bool> posizioneImpostabile() const = 0;
     // Sets "AXPosition" (screen points); true only if it was set.
@@ -73,6 +82,13 @@ public:
     virtual bool fidato(bool chiedi) = 0;
     // The notification-centre application element; null when the process is not there.
     virtual Elemento appCentroNotifiche() = 0;
+    // Asks the source to call alCambio, on this thread, after each change of its
+    // tree or of its trust (an empty function stops it). False when the source
+    // cannot tell: it then never calls it, and must be polled.
+    virtual bool osservaCambi(std::function<void()> alCambio) {
+        (void)alCambio;
+        return false;
+    }
 };
 
 }  // namespace ciarlino

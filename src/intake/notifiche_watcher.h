@@ -21,7 +21,8 @@ namespace ciarlino {
 
 // Notices new notifications by polling the notification centre's windows every
 // 0.08 s on the thread that calls avvia(), reports each new banner once through
-// allaNotifica and, when asked, hides the system's banner.
+// allaNotifica and, when asked, hides the system's banner. The windows are read
+// with the operations of LetturaBanner.
 class NotificheWatcher final {
 public:
     // The source is read at every poll and must outlive the watcher; the clock
@@ -38,35 +39,17 @@ public:
     // Asked right after allaNotifica whether to hide that notification's banner.
     std::function<bool()> deveNascondere;
 
-    // Starts polling every 0.08 s, or restarts it (never two timers).
+    // Starts polling every 0.08 s, or restarts it (never two timers). With a
+    // source that tells of its changes, a change runs a poll at once, and the
+    // 0.08 s timer runs only while a poll can find something new without one:
+    // while the tree holds a window, while the source is not ready, or while a
+    // signature is still remembered.
     void avvia();
+    // Whether the 0.08 s timer is running (for tests and measurements).
+    bool inAscolto() const;
     // One poll. Run by the timer; a driver with a virtual clock (tests, the
     // replay tool) may call it directly. Polls never overlap.
     void controlla();
-
-    // --- The source's process and trust.
-    static bool permessoConcesso(Accessibilita& sorgente, bool chiedi);
-    static Elemento appCentroNotifiche(Accessibilita& sorgente);
-    static std::optional<ValoreAX> attr(const Elemento& e, const QString& nome);
-
-    // --- Reading one window.
-    static bool eBanner(const Elemento& e);
-    static void descrivi(const Elemento& e, int profondita, QStringList& righe);
-    static bool contieneWidget(const Elemento& e);
-    static bool candidata(const Elemento& e);
-    static void raccogli(const Elemento& e, QStringList& testi, int profondita);
-    static QStringList senzaDuplicati(const QStringList& testi);
-    // For a non-empty list; app stays absent.
-    static NotificaLetta interpreta(const QStringList& testi);
-    static QStringList descrizioni(const Elemento& e, int profondita = 0);
-    static std::optional<QString> nomeApp(const QStringList& descrizioni, const QStringList& testi);
-
-    // --- Hiding a banner.
-    static bool spostaFuoriSchermo(const Elemento& finestra);
-    static bool chiudi(const Elemento& e, int profondita);
-
-    // --- Diagnostic recording: one block per window without the "widget-local" marker.
-    static QStringList finestreNonWidget(Accessibilita& sorgente);
 
 private:
     void scrivi(const QString& riga) const;
@@ -75,11 +58,19 @@ private:
     Orologio orologio_;
     Scrittore registro_;
     std::unique_ptr<QTimer> timer;
+    std::unique_ptr<QTimer> subito_;  // the poll at once after a change
+    bool guidato_ = false;            // the source tells of its changes
     QHash<QString, double> firmeViste;
     QString ultimoConteggio;
     std::pair<qsizetype, int> conteggiScritti_;  // the counts in ultimoConteggio
     QSet<quint64> finestreWidget;
     bool inCorso_ = false;
+    bool ripeti_ = false;  // a poll was asked for while one was running
+    // What the developer log last said about the source, so it says it once per change.
+    enum class Stato { Ignoto, NonFidato, SenzaProcesso, Pronto };
+    Stato statoSegnalato_ = Stato::Ignoto;
+    // Answers that come after the watcher has gone find this expired.
+    std::shared_ptr<int> vita_ = std::make_shared<int>(0);
 };
 
 }  // namespace ciarlino

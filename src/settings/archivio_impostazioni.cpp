@@ -13,6 +13,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "settings/log_settings.h"
+
+Q_LOGGING_CATEGORY(logSettings, "ciarlino.settings", QtInfoMsg)
+
 namespace ciarlino {
 
 // ---- typed reads over the stored values and the registered defaults ----
@@ -178,6 +182,8 @@ void ArchivioJson::aggiorna() const {
         }
     }
     const bool uguale = letto_ && leggibile && !illeggibile_ && contenuto == contenuto_;
+    // The same unreadable content read again was reported already.
+    const bool giaSegnalato = letto_ && illeggibile_ && contenuto == contenuto_;
     letto_ = true;
     firma_ = attuale;
     lettoAlleNs_ = istante;
@@ -186,11 +192,18 @@ void ArchivioJson::aggiorna() const {
     contenuto_ = contenuto;
     valori_ = QJsonObject();
     illeggibile_ = !leggibile;
+    if (!leggibile && !giaSegnalato)
+        qCWarning(logSettings) << "settings file" << percorso_
+                               << "cannot be read: defaults apply until it can";
     // An empty file holds nothing that could be lost.
     if (!leggibile || contenuto.isEmpty()) return;
     QJsonParseError errore{};
     const QJsonDocument documento = QJsonDocument::fromJson(contenuto, &errore);
     if (errore.error != QJsonParseError::NoError || !documento.isObject()) {
+        if (!giaSegnalato)
+            qCWarning(logSettings)
+                << "settings file" << percorso_ << "is not a JSON object (" << errore.errorString()
+                << "): defaults apply; it is set aside at the next change";
         illeggibile_ = true;
         return;
     }
@@ -207,9 +220,14 @@ bool ArchivioJson::mettiDaParte() const {
     for (int n = 0; n < 1000; ++n) {
         const QString nome = n == 0 ? base : base + '.' + QString::number(n);
         // QFile::rename never replaces an existing file.
-        if (QFile::rename(percorso_, nome)) return true;
-        if (!QFileInfo::exists(nome)) return false;
+        if (QFile::rename(percorso_, nome)) {
+            qCWarning(logSettings) << "unreadable settings file set aside as" << nome;
+            return true;
+        }
+        if (!QFileInfo::exists(nome)) break;
     }
+    qCWarning(logSettings) << "unreadable settings file" << percorso_
+                           << "could not be set aside: the change is not stored";
     return false;
 }
 
@@ -224,10 +242,14 @@ void ArchivioJson::memorizza(const QString& chiave, const QJsonValue& valore) {
 
     QDir().mkpath(QFileInfo(percorso_).absolutePath());
     QSaveFile file(percorso_);
-    if (file.open(QIODevice::WriteOnly)) {
+    bool scritto = file.open(QIODevice::WriteOnly);
+    if (scritto) {
         file.write(QJsonDocument(nuovi).toJson(QJsonDocument::Indented));
-        file.commit();
+        scritto = file.commit();
     }
+    if (!scritto)
+        qCWarning(logSettings) << "settings file" << percorso_
+                               << "not written:" << file.errorString();
     // Whatever happened, the next read looks at the file again.
     letto_ = false;
 }

@@ -57,13 +57,10 @@ void usaArchivio(std::unique_ptr<ArchivioImpostazioni> archivio) {
 }
 
 void registraPredefiniti() {
-    d().registraPredefiniti(QJsonObject{
-        {chiaveScelta, QStringLiteral("dino")},
-        {chiaveLeggi, false},
-        {chiaveNascondi, true},
-        {chiave3D, true},
-        {chiaveLog, logPredefinito},
-    });
+    QJsonObject predefiniti;
+    for (const Voce& voce : tabella)
+        if (!voce.predefinito.isUndefined()) predefiniti.insert(voce.chiave, voce.predefinito);
+    d().registraPredefiniti(predefiniti);
 }
 
 bool booleano(const QString& chiave) { return d().booleano(chiave); }

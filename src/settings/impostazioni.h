@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QJsonValue>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -12,21 +14,40 @@
 
 namespace ciarlino::Impostazioni {
 
+// The default of the diagnostic log switch.
+inline constexpr bool logPredefinito = false;
+
+// One setting: its stored key and the default registered for it in memory
+// (undefined: none, an absent value reads as empty).
+struct Voce {
+    QString chiave;
+    QJsonValue predefinito;
+};
+
+// Every setting, declared once; registraPredefiniti registers the defaults in this order.
+inline const std::array<Voce, 7> tabella{{
+    {QStringLiteral("personaggio"), QStringLiteral("dino")},      // text: a raw value or "casuale"
+    {QStringLiteral("personaggiPerApp"), QJsonValue::Undefined},  // app -> choice
+    {QStringLiteral("appViste"), QJsonValue::Undefined},          // list of texts
+    {QStringLiteral("leggiAVoce"), false},
+    {QStringLiteral("nascondiBannerOriginale"), true},
+    {QStringLiteral("grafica3D"), true},
+    {QStringLiteral("logDiagnostico"), logPredefinito},
+}};
+
 // Setting keys. Every reader reads its key at the moment of use; nothing is cached.
-inline const QString chiaveScelta = QStringLiteral("personaggio");                // text, "dino"
-inline const QString chiavePerApp = QStringLiteral("personaggiPerApp");           // app -> choice
-inline const QString chiaveAppViste = QStringLiteral("appViste");                 // list of texts
-inline const QString chiaveLeggi = QStringLiteral("leggiAVoce");                  // Boolean, false
-inline const QString chiaveNascondi = QStringLiteral("nascondiBannerOriginale");  // true
-inline const QString chiave3D = QStringLiteral("grafica3D");                      // Boolean, true
-inline const QString chiaveLog = QStringLiteral("logDiagnostico");                // Boolean, false
+inline const QString& chiaveScelta = tabella[0].chiave;
+inline const QString& chiavePerApp = tabella[1].chiave;
+inline const QString& chiaveAppViste = tabella[2].chiave;
+inline const QString& chiaveLeggi = tabella[3].chiave;
+inline const QString& chiaveNascondi = tabella[4].chiave;
+inline const QString& chiave3D = tabella[5].chiave;
+inline const QString& chiaveLog = tabella[6].chiave;
 
 // Choice value: a random character at every presentation.
 inline const QString casuale = QStringLiteral("casuale");
 // Per-app choice value: the general choice applies.
 inline const QString predefinito = QStringLiteral("predefinito");
-// The default of the diagnostic log switch.
-inline constexpr bool logPredefinito = false;
 
 // The process-wide settings database; the user's settings file unless replaced.
 // Safe to call from any thread.
@@ -36,8 +57,8 @@ ArchivioImpostazioni& d();
 // Call only while no other thread uses the settings.
 void usaArchivio(std::unique_ptr<ArchivioImpostazioni> archivio);
 
-// Registers the defaults of the five switches and the general choice (in memory
-// only). Called once at start-up before any setting is read.
+// Registers the defaults of the table (in memory only). Called once at start-up
+// before any setting is read.
 void registraPredefiniti();
 
 // Convenience reads and writes; the reads give the registered default (or false /

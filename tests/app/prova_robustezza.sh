@@ -64,7 +64,15 @@ avvia_programma() {
     "$programma" >"$lavoro/$1.out" 2>&1 &
   pid=$!
   aspetta 150 ci_sono_righe "Ciarlino avviata" 1 || fallisci "il programma non parte"
+  # No tray runs on this desktop, so the settings window opens at start: the user closes it,
+  # and the screen outside the scene is the desktop's alone again.
+  aspetta 100 grep -q "nessun vassoio di sistema" "$lavoro/$1.out" ||
+    fallisci "il programma non dice se c'è un vassoio"
+  aspetta 100 wmctrl -c "Ciarlino — Impostazioni" || fallisci "nessuna finestra delle impostazioni"
+  aspetta 100 finestra_chiusa || fallisci "la finestra delle impostazioni resta"
 }
+
+finestra_chiusa() { ! wmctrl -l | grep -qF "Ciarlino — Impostazioni"; }
 
 picco_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$pid/status"; }
 

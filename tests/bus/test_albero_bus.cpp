@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "intake/bus/albero_bus.h"
+#include "intake/lettura_banner.h"
 #include "intake/notifiche_watcher.h"
 #include "supporto/supporto.h"
 
@@ -24,9 +25,12 @@ class AlberoBusTest : public ::testing::Test {
 protected:
     AlberoBusTest() {
         stato->monitorVivo = true;
-        stato->chiudi = [this](const NotificaViva& n) {
+        stato->chiudi = [this](const NotificaViva& n, std::function<void(bool)> esito) {
             chiuse << n.id;
-            return chiusuraRiesce;
+            if (risposteRinviate)
+                inAttesa << std::move(esito);
+            else
+                esito(chiusuraRiesce);
         };
     }
 
@@ -47,7 +51,7 @@ protected:
     }
 
     QList<Elemento> finestre() {
-        const auto v = NotificheWatcher::attr(sorgente.appCentroNotifiche(), AX::Windows);
+        const auto v = LetturaBanner::attr(sorgente.appCentroNotifiche(), AX::Windows);
         return v ? v->elementi : QList<Elemento>();
     }
 
@@ -57,6 +61,9 @@ protected:
     SorgenteDiProva sorgente{stato};
     QList<quint32> chiuse;
     bool chiusuraRiesce = true;
+    // The daemon answers later, when the test says so.
+    bool risposteRinviate = false;
+    QList<std::function<void(bool)>> inAttesa;
     quint64 serial = 0;
     quint32 ultimoId = 0;
 };
@@ -65,17 +72,17 @@ TEST_F(AlberoBusTest, finestra_formaDelBannerLettaDalWatcher) {
     mostra("Messaggi", "Tizio", "Ciao");
     const auto f = finestre();
     ASSERT_EQ(f.size(), 1);
-    EXPECT_TRUE(NotificheWatcher::eBanner(f[0]));
-    EXPECT_TRUE(NotificheWatcher::candidata(f[0]));
+    EXPECT_TRUE(LetturaBanner::eBanner(f[0]));
+    EXPECT_TRUE(LetturaBanner::candidata(f[0]));
     QStringList testi;
-    NotificheWatcher::raccogli(f[0], testi, 0);
+    LetturaBanner::raccogli(f[0], testi, 0);
     EXPECT_EQ(testi, (QStringList{"Tizio", "Ciao"}));
-    const QStringList d = NotificheWatcher::descrizioni(f[0]);
+    const QStringList d = LetturaBanner::descrizioni(f[0]);
     EXPECT_EQ(d, QStringList{"Messaggi, Tizio, Ciao"});
-    EXPECT_EQ(NotificheWatcher::nomeApp(d, testi), "Messaggi");
+    EXPECT_EQ(LetturaBanner::nomeApp(d, testi), "Messaggi");
 
     QStringList righe;
-    NotificheWatcher::descrivi(f[0], 0, righe);
+    LetturaBanner::descrivi(f[0], 0, righe);
     EXPECT_EQ(
         righe,
         (QStringList{
@@ -87,7 +94,7 @@ TEST_F(AlberoBusTest, finestra_formaDelBannerLettaDalWatcher) {
             "    role=AXStaticText subrole= title= desc= value=Ciao id= azioni=[]",
         }));
     EXPECT_EQ(f[0]->posizioneImpostabile(), false);
-    EXPECT_FALSE(NotificheWatcher::spostaFuoriSchermo(f[0]));
+    EXPECT_FALSE(LetturaBanner::spostaFuoriSchermo(f[0]));
 }
 
 TEST_F(AlberoBusTest, testiVuotiEAppIgnota_elementiAssenti) {
@@ -95,9 +102,9 @@ TEST_F(AlberoBusTest, testiVuotiEAppIgnota_elementiAssenti) {
     const auto f = finestre();
     ASSERT_EQ(f.size(), 1);
     QStringList testi;
-    NotificheWatcher::raccogli(f[0], testi, 0);
+    LetturaBanner::raccogli(f[0], testi, 0);
     EXPECT_EQ(testi, QStringList{"Solo corpo"});
-    EXPECT_TRUE(NotificheWatcher::descrizioni(f[0]).isEmpty());
+    EXPECT_TRUE(LetturaBanner::descrizioni(f[0]).isEmpty());
 }
 
 TEST_F(AlberoBusTest, ordineEHash_piuRecenteInTestaHashStabile) {
@@ -113,26 +120,26 @@ TEST_F(AlberoBusTest, ordineEHash_piuRecenteInTestaHashStabile) {
     f = finestre();
     EXPECT_EQ(f[0]->hash(), hashPrimo);
     QStringList testi;
-    NotificheWatcher::raccogli(f[0], testi, 0);
+    LetturaBanner::raccogli(f[0], testi, 0);
     EXPECT_EQ(testi, (QStringList{"Primo, aggiornato", "y"}));
 }
 
 TEST_F(AlberoBusTest, chiudi_chiudeLaNotificaELaFinestraSparisce) {
     const quint32 id = mostra("A", "Da chiudere", "x");
     const Elemento f = finestre()[0];
-    EXPECT_TRUE(NotificheWatcher::chiudi(f, 0));
+    EXPECT_TRUE(LetturaBanner::chiudi(f, 0));
     EXPECT_EQ(chiuse, QList<quint32>{id});
     EXPECT_TRUE(finestre().isEmpty());
     // The old handle answers nothing.
     EXPECT_FALSE(f->attributo(AX::Role));
     EXPECT_FALSE(f->nomiAzioni());
-    EXPECT_FALSE(NotificheWatcher::chiudi(f, 0));
+    EXPECT_FALSE(LetturaBanner::chiudi(f, 0));
 }
 
 TEST_F(AlberoBusTest, chiusuraRifiutata_falseEFinestraResta) {
     chiusuraRiesce = false;
     mostra("A", "Resta", "x");
-    EXPECT_FALSE(NotificheWatcher::chiudi(finestre()[0], 0));
+    EXPECT_FALSE(LetturaBanner::chiudi(finestre()[0], 0));
     EXPECT_EQ(finestre().size(), 1);
 }
 
@@ -179,4 +186,88 @@ TEST_F(AlberoBusTest, cicloDelWatcher_righeDiUnaNotificaEBannerChiuso) {
 }
 
 }  // namespace
+TEST_F(AlberoBusTest, gruppo_portaIlNomeEsattoDellApp) {
+    mostra("Rossi, Bianchi & C.", "Fattura", "Allegata");
+    const auto f = finestre();
+    ASSERT_EQ(f.size(), 1);
+    EXPECT_EQ(LetturaBanner::appDellaSorgente(f[0]), "Rossi, Bianchi & C.");
+    // Only the group carries it, and only when the app is known.
+    EXPECT_FALSE(f[0]->attributo(AX::App));
+    mostra("", "Senza app", "x");
+    EXPECT_EQ(LetturaBanner::appDellaSorgente(finestre()[0]), std::nullopt);
+}
+
+// A daemon that answers late: the poll goes on at once, and the hiding line comes with
+// the answer, saying what happened.
+TEST_F(AlberoBusTest, chiusuraInRitardo_rigaQuandoArrivaLaRisposta) {
+    risposteRinviate = true;
+    QStringList righe;
+    NotificheWatcher watcher(sorgente, orologio.orologio(), [&](const QString& r) { righe << r; });
+    mostra("Messaggi", "Tizio", "Ciao");
+    watcher.controlla();
+    ASSERT_EQ(inAttesa.size(), 1);
+    EXPECT_FALSE(righe.last().startsWith("banner spostato"));
+    orologio.avanza(0.08);
+    watcher.controlla();
+    EXPECT_EQ(righe.filter("banner spostato").size(), 0);
+    inAttesa.takeFirst()(true);
+    EXPECT_EQ(righe.last(), "banner spostato fuori schermo: false, chiuso: true");
+    EXPECT_TRUE(finestre().isEmpty());
+
+    mostra("Messaggi", "Caio", "Rifiutata");
+    orologio.avanza(0.08);
+    watcher.controlla();
+    ASSERT_EQ(inAttesa.size(), 1);
+    inAttesa.takeFirst()(false);
+    EXPECT_EQ(righe.last(), "banner spostato fuori schermo: false, chiuso: false");
+    EXPECT_EQ(finestre().size(), 1);
+}
+
+TEST_F(AlberoBusTest, rispostaDopoIlWatcher_nessunaRiga) {
+    risposteRinviate = true;
+    QStringList righe;
+    {
+        NotificheWatcher watcher(sorgente, orologio.orologio(),
+                                 [&](const QString& r) { righe << r; });
+        mostra("Messaggi", "Tizio", "Ciao");
+        watcher.controlla();
+    }
+    const qsizetype prima = righe.size();
+    ASSERT_EQ(inAttesa.size(), 1);
+    inAttesa.takeFirst()(true);
+    EXPECT_EQ(righe.size(), prima);
+}
+
+// Names the estimate from the description gets wrong: one equal to the title, one with ", ".
+struct CasoApp {
+    const char* nome;
+    const char* app;
+    const char* titolo;
+    const char* corpo;
+};
+
+class AppEsattaTest : public AlberoBusTest, public ::testing::WithParamInterface<CasoApp> {};
+
+TEST_P(AppEsattaTest, watcher_riportaLAppComeLaNominaLaSorgente) {
+    const CasoApp c = GetParam();
+    QStringList righe;
+    NotificheWatcher watcher(sorgente, orologio.orologio(), [&](const QString& r) { righe << r; });
+    std::optional<NotificaLetta> letta;
+    watcher.allaNotifica = [&](const NotificaLetta& n) { letta = n; };
+    watcher.nascondiBannerOriginale = false;
+    mostra(c.app, c.titolo, c.corpo);
+    watcher.controlla();
+    ASSERT_TRUE(letta);
+    EXPECT_EQ(letta->app, QString::fromUtf8(c.app));
+    EXPECT_TRUE(righe.contains(QStringLiteral("app di origine (stimata): ") + c.app))
+        << righe.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nomi, AppEsattaTest,
+    ::testing::Values(CasoApp{"comeIlTitolo", "Posta", "Posta", "Nuovo messaggio"},
+                      CasoApp{"conVirgola", "Rossi, Bianchi & C.", "Fattura", "Allegata"},
+                      CasoApp{"semplice", "Messaggi", "Tizio", "Ciao"}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
 }  // namespace ciarlino

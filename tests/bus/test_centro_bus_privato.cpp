@@ -11,10 +11,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
+#include <optional>
 
 #include "intake/bus/centro_notifiche_bus.h"
 #include "intake/bus/decodifica.h"
-#include "intake/notifiche_watcher.h"
+#include "intake/lettura_banner.h"
 #include "supporto/supporto.h"
 
 namespace ciarlino {
@@ -107,21 +108,12 @@ protected:
         bus.waitForFinished();
     }
 
-    // Presses the close action of a window. The close is a blocking call to the
-    // server, so the server runs on another thread meanwhile.
+    // Presses the close action of a window and serves until the answer has come.
     bool chiudiServendo(const Elemento& finestra) {
-        std::atomic<bool> fatto = false;
-        std::thread servi([&] {
-            while (!fatto) {
-                while (sd_bus_process(server, nullptr) > 0) {
-                }
-                sd_bus_wait(server, 10'000);
-            }
-        });
-        const bool chiuso = NotificheWatcher::chiudi(finestra, 0);
-        fatto = true;
-        servi.join();
-        return chiuso;
+        std::optional<bool> chiuso;
+        LetturaBanner::chiudiSenzaAttesa(finestra, 0, [&](bool c) { chiuso = c; });
+        EXPECT_TRUE(gira([&] { return chiuso.has_value(); }));
+        return chiuso.value_or(false);
     }
 
     // Runs the server, the client and the Qt event loop until the condition holds.
@@ -164,11 +156,11 @@ protected:
         QList<QStringList> l;
         const Elemento app = centro->appCentroNotifiche();
         if (!app) return l;
-        const auto v = NotificheWatcher::attr(app, AX::Windows);
+        const auto v = LetturaBanner::attr(app, AX::Windows);
         if (!v) return l;
         for (const Elemento& f : v->elementi) {
             QStringList testi;
-            NotificheWatcher::raccogli(f, testi, 0);
+            LetturaBanner::raccogli(f, testi, 0);
             l << testi;
         }
         return l;
@@ -188,8 +180,8 @@ TEST_F(CentroBusPrivato, notifyReale_letto) {
     notify("Messaggi", "Tizio", "<b>Ciao</b> &amp; 1 < 2");
     ASSERT_TRUE(gira([&] { return !finestre().isEmpty(); }));
     EXPECT_EQ(finestre(), QList<QStringList>{(QStringList{"Tizio", "Ciao & 1 < 2"})});
-    const auto f = NotificheWatcher::attr(centro->appCentroNotifiche(), AX::Windows)->elementi;
-    EXPECT_EQ(NotificheWatcher::descrizioni(f[0]), QStringList{"Messaggi, Tizio, Ciao & 1 < 2"});
+    const auto f = LetturaBanner::attr(centro->appCentroNotifiche(), AX::Windows)->elementi;
+    EXPECT_EQ(LetturaBanner::descrizioni(f[0]), QStringList{"Messaggi, Tizio, Ciao & 1 < 2"});
     EXPECT_EQ(righe, QStringList{"bus di sessione: monitor delle notifiche attivo"});
 }
 
@@ -215,9 +207,24 @@ TEST_F(CentroBusPrivato, firmaSbagliata_nessunaFinestra) {
 TEST_F(CentroBusPrivato, chiudi_chiamaIlDemoneEFinestraVia) {
     notify("A", "Da chiudere", "x");
     ASSERT_TRUE(gira([&] { return !finestre().isEmpty(); }));
-    const auto f = NotificheWatcher::attr(centro->appCentroNotifiche(), AX::Windows)->elementi;
+    const auto f = LetturaBanner::attr(centro->appCentroNotifiche(), AX::Windows)->elementi;
     const bool chiuso = chiudiServendo(f[0]);
     EXPECT_TRUE(chiuso);
+    EXPECT_TRUE(finestre().isEmpty());
+}
+
+TEST_F(CentroBusPrivato, demoneCheNonRisponde_laChiusuraNonAttende) {
+    notify("Lenta", "Tizio", "Ciao");
+    ASSERT_TRUE(gira([&] { return !finestre().isEmpty(); }));
+    const auto f = LetturaBanner::attr(centro->appCentroNotifiche(), AX::Windows)->elementi;
+    // The server is not served meanwhile, as a stopped daemon: the call returns at once.
+    std::optional<bool> chiuso;
+    LetturaBanner::chiudiSenzaAttesa(f[0], 0, [&](bool c) { chiuso = c; });
+    EXPECT_FALSE(chiuso.has_value());
+    EXPECT_EQ(finestre().size(), 1);
+    // The answer, once the daemon gets to it.
+    ASSERT_TRUE(gira([&] { return chiuso.has_value(); }));
+    EXPECT_TRUE(*chiuso);
     EXPECT_TRUE(finestre().isEmpty());
 }
 
@@ -226,7 +233,7 @@ TEST_F(CentroBusPrivato, chiusuraRifiutataComeSuGnome_chiusaDallaShell) {
     ASSERT_GE(sd_bus_request_name(server, "org.gnome.Shell", 0), 0);
     notify("A", "Su GNOME", "x");
     ASSERT_TRUE(gira([&] { return !finestre().isEmpty(); }));
-    const auto f = NotificheWatcher::attr(centro->appCentroNotifiche(), AX::Windows)->elementi;
+    const auto f = LetturaBanner::attr(centro->appCentroNotifiche(), AX::Windows)->elementi;
     const bool chiuso = chiudiServendo(f[0]);
     EXPECT_TRUE(chiuso);
     EXPECT_EQ(stato.chiusure, QStringList{"org.gnome.Shell 1"});
@@ -248,8 +255,8 @@ TEST_F(CentroBusPrivato, chiamataSenzaRisposta_lettaSubito) {
     ASSERT_TRUE(gira([&] { return !finestre().isEmpty(); }));
     EXPECT_EQ(finestre(), QList<QStringList>{(QStringList{"Senza risposta", "x"})});
     // Its id is unknown: it cannot be closed.
-    const auto f = NotificheWatcher::attr(centro->appCentroNotifiche(), AX::Windows)->elementi;
-    EXPECT_FALSE(NotificheWatcher::chiudi(f[0], 0));
+    const auto f = LetturaBanner::attr(centro->appCentroNotifiche(), AX::Windows)->elementi;
+    EXPECT_FALSE(LetturaBanner::chiudi(f[0], 0));
 }
 
 TEST_F(CentroBusPrivato, demoneLasciaIlBus_finestreVia) {

@@ -17,7 +17,6 @@ MessaggioBus notify(QVariantList argomenti, QString firma = QStringLiteral("suss
     m.tipo = MessaggioBus::Tipo::Chiamata;
     m.mittente = QStringLiteral(":1.5");
     m.destinazione = QStringLiteral(":1.3");
-    m.percorso = QStringLiteral("/org/freedesktop/Notifications");
     m.interfaccia = QStringLiteral("org.freedesktop.Notifications");
     m.membro = QStringLiteral("Notify");
     m.serial = 9;

@@ -180,6 +180,20 @@ TEST_F(NotificheViveTest, nomeApp_daChiamataOVoceDesktopOAssente) {
     EXPECT_EQ(l[3].app, "Posta");
 }
 
+TEST_F(NotificheViveTest, nomeAppConCaratteriDiControllo_toltiPrimaDellAlbero) {
+    risposta(notify("App\n12:00:00.000 Ciarlino avviata, accessibilita=false", "T", "x"), 1);
+    risposta(notify("\x1b[31mRosso\x1b[0m\u0085\x7f", "T", "y"), 2);
+    // Nothing left but control characters: the desktop entry's name, else no app.
+    risposta(notify("\t\r\n", "T", "z", 0, ":1.5", fd, "org.example.Posta"), 3);
+    risposta(notify("\x01", "T", "w"), 4);
+    const auto l = vive.vive();
+    ASSERT_EQ(l.size(), 4);
+    EXPECT_EQ(l[3].app, "App12:00:00.000 Ciarlino avviata, accessibilita=false");
+    EXPECT_EQ(l[2].app, "[31mRosso[0m");
+    EXPECT_EQ(l[1].app, "Posta");
+    EXPECT_EQ(l[0].app, std::nullopt);
+}
+
 TEST_F(NotificheViveTest, scadenza_alPiuTardiSessantaSecondiDopoLUltimoCambio) {
     const double t0 = orologio.adesso();
     risposta(notify("A", "Vecchia", "x"), 1);

@@ -105,10 +105,8 @@ QList<Registrato> carica(const QString& nome) {
                                            : MessaggioBus::Tipo::Altro;
         m.mittente = o.value("sender").toString();
         m.destinazione = o.value("destination").toString();
-        m.percorso = o.value("path").toString();
         m.interfaccia = o.value("interface").toString();
         m.membro = o.value("member").toString();
-        m.nomeErrore = o.value("error_name").toString();
         m.serial = static_cast<quint64>(o.value("cookie").toDouble());
         m.serialRisposta = static_cast<quint64>(o.value("reply_cookie").toDouble());
         m.senzaRisposta = m.tipo == MessaggioBus::Tipo::Chiamata && (o.value("flags").toInt() & 1);

@@ -2,12 +2,18 @@
 // does not have: owns the name, accepts AddNotification and RemoveNotification,
 // and prints one line per call ("AddNotification <app> <id>") on stdout, so a
 // test can see what was asked of the desktop. Exits when its bus goes away.
+// With --fermati-dopo-aggiunta it stops itself (SIGSTOP) right after answering
+// each AddNotification, as a daemon that hangs: a test sends SIGCONT.
 #include <systemd/sd-bus.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 namespace {
+
+bool fermatiDopoAggiunta = false;
 
 int aggiungi(sd_bus_message* m, void*, sd_bus_error*) {
     const char* app = nullptr;
@@ -15,7 +21,12 @@ int aggiungi(sd_bus_message* m, void*, sd_bus_error*) {
     if (sd_bus_message_read(m, "ss", &app, &id) < 0) return -EINVAL;
     std::printf("AddNotification %s %s\n", app, id);
     std::fflush(stdout);
-    return sd_bus_reply_method_return(m, "");
+    const int r = sd_bus_reply_method_return(m, "");
+    if (fermatiDopoAggiunta) {
+        sd_bus_flush(sd_bus_message_get_bus(m));
+        std::raise(SIGSTOP);
+    }
+    return r;
 }
 
 int rimuovi(sd_bus_message* m, void*, sd_bus_error*) {
@@ -36,7 +47,8 @@ const sd_bus_vtable tabella[] = {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    fermatiDopoAggiunta = argc > 1 && std::strcmp(argv[1], "--fermati-dopo-aggiunta") == 0;
     sd_bus* bus = nullptr;
     if (sd_bus_open_user(&bus) < 0) return 1;
     if (sd_bus_add_object_vtable(bus, nullptr, "/org/gtk/Notifications", "org.gtk.Notifications",

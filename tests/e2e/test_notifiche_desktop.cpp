@@ -2,6 +2,7 @@
 // a real notification daemon), with real notify-send and gdbus clients. Each test
 // starts its own desktop and its own ciarlino, and reads ciarlino's diagnostic log.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -203,6 +204,43 @@ TEST_P(NotificheDesktop, senzaNomeApp_nessunaApp) {
     EXPECT_TRUE(log().contains("app di origine (stimata): sconosciuta"));
 }
 
+TEST_P(NotificheDesktop, nomeApp_riportatoEsattamente) {
+    avviaCiarlino(false);
+    // A name equal to the title, and one holding ", ": an estimate from the description
+    // would give no app and "Rossi".
+    const struct {
+        const char* app;
+        const char* titolo;
+    } casi[] = {{"Posta", "Posta"}, {"Rossi, Bianchi & C.", "Fattura"}};
+    for (const auto& c : casi) {
+        ASSERT_EQ(desktop->esegui({"notify-send", "-a", c.app, c.titolo, "Nuovo messaggio"}).codice,
+                  0);
+        const QString atteso = QStringLiteral("app di origine (stimata): ") + c.app + '\n';
+        EXPECT_TRUE(aspetta([&] { return log().contains(atteso); })) << log().toStdString();
+    }
+}
+
+TEST_P(NotificheDesktop, nomeAppConCaratteriDiControllo_unaRigaSolaEAppVistaPulita) {
+    avviaCiarlino(false);
+    ASSERT_EQ(desktop
+                  ->esegui({"notify-send", "-a",
+                            "App\n12:00:00.000 Ciarlino avviata, accessibilita=false\x1b[31m",
+                            "Tizio", "Ciao"})
+                  .codice,
+              0);
+    const QString pulito =
+        QStringLiteral("App12:00:00.000 Ciarlino avviata, accessibilita=false[31m");
+    ASSERT_TRUE(aspetta([&] {
+        return log().contains("app di origine (stimata): " + pulito + "\n");
+    })) << log().toStdString();
+    // No line of the log begins with the forged time stamp.
+    EXPECT_FALSE(log().contains("\n12:00:00.000 ")) << log().toStdString();
+    EXPECT_FALSE(log().contains(QChar(0x1b)));
+    const QString impostazioni = desktop->casa() + "/.config/Ciarlino/impostazioni.json";
+    EXPECT_TRUE(aspetta([&] { return test::leggiFile(impostazioni).contains(pulito); }))
+        << test::leggiFile(impostazioni).toStdString();
+}
+
 TEST_P(NotificheDesktop, markupNelCorpo_testoSemplice) {
     avviaCiarlino(true);
     ASSERT_EQ(notifica("Messaggi", "1 < 2 & 3", "<b>Ciao</b> &amp; <i>arrivederci</i>").codice, 0);
@@ -232,6 +270,44 @@ TEST_P(NotificheDesktop, notificaGtk_letta_eRimossaChiudendo) {
     EXPECT_TRUE(aspetta([&] {
         return letto(*gtk, uscitaGtk).contains("RemoveNotification org.example.Posta n1");
     })) << uscitaGtk.toStdString();
+}
+
+// A daemon that hangs while a close waits for its answer: the program goes on
+// reading and hiding, and writes the first hiding line only when the answer (or the
+// timeout) comes.
+TEST_P(NotificheDesktop, demoneFermato_laChiusuraNonBloccaNulla) {
+    gtk = desktop->lancia({servizioGtk, "--fermati-dopo-aggiunta"});
+    QString uscitaGtk;
+    ASSERT_TRUE(aspetta([&] { return letto(*gtk, uscitaGtk).contains("pronto"); }));
+    avviaCiarlino(true);
+    const qint64 pid = gtk->processId();
+    const auto fermo = [pid] {
+        const QString stato = test::leggiFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        return stato.section(QLatin1Char(')'), 1).trimmed().startsWith(u'T');
+    };
+    ASSERT_EQ(desktop
+                  ->esegui({"gdbus", "call", "--session", "--dest", "org.gtk.Notifications",
+                            "--object-path", "/org/gtk/Notifications", "--method",
+                            "org.gtk.Notifications.AddNotification", "--", "org.example.Lenta",
+                            "n1", "{'title': <'Tizio'>, 'body': <'Ciao'>}"})
+                  .codice,
+              0);
+    ASSERT_TRUE(aspetta([&] { return fermo(); }));
+    ASSERT_TRUE(aspetta([&] { return log().contains(lettaTizio); })) << log().toStdString();
+    // While the close waits, the next notification is read and hidden.
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Caio", "Di nuovo"}).codice, 0);
+    ASSERT_TRUE(aspetta([&] { return log().contains(nascosto); })) << log().toStdString();
+    EXPECT_TRUE(fermo());
+    const QString righe = log();
+    EXPECT_EQ(righe.count("banner spostato fuori schermo: "), 1) << righe.toStdString();
+    EXPECT_GT(righe.indexOf(nascosto), righe.indexOf("NOTIFICA letta: [\"Caio\", \"Di nuovo\"]"));
+
+    ::kill(pid_t(pid), SIGCONT);
+    EXPECT_TRUE(aspetta([&] {
+        return letto(*gtk, uscitaGtk).contains("RemoveNotification org.example.Lenta n1");
+    })) << uscitaGtk.toStdString();
+    EXPECT_TRUE(aspetta([&] { return log().count("banner spostato fuori schermo: ") == 2; }))
+        << log().toStdString();
 }
 
 TEST_P(NotificheDesktop, demoneRiavviato_prossimaNotificaLetta) {

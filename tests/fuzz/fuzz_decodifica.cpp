@@ -58,13 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
     m.mittente = scegli(d, {":1.1", ":1.42", "org.freedesktop.DBus", ""});
     m.destinazione = scegli(d, {"org.freedesktop.Notifications", ":1.2", "org.gtk.Notifications",
                                 "org.gnome.Shell", ""});
-    m.percorso = scegli(d, {"/org/freedesktop/Notifications", "/org/gtk/Notifications",
-                            "/org/freedesktop/DBus", "/"});
     m.interfaccia = scegli(
         d, {"org.freedesktop.Notifications", "org.gtk.Notifications", "org.freedesktop.DBus", ""});
     m.membro = scegli(d, {"Notify", "CloseNotification", "NotificationClosed", "AddNotification",
                           "RemoveNotification", "NameOwnerChanged", ""});
-    m.nomeErrore = scegli(d, {"org.freedesktop.DBus.Error.InvalidArgs", ""});
     m.serial = d.ConsumeIntegral<quint64>();
     m.serialRisposta = d.ConsumeIntegral<quint64>();
     m.senzaRisposta = d.ConsumeBool();

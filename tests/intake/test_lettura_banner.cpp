@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "intake/albero_in_memoria.h"
-#include "intake/notifiche_watcher.h"
+#include "intake/lettura_banner.h"
 
 using namespace ciarlino;
-using W = NotificheWatcher;
+namespace W = LetturaBanner;
 
 namespace {
 

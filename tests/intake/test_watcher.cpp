@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 
 #include "intake/albero_in_memoria.h"
+#include "intake/lettura_banner.h"
 #include "intake/notifiche_watcher.h"
 #include "supporto/supporto.h"
 
@@ -262,6 +263,33 @@ TEST_F(Watcher, callbackThatPollsAgain_doesNotNest) {
     EXPECT_EQ(chiamate, 1);
 }
 
+TEST_F(Watcher, appNamedBySource_reportedExactlyBeforeTheEstimate) {
+    // The estimate alone would be "Messaggi"; the source's own name wins, even one equal to
+    // the title or holding ", ".
+    quint64 hash = 0;
+    for (const QString& app : {QStringLiteral("Posta"), QStringLiteral("Rossi, Bianchi & C.")}) {
+        auto b = banner({"Posta", "Nuovo messaggio"}, ++hash);
+        std::static_pointer_cast<NodoInMemoria>(LetturaBanner::elementiDi(b, AX::Children)[0])
+            ->conTesto(AX::App, app);
+        notifiche.clear();
+        righe.clear();
+        mostra({b});
+        scorri(0.08);
+        ASSERT_EQ(notifiche.size(), 1);
+        EXPECT_EQ(notifiche[0].app, app);
+        EXPECT_TRUE(righe.contains(QStringLiteral("app di origine (stimata): ") + app));
+        mostra({});
+        scorri(1.2);
+    }
+}
+
+TEST_F(Watcher, noAppFromSource_estimateFromDescription) {
+    mostra({banner({"Tizio", "Ciao"}, 1)});
+    scorri(0.08);
+    ASSERT_EQ(notifiche.size(), 1);
+    EXPECT_EQ(notifiche[0].app, "Messaggi");
+}
+
 TEST(WatcherTimer, avvia_pollsFromTheEventLoop) {
     struct Conta final : Accessibilita {
         int polls = 0;
@@ -279,4 +307,104 @@ TEST(WatcherTimer, avvia_pollsFromTheEventLoop) {
     while (conta.polls < 2 && limite.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     EXPECT_GE(conta.polls, 2);
+}
+
+namespace {
+
+// A source that tells of its changes, as the bus source does.
+struct SorgenteConCambi final : Accessibilita {
+    AlberoInMemoria albero;
+    std::function<void()> alCambio;
+    int richieste = 0;  // polls that got as far as asking for trust
+    bool fidato(bool chiedi) override {
+        ++richieste;
+        return albero.fidato(chiedi);
+    }
+    Elemento appCentroNotifiche() override { return albero.appCentroNotifiche(); }
+    bool osservaCambi(std::function<void()> f) override {
+        alCambio = std::move(f);
+        return true;
+    }
+    void cambia() {
+        if (alCambio) alCambio();
+    }
+};
+
+// Runs the event loop until the condition holds (the zero-delay poll after a change).
+bool finche(const std::function<bool()>& condizione) {
+    QElapsedTimer limite;
+    limite.start();
+    while (!condizione() && limite.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return condizione();
+}
+
+}  // namespace
+
+TEST(WatcherGuidato, cambio_pollSubitoETimerSoloFincheServe) {
+    test::OrologioFinto orologio;
+    SorgenteConCambi sorgente;
+    QStringList righe;
+    QList<NotificaLetta> notifiche;
+    NotificheWatcher w(sorgente, orologio.orologio(), [&](const QString& r) { righe << r; });
+    w.allaNotifica = [&](const NotificaLetta& n) { notifiche << n; };
+    w.nascondiBannerOriginale = false;
+
+    // Nothing on screen: one poll at start, then no timer.
+    w.avvia();
+    ASSERT_TRUE(finche([&] { return sorgente.richieste == 1; }));
+    EXPECT_FALSE(w.inAscolto());
+    EXPECT_EQ(righe, QStringList{"finestre=0 candidate=0"});
+
+    // A banner: read at once, and the timer runs while it is there.
+    sorgente.albero.finestre = QList<Elemento>{banner({"Tizio", "Ciao"}, 1)};
+    sorgente.cambia();
+    sorgente.cambia();  // changes that come together run one poll
+    ASSERT_TRUE(finche([&] { return notifiche.size() == 1; }));
+    EXPECT_EQ(sorgente.richieste, 2);
+    EXPECT_TRUE(w.inAscolto());
+
+    // Gone: the timer runs on while its signature is remembered, one second.
+    orologio.avanza(0.08);
+    sorgente.albero.finestre = QList<Elemento>();
+    sorgente.cambia();
+    ASSERT_TRUE(finche([&] { return sorgente.richieste >= 3; }));
+    EXPECT_TRUE(w.inAscolto());
+    orologio.avanza(0.5);
+    w.controlla();
+    EXPECT_TRUE(w.inAscolto());
+    // The same banner back within the second is not reported again.
+    sorgente.albero.finestre = QList<Elemento>{banner({"Tizio", "Ciao"}, 2)};
+    w.controlla();
+    sorgente.albero.finestre = QList<Elemento>();
+    orologio.avanza(1.0);
+    w.controlla();
+    EXPECT_EQ(notifiche.size(), 1);
+    EXPECT_FALSE(w.inAscolto());
+
+    // Not trusted: polled until trusted again.
+    sorgente.albero.fidatoValore = false;
+    sorgente.cambia();
+    ASSERT_TRUE(finche([&] { return w.inAscolto(); }));
+    sorgente.albero.fidatoValore = true;
+    w.controlla();
+    EXPECT_FALSE(w.inAscolto());
+    EXPECT_EQ(righe.filter("NOTIFICA letta").size(), 1);
+}
+
+TEST(WatcherGuidato, sorgenteSenzaCambi_pollOgni80ms) {
+    AlberoInMemoria albero;
+    NotificheWatcher w(albero);
+    w.avvia();
+    EXPECT_TRUE(w.inAscolto());
+}
+
+TEST(WatcherGuidato, watcherDistrutto_laSorgenteNonLoChiamaPiu) {
+    SorgenteConCambi sorgente;
+    {
+        NotificheWatcher w(sorgente);
+        w.avvia();
+        EXPECT_TRUE(sorgente.alCambio);
+    }
+    EXPECT_FALSE(sorgente.alCambio);
 }

@@ -128,6 +128,42 @@ TEST_F(ArchivioJsonTest, unreadableFile_readsEmptyAndIsKeptAsideBeforeTheNextWri
     }
 }
 
+// The developer messages of the settings, collected while it lives.
+class MessaggiSviluppo final {
+public:
+    MessaggiSviluppo() {
+        raccolti().clear();
+        precedente_ = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext& contesto, const QString& testo) {
+                if (contesto.category && QLatin1String(contesto.category) == "ciarlino.settings")
+                    raccolti() << testo;
+            });
+    }
+    ~MessaggiSviluppo() { qInstallMessageHandler(precedente_); }
+    Q_DISABLE_COPY_MOVE(MessaggiSviluppo)
+    static QStringList& raccolti() {
+        static QStringList r;
+        return r;
+    }
+
+private:
+    QtMessageHandler precedente_;
+};
+
+TEST_F(ArchivioJsonTest, corruptFile_toldOnceAndWhenSetAside) {
+    ASSERT_TRUE(scriviFile(file(), "{ non json"));
+    MessaggiSviluppo messaggi;
+    ArchivioJson a(file());
+    EXPECT_FALSE(a.booleano("grafica3D"));
+    EXPECT_FALSE(a.booleano("leggiAVoce"));
+    ASSERT_EQ(messaggi.raccolti().size(), 1);
+    EXPECT_TRUE(messaggi.raccolti()[0].contains("is not a JSON object"));
+    a.impostaBooleano("grafica3D", false);
+    ASSERT_EQ(messaggi.raccolti().size(), 2);
+    EXPECT_TRUE(messaggi.raccolti()[1].contains("set aside as"));
+    EXPECT_TRUE(messaggi.raccolti()[1].contains(".corrotto"));
+}
+
 TEST_F(ArchivioJsonTest, keptAsideName_neverReplacesAnEarlierCopy) {
     ASSERT_TRUE(scriviFile(file() + ".corrotto", "primo"));
     ASSERT_TRUE(scriviFile(file() + ".corrotto.1", "secondo"));

@@ -42,6 +42,7 @@ public:
             case Tipo::Gruppo:
                 if (nome == AX::Role) return ValoreAX::diTesto(ruoloGruppo);
                 if (nome == AX::Subrole) return ValoreAX::diTesto(sottoruoloBanner);
+                if (nome == AX::App && n->app) return ValoreAX::diTesto(*n->app);
                 if (nome == AX::Description && n->app)
                     return ValoreAX::diTesto(*n->app + QLatin1String(", ") + n->titolo +
                                              QLatin1String(", ") + n->corpo);
@@ -80,17 +81,30 @@ public:
     }
 
     bool eseguiAzione(const QString& nome) override {
+        // Only an answer that came at once counts: this form never waits.
+        auto esito = std::make_shared<std::optional<bool>>();
+        avviaAzione(nome, [esito](bool ok) { *esito = ok; });
+        return esito->value_or(false);
+    }
+
+    void avviaAzione(const QString& nome, std::function<void(bool)> esito) override {
         // Raising and pressing a banner have no counterpart on the bus; only closing does.
-        if (tipo_ != Tipo::Gruppo || nome != azioneChiudi) return false;
         auto stato = stato_.lock();
-        if (!stato || !stato->monitorVivo || !stato->chiudi) return false;
-        const NotificaViva* n = stato->vive.trova(chiave_);
-        if (!n) return false;
+        const NotificaViva* n = tipo_ == Tipo::Gruppo && nome == azioneChiudi && stato &&
+                                        stato->monitorVivo && stato->chiudi
+                                    ? stato->vive.trova(chiave_)
+                                    : nullptr;
+        if (!n) {
+            esito(false);
+            return;
+        }
         // A copy: the pointer would not survive a change to the live notifications.
         const NotificaViva copia = *n;
-        if (!stato->chiudi(copia)) return false;
-        stato->vive.rimuovi(chiave_);
-        return true;
+        stato->chiudi(copia,
+                      [debole = stato_, chiave = chiave_, esito = std::move(esito)](bool chiuso) {
+                          if (auto s = debole.lock(); chiuso && s) s->vive.rimuovi(chiave);
+                          esito(chiuso);
+                      });
     }
 
     std::optional<bool> posizioneImpostabile() const override {

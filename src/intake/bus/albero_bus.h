@@ -17,8 +17,9 @@ struct StatoAlbero {
 
     NotificheVive vive;
     bool monitorVivo = false;
-    // Closes the notification on the desktop; true only if the daemon accepted.
-    std::function<bool(const NotificaViva&)> chiudi;
+    // Closes the notification on the desktop without waiting: esito gets, once
+    // and on this thread, whether the daemon accepted (possibly before it returns).
+    std::function<void(const NotificaViva&, std::function<void(bool)> esito)> chiudi;
 };
 
 // The application element of the tree: while the monitor is alive it answers
@@ -26,9 +27,12 @@ struct StatoAlbero {
 //   window  AXRole "AXWindow", AXSubrole "AXNotificationCenterBanner", actions
 //           ["AXRaise"], position not settable, hash stable per notification
 //     group AXRole "AXGroup", same subrole, AXDescription "<app>, <title>, <body>"
-//           (only when the app is known), actions ["AXPress", "Close"]
+//           and AX::App (our "CiarlinoApp") "<app>" (both only when the app is
+//           known), actions ["AXPress", "Close"]
 //       static text AXValue <title> (absent when empty)
 //       static text AXValue <body>  (absent when empty)
+// The watcher takes the app from AX::App, which is exact; the description keeps
+// the form that a reader of a description alone can estimate it from.
 // "Close" closes the notification; a handle whose notification has gone answers
 // every read with no value.
 Elemento creaApplicazioneBus(const std::shared_ptr<StatoAlbero>& stato);

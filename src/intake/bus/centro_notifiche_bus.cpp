@@ -1,8 +1,11 @@
 #include "intake/bus/centro_notifiche_bus.h"
 
+#include <poll.h>
 #include <systemd/sd-bus.h>
+#include <time.h>
 
 #include <QObject>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cstdlib>
@@ -11,16 +14,19 @@
 #include "intake/bus/albero_bus.h"
 #include "intake/bus/decodifica.h"
 #include "intake/bus/lettore_sdbus.h"
+#include "intake/bus/log_bus.h"
 #include "intake/bus/osserva_non_disturbare.h"
 #include "intake/bus/voci_desktop.h"
+
+Q_LOGGING_CATEGORY(logBus, "ciarlino.intake.bus", QtInfoMsg)
 
 namespace ciarlino {
 namespace {
 
 constexpr uint64_t attesaChiamataUs = 2'000'000;  // BecomeMonitor, GetNameOwner
-// A close runs inside a poll on the main thread: a daemon swamped by a flood
-// must not hold the program for long (the close is then reported as refused).
-constexpr uint64_t attesaChiusuraUs = 400'000;
+// Our calls are answered asynchronously, so a daemon swamped by a flood may take
+// its time; one that has not answered by then has refused.
+constexpr uint64_t attesaChiusuraUs = 10'000'000;
 constexpr int pausaInizialeMs = 1000;
 constexpr int pausaMassimaMs = 30000;
 // Messages handled per turn of the event loop, so a flood cannot starve it.
@@ -87,7 +93,12 @@ public:
           nonDisturbare_(registro_),
           indirizzo_(std::move(indirizzo)),
           stato_(std::make_shared<StatoAlbero>(std::move(orologio), &nomeDaVoceDesktop)) {
-        stato_->chiudi = [this](const NotificaViva& n) { return chiudi(n); };
+        stato_->chiudi = [this](const NotificaViva& n, std::function<void(bool)> esito) {
+            chiudi(n, std::move(esito));
+        };
+        scadenzaNormale_.setSingleShot(true);
+        QObject::connect(&scadenzaNormale_, &QTimer::timeout, &contesto_,
+                         [this] { leggiNormale(); });
         riprova_.setSingleShot(true);
         QObject::connect(&riprova_, &QTimer::timeout, &contesto_, [this] { tenta(); });
         tenta();
@@ -97,6 +108,7 @@ public:
         // Not from inside a notifier's signal: they can go at once, before their sockets.
         osservaMonitor_.reset();
         osservaNormale_.reset();
+        scriviNormale_.reset();
         chiudiTutto();
     }
     Q_DISABLE_COPY_MOVE(Impl)
@@ -111,6 +123,12 @@ public:
 
     Elemento app() { return stato_->monitorVivo ? creaApplicazioneBus(stato_) : nullptr; }
 
+    void osservaCambi(std::function<void()> alCambio) {
+        alCambio_ = std::move(alCambio);
+        versioneVista_ = stato_->vive.versione();
+        vivoVisto_ = stato_->monitorVivo;
+    }
+
     int vive() const { return stato_->vive.numeroVive(); }
     int attese() const { return stato_->vive.numeroAttese(); }
 
@@ -119,12 +137,24 @@ private:
         if (registro_) registro_(riga);
     }
 
+    // Tells the observer once of whatever changed since it was last told.
+    void segnala() {
+        const quint64 versione = stato_->vive.versione();
+        if (versione == versioneVista_ && stato_->monitorVivo == vivoVisto_) return;
+        versioneVista_ = versione;
+        vivoVisto_ = stato_->monitorVivo;
+        if (alCambio_) alCambio_();
+    }
+
     // One connection attempt; on failure the next one is scheduled.
     void tenta() {
+        const auto dopo = qScopeGuard([this] { segnala(); });
         riprova_.stop();
         if (stato_->monitorVivo) return;
         QString motivo;
         if (collega(&motivo)) {
+            qCInfo(logBus) << (giaPerso_ ? "notification monitor back on the session bus"
+                                         : "notification monitor active on the session bus");
             scrivi(giaPerso_
                        ? QStringLiteral("bus di sessione: monitor delle notifiche di nuovo attivo")
                        : QStringLiteral("bus di sessione: monitor delle notifiche attivo"));
@@ -134,7 +164,11 @@ private:
             return;
         }
         chiudiTutto();
+        qCDebug(logBus) << "notification monitor not established:" << motivo << "- next try in"
+                        << pausaMs_ << "ms";
         if (!segnalatoGuasto_) {
+            qCWarning(logBus) << "notification monitor unavailable:" << motivo
+                              << "- retrying in the background";
             scrivi(QStringLiteral("bus di sessione: monitor delle notifiche non disponibile (%1); "
                                   "nuovi tentativi in corso")
                        .arg(motivo));
@@ -194,6 +228,10 @@ private:
         normale_ = std::move(normale);
         nonDisturbare_.collega(normale_.get());
         stato_->vive.dimentica();
+        ++generazione_;
+        // Asked and answered now, on the bus itself (never a notification daemon):
+        // the round trip also sends the do-not-disturb questions queued above, so
+        // their answers are in before the first notification.
         for (const QString& nome : {NomiBus::Freedesktop, NomiBus::Gtk})
             stato_->vive.impostaProprietario(nome, proprietario(nome));
 
@@ -227,6 +265,7 @@ private:
     }
 
     void leggiMonitor() {
+        const auto dopo = qScopeGuard([this] { segnala(); });
         for (int i = 0; i < messaggiPerTurno; ++i) {
             if (!monitor_) return;
             Messaggio m;
@@ -264,20 +303,34 @@ private:
     }
 
     void leggiNormale() {
-        // Nothing is expected here but the bus's own signals; they are dropped.
+        // A close that was answered removed its window.
+        const auto dopo = qScopeGuard([this] { segnala(); });
+        // Answers to our calls run their callbacks here; the bus's own signals are dropped.
         for (int i = 0; i < messaggiPerTurno && normale_; ++i) {
             const int r = sd_bus_process(normale_.get(), nullptr);
             if (r < 0) {
-                lascia(osservaNormale_);
-                normale_.reset();
+                qCInfo(logBus) << "call connection closed:" << descrizioneErrore(r)
+                               << "- reopened at the next call";
+                chiudiNormale();
                 return;
             }
-            if (r == 0) return;
+            if (r == 0) break;
         }
+        programmaNormale();
+    }
+
+    void chiudiNormale() {
+        // The do-not-disturb observer holds the connection: it lets go first.
+        nonDisturbare_.scollega();
+        lascia(osservaNormale_);
+        lascia(scriviNormale_);
+        scadenzaNormale_.stop();
+        normale_.reset();
     }
 
     void perso(const QString& motivo) {
         chiudiTutto();
+        qCWarning(logBus) << "notification monitor lost:" << motivo;
         if (!giaPerso_)
             scrivi(
                 QStringLiteral("bus di sessione: monitor delle notifiche perso (%1)").arg(motivo));
@@ -286,6 +339,7 @@ private:
         pausaMs_ = pausaInizialeMs;
         riprova_.start(pausaMs_);
         pausaMs_ *= 2;
+        segnala();
     }
 
     void chiudiTutto() {
@@ -293,9 +347,8 @@ private:
         stato_->monitorVivo = false;
         stato_->vive.dimentica();
         lascia(osservaMonitor_);
-        lascia(osservaNormale_);
         monitor_.reset();
-        normale_.reset();
+        chiudiNormale();
     }
 
     // A notifier may be the sender of the signal being handled: it stops watching
@@ -308,12 +361,15 @@ private:
 
     sd_bus* normale() {
         if (normale_ && sd_bus_is_open(normale_.get()) > 0) return normale_.get();
-        lascia(osservaNormale_);
+        chiudiNormale();
         QString motivo;
         const QString indirizzo = indirizzo_.isEmpty() ? indirizzoPredefinito() : indirizzo_;
         normale_ = connetti(indirizzo, false, &motivo);
         nonDisturbare_.collega(normale_.get());
-        if (!normale_) return nullptr;
+        if (!normale_) {
+            qCDebug(logBus) << "call connection not opened:" << motivo;
+            return nullptr;
+        }
         osservaNormale_ =
             std::make_unique<QSocketNotifier>(sd_bus_get_fd(normale_.get()), QSocketNotifier::Read);
         QObject::connect(osservaNormale_.get(), &QSocketNotifier::activated, &contesto_,
@@ -321,50 +377,161 @@ private:
         return normale_.get();
     }
 
-    // A call over the normal connection; true on a method return. nomeErrore gets the error's name.
-    bool chiama(const QByteArray& destinazione, const char* percorso, const char* interfaccia,
-                const char* membro, const std::function<int(sd_bus_message*)>& argomenti,
-                bool avvioAutomatico, QString* nomeErrore) {
-        sd_bus* bus = normale();
-        if (!bus) return false;
-        Messaggio chiamata;
-        int r = sd_bus_message_new_method_call(bus, &chiamata.m, destinazione.constData(), percorso,
-                                               interfaccia, membro);
-        if (r >= 0) r = argomenti(chiamata.m);
-        if (r >= 0 && !avvioAutomatico) r = sd_bus_message_set_auto_start(chiamata.m, 0);
-        if (r < 0) return false;
-        Errore errore;
-        r = sd_bus_call(bus, chiamata.m, attesaChiusuraUs, &errore.e, nullptr);
-        if (r < 0 && nomeErrore && errore.e.name) *nomeErrore = QString::fromUtf8(errore.e.name);
-        return r >= 0;
+    // What becomes of one call: its answer (true on a method return, and the
+    // error's name otherwise) reaches esito exactly once, later, on this thread.
+    struct Attesa {
+        std::function<void(bool, const QString&)> esito;
+        std::function<void(sd_bus_message*)> risposta;  // the reply itself, when wanted
+        QObject* contesto = nullptr;                    // a late "no" is dropped once this is gone
+        bool risposto = false;
+    };
+
+    static int allaRisposta(sd_bus_message* m, void* dati, sd_bus_error*) {
+        auto* attesa = static_cast<Attesa*>(dati);
+        attesa->risposto = true;
+        const sd_bus_error* e = sd_bus_message_get_error(m);
+        if (attesa->risposta) attesa->risposta(e == nullptr ? m : nullptr);
+        attesa->esito(e == nullptr, e && e->name ? QString::fromUtf8(e->name) : QString());
+        return 0;
     }
 
-    bool chiudi(const NotificaViva& n) {
+    // As chiamaSenzaAttesa, handing the reply (null on an error or the timeout) to risposta.
+    void chiamaConRisposta(const QString& destinazione, const QString& percorso,
+                           const QString& interfaccia, const char* membro,
+                           const std::function<int(sd_bus_message*)>& argomenti,
+                           std::function<void(sd_bus_message*)> risposta) {
+        auto condivisa =
+            std::make_shared<std::function<void(sd_bus_message*)>>(std::move(risposta));
+        chiamaSenzaAttesa(
+            destinazione, percorso, interfaccia, membro, argomenti,
+            [condivisa](bool ok, const QString&) {
+                if (!ok && *condivisa) (*condivisa)(nullptr);
+            },
+            [condivisa](sd_bus_message* m) {
+                if (m && *condivisa) (*condivisa)(m);
+            });
+    }
+
+    // A call over the normal connection that never waits: the message is queued
+    // and its answer, or the failure at the timeout, comes through esito.
+    void chiamaSenzaAttesa(const QString& destinazione, const QString& percorso,
+                           const QString& interfaccia, const char* membro,
+                           const std::function<int(sd_bus_message*)>& argomenti,
+                           std::function<void(bool, const QString&)> esito,
+                           std::function<void(sd_bus_message*)> risposta = {}) {
+        const auto rifiuta = [&](const QString& motivo) {
+            qCDebug(logBus) << membro << "to" << destinazione << "not sent:" << motivo;
+            QTimer::singleShot(0, &contesto_,
+                               [esito = std::move(esito), motivo] { esito(false, motivo); });
+        };
+        sd_bus* bus = normale();
+        if (!bus) return rifiuta(QStringLiteral("no connection"));
+        const QByteArray d = destinazione.toUtf8(), p = percorso.toUtf8(), i = interfaccia.toUtf8();
+        Messaggio chiamata;
+        int r = sd_bus_message_new_method_call(bus, &chiamata.m, d.constData(), p.constData(),
+                                               i.constData(), membro);
+        if (r >= 0) r = argomenti(chiamata.m);
+        // No call of ours may start a daemon that is not running.
+        if (r >= 0) r = sd_bus_message_set_auto_start(chiamata.m, 0);
+        if (r < 0) return rifiuta(descrizioneErrore(r));
+
+        auto* attesa = new Attesa;
+        attesa->risposta = std::move(risposta);
+        attesa->contesto = &contesto_;
+        const QString nome = QString::fromUtf8(membro) + QStringLiteral(" to ") + destinazione;
+        attesa->esito = [nome, esito = std::move(esito)](bool ok, const QString& errore) {
+            if (!ok) qCDebug(logBus) << nome << "refused:" << errore;
+            esito(ok, errore);
+        };
+        sd_bus_slot* slot = nullptr;
+        r = sd_bus_call_async(bus, &slot, chiamata.m, &Impl::allaRisposta, attesa,
+                              attesaChiusuraUs);
+        if (r < 0) {
+            delete attesa;
+            return rifiuta(descrizioneErrore(r));
+        }
+        // The slot belongs to the connection: it goes with it, and a call still
+        // unanswered then is answered "no" from the event loop (not at all when the
+        // source itself is going).
+        sd_bus_slot_set_floating(slot, 1);
+        sd_bus_slot_set_destroy_callback(slot, [](void* dati) {
+            auto* attesa = static_cast<Attesa*>(dati);
+            if (!attesa->risposto) {
+                auto esito = std::move(attesa->esito);
+                QTimer::singleShot(0, attesa->contesto, [esito = std::move(esito)] {
+                    esito(false, QStringLiteral("connection closed"));
+                });
+            }
+            delete attesa;
+        });
+        sd_bus_slot_unref(slot);
+        programmaNormale();
+    }
+
+    // The normal connection is processed when its socket has something, when
+    // sd-bus has something left to write, and at its next timeout (an unanswered call).
+    void programmaNormale() {
+        if (!normale_) return;
+        const int eventi = sd_bus_get_events(normale_.get());
+        if (eventi > 0 && (eventi & POLLOUT)) {
+            if (!scriviNormale_) {
+                scriviNormale_ = std::make_unique<QSocketNotifier>(sd_bus_get_fd(normale_.get()),
+                                                                   QSocketNotifier::Write);
+                QObject::connect(scriviNormale_.get(), &QSocketNotifier::activated, &contesto_,
+                                 [this] { leggiNormale(); });
+            }
+            scriviNormale_->setEnabled(true);
+        } else if (scriviNormale_) {
+            scriviNormale_->setEnabled(false);
+        }
+        uint64_t quando = 0;
+        if (sd_bus_get_timeout(normale_.get(), &quando) >= 0 && quando != UINT64_MAX) {
+            timespec ora{};
+            clock_gettime(CLOCK_MONOTONIC, &ora);
+            const uint64_t adesso =
+                uint64_t(ora.tv_sec) * 1'000'000u + uint64_t(ora.tv_nsec) / 1000u;
+            const int ms = quando > adesso ? int((quando - adesso + 999) / 1000) : 0;
+            scadenzaNormale_.start(ms);
+        } else {
+            scadenzaNormale_.stop();
+        }
+    }
+
+    // Closes n on the desktop without waiting; esito gets whether the daemon accepted.
+    void chiudi(const NotificaViva& n, std::function<void(bool)> esito) {
         if (n.servizio == NotificaViva::Servizio::Gtk) {
             const QByteArray app = n.idApp.toUtf8();
             const QByteArray id = n.idGtk.toUtf8();
-            return chiama(
-                n.demone.toUtf8(), "/org/gtk/Notifications", "org.gtk.Notifications",
-                "RemoveNotification",
+            chiamaSenzaAttesa(
+                n.demone, NomiBus::PercorsoGtk, NomiBus::Gtk, "RemoveNotification",
                 [&](sd_bus_message* m) {
                     return sd_bus_message_append(m, "ss", app.constData(), id.constData());
                 },
-                false, nullptr);
+                [esito = std::move(esito)](bool ok, const QString&) { esito(ok); });
+            return;
         }
-        if (n.id == 0) return false;  // sent without asking for a reply: its id is unknown
+        if (n.id == 0) {  // sent without asking for a reply: its id is unknown
+            esito(false);
+            return;
+        }
         const uint32_t id = n.id;
         const auto conId = [id](sd_bus_message* m) {
             return sd_bus_message_append_basic(m, 'u', &id);
         };
-        QString nomeErrore;
-        if (chiama(n.demone.toUtf8(), "/org/freedesktop/Notifications",
-                   "org.freedesktop.Notifications", "CloseNotification", conId, false, &nomeErrore))
-            return true;
-        // GNOME Shell refuses to close another sender's notification through the
-        // public interface; its own object closes it.
-        if (nomeErrore != QLatin1String("org.freedesktop.DBus.Error.InvalidArgs")) return false;
-        return chiama("org.gnome.Shell", "/org/freedesktop/Notifications",
-                      "org.freedesktop.Notifications", "CloseNotification", conId, false, nullptr);
+        chiamaSenzaAttesa(
+            n.demone, NomiBus::PercorsoFreedesktop, NomiBus::Freedesktop, "CloseNotification",
+            conId, [this, conId, esito = std::move(esito)](bool ok, const QString& errore) mutable {
+                // GNOME Shell refuses to close another sender's notification through
+                // the public interface; its own object closes it.
+                if (ok || errore != QLatin1String("org.freedesktop.DBus.Error.InvalidArgs")) {
+                    esito(ok);
+                    return;
+                }
+                chiamaSenzaAttesa(
+                    NomiBus::Shell, NomiBus::PercorsoFreedesktop, NomiBus::Freedesktop,
+                    "CloseNotification", conId,
+                    [esito = std::move(esito)](bool ok2, const QString&) { esito(ok2); });
+            });
     }
 
     Scrittore registro_;
@@ -377,6 +544,12 @@ private:
     BusPtr normale_;
     std::unique_ptr<QSocketNotifier> osservaMonitor_;
     std::unique_ptr<QSocketNotifier> osservaNormale_;
+    std::unique_ptr<QSocketNotifier> scriviNormale_;
+    std::function<void()> alCambio_;
+    quint64 versioneVista_ = 0;
+    bool vivoVisto_ = false;
+    quint64 generazione_ = 0;  // connections made so far
+    QTimer scadenzaNormale_;
     int pausaMs_ = pausaInizialeMs;
     bool giaPerso_ = false;
     bool segnalatoGuasto_ = false;
@@ -390,6 +563,11 @@ CentroNotificheBus::~CentroNotificheBus() = default;
 bool CentroNotificheBus::fidato(bool chiedi) { return d_->fidato(chiedi); }
 
 Elemento CentroNotificheBus::appCentroNotifiche() { return d_->app(); }
+
+bool CentroNotificheBus::osservaCambi(std::function<void()> alCambio) {
+    d_->osservaCambi(std::move(alCambio));
+    return true;
+}
 
 int CentroNotificheBus::numeroNotificheVive() const { return d_->vive(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "comune/orologio.h"
@@ -32,6 +33,8 @@ public:
 
     bool fidato(bool chiedi) override;
     Elemento appCentroNotifiche() override;
+    // Tells of every change of the windows and of the monitor coming and going.
+    bool osservaCambi(std::function<void()> alCambio) override;
 
     // How much is held, for the soak measurements: live windows, calls waiting for a reply.
     int numeroNotificheVive() const;

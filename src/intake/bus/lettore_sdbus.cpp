@@ -10,6 +10,21 @@ constexpr int profonditaMassima = 64;
 
 QString testo(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 
+// One value of a basic type, read as Grezzo and stored as converti makes it.
+template <typename Grezzo, typename Converti>
+bool leggiBase(sd_bus_message* m, char tipo, QVariant& valore, bool& errore, Converti converti) {
+    Grezzo v{};
+    if (sd_bus_message_read_basic(m, tipo, &v) < 0) {
+        errore = true;
+        return false;
+    }
+    valore = converti(v);
+    return true;
+}
+
+QVariant senzaSegno(auto v) { return static_cast<quint64>(v); }
+QVariant conSegno(auto v) { return static_cast<qint64>(v); }
+
 // Reads the next complete value; false at the end of the container or on error.
 bool leggiValore(sd_bus_message* m, QVariant& valore, int profondita, bool& errore) {
     char tipo = 0;
@@ -48,73 +63,30 @@ bool leggiValore(sd_bus_message* m, QVariant& valore, int profondita, bool& erro
         }
         case SD_BUS_TYPE_STRING:
         case SD_BUS_TYPE_OBJECT_PATH:
-        case SD_BUS_TYPE_SIGNATURE: {
-            const char* s = nullptr;
-            if (sd_bus_message_read_basic(m, tipo, &s) < 0) break;
-            valore = testo(s);
-            return true;
-        }
-        case SD_BUS_TYPE_BOOLEAN: {
-            int b = 0;
-            if (sd_bus_message_read_basic(m, tipo, &b) < 0) break;
-            valore = b != 0;
-            return true;
-        }
-        case SD_BUS_TYPE_BYTE: {
-            uint8_t v = 0;
-            if (sd_bus_message_read_basic(m, tipo, &v) < 0) break;
-            valore = static_cast<quint64>(v);
-            return true;
-        }
-        case SD_BUS_TYPE_UINT16: {
-            uint16_t v = 0;
-            if (sd_bus_message_read_basic(m, tipo, &v) < 0) break;
-            valore = static_cast<quint64>(v);
-            return true;
-        }
-        case SD_BUS_TYPE_UINT32: {
-            uint32_t v = 0;
-            if (sd_bus_message_read_basic(m, tipo, &v) < 0) break;
-            valore = static_cast<quint64>(v);
-            return true;
-        }
-        case SD_BUS_TYPE_UINT64: {
-            uint64_t v = 0;
-            if (sd_bus_message_read_basic(m, tipo, &v) < 0) break;
-            valore = static_cast<quint64>(v);
-            return true;
-        }
-        case SD_BUS_TYPE_INT16: {
-            int16_t v = 0;
-            if (sd_bus_message_read_basic(m, tipo, &v) < 0) break;
-            valore = static_cast<qint64>(v);
-            return true;
-        }
-        case SD_BUS_TYPE_INT32: {
-            int32_t v = 0;
-            if (sd_bus_message_read_basic(m, tipo, &v) < 0) break;
-            valore = static_cast<qint64>(v);
-            return true;
-        }
-        case SD_BUS_TYPE_INT64: {
-            int64_t v = 0;
-            if (sd_bus_message_read_basic(m, tipo, &v) < 0) break;
-            valore = static_cast<qint64>(v);
-            return true;
-        }
-        case SD_BUS_TYPE_DOUBLE: {
-            double v = 0;
-            if (sd_bus_message_read_basic(m, tipo, &v) < 0) break;
-            valore = v;
-            return true;
-        }
-        case SD_BUS_TYPE_UNIX_FD: {
-            int fd = -1;
+        case SD_BUS_TYPE_SIGNATURE:
+            return leggiBase<const char*>(m, tipo, valore, errore,
+                                          [](const char* s) { return QVariant(testo(s)); });
+        case SD_BUS_TYPE_BOOLEAN:
+            return leggiBase<int>(m, tipo, valore, errore, [](int b) { return QVariant(b != 0); });
+        case SD_BUS_TYPE_BYTE:
+            return leggiBase<uint8_t>(m, tipo, valore, errore, senzaSegno<uint8_t>);
+        case SD_BUS_TYPE_UINT16:
+            return leggiBase<uint16_t>(m, tipo, valore, errore, senzaSegno<uint16_t>);
+        case SD_BUS_TYPE_UINT32:
+            return leggiBase<uint32_t>(m, tipo, valore, errore, senzaSegno<uint32_t>);
+        case SD_BUS_TYPE_UINT64:
+            return leggiBase<uint64_t>(m, tipo, valore, errore, senzaSegno<uint64_t>);
+        case SD_BUS_TYPE_INT16:
+            return leggiBase<int16_t>(m, tipo, valore, errore, conSegno<int16_t>);
+        case SD_BUS_TYPE_INT32:
+            return leggiBase<int32_t>(m, tipo, valore, errore, conSegno<int32_t>);
+        case SD_BUS_TYPE_INT64:
+            return leggiBase<int64_t>(m, tipo, valore, errore, conSegno<int64_t>);
+        case SD_BUS_TYPE_DOUBLE:
+            return leggiBase<double>(m, tipo, valore, errore, [](double d) { return QVariant(d); });
+        case SD_BUS_TYPE_UNIX_FD:
             // The descriptor stays the message's; only its place is kept.
-            if (sd_bus_message_read_basic(m, tipo, &fd) < 0) break;
-            valore = QVariant();
-            return true;
-        }
+            return leggiBase<int>(m, tipo, valore, errore, [](int) { return QVariant(); });
         default:
             break;
     }
@@ -147,10 +119,8 @@ MessaggioBus leggiMessaggio(sd_bus_message* m, bool conCorpo) {
     }
     out.mittente = testo(sd_bus_message_get_sender(m));
     out.destinazione = testo(sd_bus_message_get_destination(m));
-    out.percorso = testo(sd_bus_message_get_path(m));
     out.interfaccia = testo(sd_bus_message_get_interface(m));
     out.membro = testo(sd_bus_message_get_member(m));
-    if (const sd_bus_error* e = sd_bus_message_get_error(m)) out.nomeErrore = testo(e->name);
     uint64_t serial = 0;
     if (sd_bus_message_get_cookie(m, &serial) >= 0) out.serial = serial;
     uint64_t risposta = 0;

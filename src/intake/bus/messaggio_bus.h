@@ -17,10 +17,8 @@ struct MessaggioBus {
     Tipo tipo = Tipo::Altro;
     QString mittente;      // the sender's unique name (set by the bus)
     QString destinazione;  // as the sender wrote it: a unique or a well-known name, or empty
-    QString percorso;
     QString interfaccia;
     QString membro;
-    QString nomeErrore;  // Errore only
     quint64 serial = 0;
     quint64 serialRisposta = 0;  // Risposta and Errore: the serial of the call answered
     bool senzaRisposta = false;  // Chiamata: the caller asked for no reply (NO_REPLY_EXPECTED)

@@ -86,6 +86,7 @@ void NotificheVive::impostaProprietario(const QString& nome, const QString& unic
 }
 
 void NotificheVive::dimentica() {
+    if (!perChiave_.isEmpty()) ++versione_;
     perChiave_.clear();
     ordine_.clear();
     attese_.clear();
@@ -223,6 +224,7 @@ void NotificheVive::nuovaONota(NotificaViva n, bool stessaFinestra) {
     }
     ordine_.prepend(n.chiave);
     perChiave_.insert(n.chiave, std::move(n));
+    ++versione_;
     while (ordine_.size() > finestreMassime) togli(ordine_.last());
 }
 
@@ -244,7 +246,10 @@ std::optional<quint64> NotificheVive::cercaGtk(const QString& idApp, const QStri
 }
 
 void NotificheVive::togli(quint64 chiave) {
-    if (perChiave_.remove(chiave)) ordine_.removeOne(chiave);
+    if (perChiave_.remove(chiave)) {
+        ordine_.removeOne(chiave);
+        ++versione_;
+    }
 }
 
 void NotificheVive::pota(double ora) {
@@ -269,11 +274,21 @@ void NotificheVive::pota(double ora) {
 }
 
 std::optional<QString> NotificheVive::appDi(const QString& nome, const QString& voce) const {
-    if (!nome.isEmpty()) return nome;
+    if (QString n = senzaControllo(nome); !n.isEmpty()) return n;
     if (!voce.isEmpty() && nomeDaVoce_) {
-        if (auto n = nomeDaVoce_(voce); n && !n->isEmpty()) return n;
+        if (auto n = nomeDaVoce_(voce)) {
+            if (QString pulito = senzaControllo(*n); !pulito.isEmpty()) return pulito;
+        }
     }
     return std::nullopt;
+}
+
+QString senzaControllo(const QString& nome) {
+    QString pulito;
+    pulito.reserve(nome.size());
+    for (const QChar c : nome)
+        if (c.category() != QChar::Other_Control) pulito.append(c);
+    return pulito;
 }
 
 }  // namespace ciarlino

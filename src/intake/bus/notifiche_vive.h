@@ -14,6 +14,10 @@
 
 namespace ciarlino {
 
+// The name without control characters (C0, DEL, C1): an app name is any
+// sender's text and must not break a log line or be stored with escapes.
+QString senzaControllo(const QString& nome);
+
 // One notification the desktop is showing, as the bus told us.
 struct NotificaViva {
     enum class Servizio { Freedesktop, Gtk };
@@ -79,6 +83,9 @@ public:
     // Removes it at once (its close was accepted by the daemon).
     void rimuovi(quint64 chiave);
 
+    // Grows with every change of the live notifications (a window come, changed or gone).
+    quint64 versione() const { return versione_; }
+
     // For tests and the soak: how much is held.
     int numeroVive() const { return static_cast<int>(perChiave_.size()); }
     int numeroAttese() const { return static_cast<int>(attese_.size()); }
@@ -110,6 +117,7 @@ private:
     Orologio orologio_;
     NomeDaVoce nomeDaVoce_;
     quint64 contatore_ = 0;
+    quint64 versione_ = 0;
     QHash<quint64, NotificaViva> perChiave_;
     QList<quint64> ordine_;  // newest change first
     QHash<ChiaveAttesa, VoceAttesa> attese_;

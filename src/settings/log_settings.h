@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// Developer messages of the settings ("ciarlino.settings"): a settings file that
+// cannot be read or written, a corrupt one set aside.
+Q_DECLARE_LOGGING_CATEGORY(logSettings)

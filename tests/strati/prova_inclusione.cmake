@@ -1,0 +1,26 @@
+# Compiles a one-line file that includes INTESTAZIONE with the include path in
+# INCLUSIONI; ESITO "compila" expects it to build, "fallisce" expects the header
+# not to be found (any other error is a failure of the probe itself).
+file(STRINGS ${INCLUSIONI} cartelle)
+set(opzioni "")
+foreach(c IN LISTS cartelle)
+  if(NOT c STREQUAL "")
+    list(APPEND opzioni "-I${c}")
+  endif()
+endforeach()
+file(MAKE_DIRECTORY ${LAVORO})
+file(WRITE ${LAVORO}/prova.cpp "#include \"${INTESTAZIONE}\"\n")
+execute_process(COMMAND ${COMPILATORE} -std=c++20 -fPIC -fsyntax-only ${opzioni} prova.cpp
+  WORKING_DIRECTORY ${LAVORO} RESULT_VARIABLE stato ERROR_VARIABLE errori OUTPUT_QUIET)
+if(ESITO STREQUAL "compila")
+  if(NOT stato EQUAL 0)
+    message(FATAL_ERROR "${INTESTAZIONE} should build:\n${errori}")
+  endif()
+else()
+  if(stato EQUAL 0)
+    message(FATAL_ERROR "${INTESTAZIONE} builds, but is outside this library's layer")
+  endif()
+  if(NOT errori MATCHES "${INTESTAZIONE}: No such file or directory")
+    message(FATAL_ERROR "${INTESTAZIONE} failed for another reason:\n${errori}")
+  endif()
+endif()
