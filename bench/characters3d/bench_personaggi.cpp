@@ -1,13 +1,20 @@
-// Loading the shipped characters, making one from the cache, and one frame of the heaviest.
+// Loading the shipped characters, making one from the cache, one frame of the heaviest, and
+// the heaviest through a whole scene.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <cstdio>
+#include <ctime>
+#include <tuple>
+#include <vector>
 
 #include "characters3d/caricatore_personaggi.h"
 #include "characters3d/personaggio_modello.h"
 #include "characters3d/render/renderizzatore.h"
 #include "characters3d/risorse_personaggi.h"
+#include "characters3d/vista/dino_3d_view.h"
 #include "settings/personaggio.h"
 
 namespace ciarlino {
@@ -94,6 +101,64 @@ void fotogramma(benchmark::State& stato) {
                    " triangles, " + std::to_string(r->campioniOttenuti()) + " samples");
 }
 BENCHMARK(fotogramma)->Unit(benchmark::kMillisecond);
+
+double cpuDelProcesso() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+// The heaviest character through a whole scene (6.23 s, no reading aloud, an empty text) at
+// 60 frames per second through the host, as the overlay paints it; "core" is the process's CPU
+// time over the scene's length, the renderer's threads included.
+void scenaIntera(benchmark::State& stato) {
+    Renderizzatore3D* r = Renderizzatore3D::condiviso();
+    if (!r) {
+        stato.SkipWithError(Renderizzatore3D::motivo().toStdString().c_str());
+        return;
+    }
+    CaricatorePersonaggi caricatore(cartellaPersonaggiPredefinita(), {});
+    const QString nome = piuPesante(caricatore);
+    const CaricaPersonaggio carica = [&](const QString& n) -> std::shared_ptr<DinoAnimabile> {
+        return PersonaggioModello::crea(n, caricatore, 1);
+    };
+    if (nome.isEmpty() || !carica(nome)) {
+        stato.SkipWithError("no character loads");
+        return;
+    }
+    const std::vector<std::tuple<double, Segnale, bool>> cambi{
+        {0.0, Segnale::camminando, true},    {1.0, Segnale::camminando, false},
+        {1.0, Segnale::guarda, true},        {1.45, Segnale::boccaAperta, true},
+        {1.65, Segnale::boccaAperta, false}, {1.75, Segnale::boccaAperta, true},
+        {2.53, Segnale::boccaAperta, false}, {5.28, Segnale::camminando, true},
+        {5.28, Segnale::guarda, false},      {5.28, Segnale::uscita, true}};
+    const double durata = 6.23;
+    QImage overlay(1280 * 2, 224 * 2, QImage::Format_ARGB32_Premultiplied);
+    overlay.setDevicePixelRatio(2);
+    double quota = 0;
+    for (auto _ : stato) {
+        const double cpu0 = cpuDelProcesso();
+        Dino3DView vista(nome, carica, r);
+        std::size_t prossimo = 0;
+        for (int i = 0; i / 60.0 <= durata; ++i) {
+            const double t = i / 60.0;
+            for (; prossimo < cambi.size() && std::get<0>(cambi[prossimo]) <= t; ++prossimo)
+                vista.cambia(std::get<1>(cambi[prossimo]), std::get<2>(cambi[prossimo]),
+                             std::get<0>(cambi[prossimo]));
+            overlay.fill(Qt::transparent);
+            QPainter p(&overlay);
+            vista.disegna(p, QRectF(1099, 10, 165, 112.2), t);
+        }
+        quota = (cpuDelProcesso() - cpu0) / durata;
+    }
+    stato.counters["core"] = quota;
+    stato.SetLabel(nome.toStdString());
+}
+BENCHMARK(scenaIntera)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace ciarlino

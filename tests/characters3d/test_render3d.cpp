@@ -3,9 +3,15 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <array>
+#include <utility>
+#include <vector>
 
 #include "characters3d/dino_semplice.h"
+#include "characters3d/geometria.h"
+#include "characters3d/luce.h"
 #include "characters3d/render/renderizzatore.h"
+#include "characters3d/scena.h"
 #include "characters3d/vista/dino_3d_view.h"
 
 namespace ciarlino {
@@ -133,6 +139,86 @@ TEST(Render3D, quattroCampioni_bordiSfumati) {
     EXPECT_GT(sfumati(quattro), 300);
     EXPECT_EQ(quattro.size(), QSize(330, 224));
     EXPECT_EQ(quattro.devicePixelRatio(), 2.0);
+}
+
+// Within one slot of the figure's frame rate the last image is drawn again, moved with the box;
+// a new slot, a flag change or a new size draws a new one.
+TEST(Render3D, host_ridisegnaSoloANuovaFasciaCambioODimensione) {
+    auto* r = renderizzatore();
+    ASSERT_NE(r, nullptr);
+    Dino3DView vista(QStringLiteral("dino"), {}, r);
+    const double passo = 1.0 / Dino3DView::fotogrammiAlSecondo;
+    const QImage prima = fotogramma(vista, 0.0, "fascia-0");
+    const QImage ripetuta = fotogramma(vista, passo * 0.6, "fascia-0-ripetuta");
+    EXPECT_EQ(vista.immaginiDisegnate(), 1);
+    EXPECT_EQ(prima, ripetuta);
+    fotogramma(vista, passo * 1.2, "fascia-1");
+    EXPECT_EQ(vista.immaginiDisegnate(), 2);
+    vista.cambia(Segnale::guarda, true, passo * 1.3);
+    fotogramma(vista, passo * 1.4, "fascia-1-guarda");
+    EXPECT_EQ(vista.immaginiDisegnate(), 3);
+    QImage piccola(200, 130, QImage::Format_ARGB32_Premultiplied);
+    piccola.fill(Qt::transparent);
+    {
+        QPainter p(&piccola);
+        vista.disegna(p, QRectF(10, 10, 100, 68), passo * 1.5);
+    }
+    EXPECT_EQ(vista.immaginiDisegnate(), 4);
+}
+
+// A unit cube round the origin, each face's triangles turning `antiorario` or not seen from
+// outside; or only its front face (towards +z), an open mesh.
+std::shared_ptr<DatiMesh> cubo(bool antiorario, bool soloDavanti) {
+    auto m = std::make_shared<DatiMesh>();
+    for (int i = 0; i < 8; ++i)
+        m->posizioni.emplace_back(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f);
+    m->normali = m->posizioni;
+    for (auto& n : m->normali) n.normalize();
+    // Counter-clockwise seen from outside.
+    const std::vector<std::array<std::uint32_t, 4>> facce{{4, 5, 7, 6}, {1, 0, 2, 3}, {5, 1, 3, 7},
+                                                          {0, 4, 6, 2}, {6, 7, 3, 2}, {0, 1, 5, 4}};
+    DatiMesh::Parte parte;
+    for (const auto& f : facce) {
+        std::array<std::uint32_t, 6> t{f[0], f[1], f[2], f[0], f[2], f[3]};
+        if (!antiorario) std::swap(t[1], t[2]), std::swap(t[4], t[5]);
+        parte.indici.insert(parte.indici.end(), t.begin(), t.end());
+        if (soloDavanti) break;
+    }
+    m->parti.push_back(std::move(parte));
+    return m;
+}
+
+// Meshes wound either way, closed or open, show the faces towards the camera: a closed cube
+// looks the same whichever way its triangles turn.
+TEST(Render3D, meshChiuseEAperte_inQualunqueVerso_faccePerLaCamera) {
+    auto* r = renderizzatore();
+    ASSERT_NE(r, nullptr);
+    auto disegnaCubo = [&](bool antiorario, bool soloDavanti) {
+        auto scena = Scena::crea();
+        auto camera = Nodo::crea();
+        camera->camera = std::make_shared<Camera>();
+        camera->camera->ortografica = true;
+        camera->camera->scalaOrtografica = 1.0;
+        camera->posizione = {0, 0, 5};
+        scena->radice()->aggiungiFiglio(camera);
+        auto luce = Nodo::crea();
+        luce->luce = Luce::crea(Luce::Tipo::direzionale, Qt::white, 1000);
+        luce->angoliEulero = {-0.5f, 0.7f, 0};
+        scena->radice()->aggiungiFiglio(luce);
+        auto forma = Nodo::crea(Geometria::mesh(cubo(antiorario, soloDavanti)));
+        forma->angoliEulero = {0.3f, 0.4f, 0};
+        scena->radice()->aggiungiFiglio(forma);
+        return r->disegna(*scena, *camera, {64, 64});
+    };
+    const QImage antiorario = disegnaCubo(true, false), orario = disegnaCubo(false, false);
+    ASSERT_FALSE(antiorario.isNull());
+    EXPECT_EQ(qAlpha(antiorario.pixel(32, 32)), 255);
+    EXPECT_EQ(qAlpha(antiorario.pixel(1, 1)), 0);
+    EXPECT_EQ(orario, antiorario);
+    for (bool verso : {true, false}) {
+        const QImage aperta = disegnaCubo(verso, true);
+        EXPECT_EQ(qAlpha(aperta.pixel(32, 32)), 255) << verso;
+    }
 }
 
 TEST(Render3D, formeCondivise_caricateUnaVolta) {

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
+#include <tuple>
 #include <vector>
 
 #include "characters3d/categoria.h"
@@ -90,6 +92,57 @@ QVector3D lineare(const QColor& c) {
 // A light's contribution at full strength times intensity / 1000.
 QVector3D forza(const Luce& l) { return lineare(l.colore) * float(l.intensita / 1000.0); }
 
+// Segments around for a round shape `raggioPixel` device pixels wide: a polygon of n sides
+// strays r·(1 − cos(π/n)) from its circle, kept under a quarter of a pixel, which the four
+// samples smooth away. A few steps only, so that the shapes of a figure share their meshes.
+int segmentiPerRaggio(double raggioPixel) {
+    constexpr double scarto = 0.25;
+    constexpr int passi[] = {8, 12, 16, 24, 32, 48};
+    if (!(raggioPixel > scarto)) return passi[0];
+    const double n = std::numbers::pi / std::acos(1.0 - scarto / raggioPixel);
+    for (int p : passi)
+        if (p >= n) return p;
+    return 48;
+}
+
+// How a mesh's triangles close a volume: 1 when every edge joins exactly two triangles that
+// run it opposite ways and they turn counter-clockwise seen from outside, −1 when they turn
+// clockwise, 0 when the mesh is open or mixed. In a closed mesh the faces turned away are
+// always hidden behind the others, so they need not be drawn.
+int versoChiuso(const DatiMesh& m) {
+    // Vertices split along a seam (same place, another normal) are one corner here.
+    std::map<std::tuple<float, float, float>, std::uint32_t> saldati;
+    std::vector<std::uint32_t> angolo(m.posizioni.size());
+    for (std::size_t i = 0; i < m.posizioni.size(); ++i) {
+        const QVector3D& p = m.posizioni[i];
+        angolo[i] = saldati.emplace(std::tuple(p.x(), p.y(), p.z()), std::uint32_t(saldati.size()))
+                        .first->second;
+    }
+    std::map<std::pair<std::uint32_t, std::uint32_t>, int> lati;
+    double volume = 0;
+    for (const auto& parte : m.parti) {
+        if (parte.indici.size() % 3 != 0) return 0;
+        for (std::size_t i = 0; i < parte.indici.size(); i += 3) {
+            std::uint32_t v[3];
+            for (int k = 0; k < 3; ++k) {
+                if (parte.indici[i + k] >= angolo.size()) return 0;
+                v[k] = angolo[parte.indici[i + k]];
+            }
+            if (v[0] == v[1] || v[1] == v[2] || v[2] == v[0]) return 0;
+            for (int k = 0; k < 3; ++k)
+                if (++lati[{v[k], v[(k + 1) % 3]}] > 1) return 0;
+            const QVector3D& a = m.posizioni[parte.indici[i]];
+            const QVector3D& b = m.posizioni[parte.indici[i + 1]];
+            const QVector3D& c = m.posizioni[parte.indici[i + 2]];
+            volume += double(QVector3D::dotProduct(a, QVector3D::crossProduct(b, c)));
+        }
+    }
+    if (lati.empty()) return 0;
+    for (const auto& [lato, volte] : lati)
+        if (!lati.contains({lato.second, lato.first})) return 0;
+    return volume > 0 ? 1 : volume < 0 ? -1 : 0;
+}
+
 struct FormaCaricata {
     std::weak_ptr<const DatiMesh> dati;
     QOpenGLBuffer vertici{QOpenGLBuffer::VertexBuffer};
@@ -99,6 +152,7 @@ struct FormaCaricata {
         int numero;
     };
     std::vector<Tratto> tratti;
+    int verso = 0;  // of a mesh, as versoChiuso gives it
 };
 
 }  // namespace
@@ -138,6 +192,7 @@ FormaCaricata* Renderizzatore3D::Interno::carica(const std::shared_ptr<const Dat
     if (f && f->dati.lock() == dati) return f.get();
     f = std::make_unique<FormaCaricata>();
     f->dati = dati;
+    f->verso = versoChiuso(*dati);
     std::vector<float> intercalati;
     intercalati.reserve(dati->posizioni.size() * 6);
     for (std::size_t i = 0; i < dati->posizioni.size(); ++i) {
@@ -363,29 +418,32 @@ QImage Renderizzatore3D::disegna(const Scena& scena, const Nodo& nodoCamera, QSi
                      [](const auto& a, const auto& b) { return a.profondita > b.profondita; });
     for (const DaDisegnare& cosa : elenco) {
         auto dati = cosa.geometria->triangoli();
-        // The built-in shapes are closed and wound counter-clockwise seen from outside, so
-        // their back faces can be skipped; a mirroring transform turns the winding round.
-        // Loaded meshes may be open or wound either way: both faces are drawn.
-        if (cosa.geometria->tipo() == Geometria::Tipo::mesh) {
-            gl->glDisable(GL_CULL_FACE);
-        } else {
-            gl->glEnable(GL_CULL_FACE);
-            gl->glCullFace(GL_BACK);
-            gl->glFrontFace(cosa.mondo.determinant() < 0 ? GL_CW : GL_CCW);
-        }
+
         if (cosa.geometria->tipo() != Geometria::Tipo::mesh && pixelPerUnita > 0) {
-            // A shape a few pixels wide looks the same with fewer segments, and each triangle
-            // costs the software rasterizer alike whatever its size.
+            // Each triangle costs the software rasterizer alike whatever its size, so a shape
+            // gets just the segments that keep its outline within a fraction of a pixel of
+            // the true curve.
             const QMatrix4x4& m = cosa.mondo;
             const double scala =
                 std::max({m.column(0).toVector3D().length(), m.column(1).toVector3D().length(),
                           m.column(2).toVector3D().length()});
             const double raggioPixel = cosa.geometria->raggio() * scala * pixelPerUnita;
-            const int bastano = raggioPixel >= 24 ? 48 : raggioPixel >= 8 ? 24 : 12;
-            dati = cosa.geometria->triangoliCon(bastano);
+            dati = cosa.geometria->triangoliCon(segmentiPerRaggio(raggioPixel));
         }
         if (!dati || dati->parti.empty()) continue;
         FormaCaricata* forma = d_->carica(dati);
+        // The built-in shapes are closed and wound counter-clockwise seen from outside, so
+        // their back faces can be skipped; a mirroring transform turns the winding round.
+        // Loaded meshes may be open or wound either way: both faces are drawn unless the mesh
+        // is found closed.
+        const int verso = cosa.geometria->tipo() == Geometria::Tipo::mesh ? forma->verso : 1;
+        if (verso == 0) {
+            gl->glDisable(GL_CULL_FACE);
+        } else {
+            gl->glEnable(GL_CULL_FACE);
+            gl->glCullFace(GL_BACK);
+            gl->glFrontFace((cosa.mondo.determinant() < 0) != (verso < 0) ? GL_CW : GL_CCW);
+        }
         const QMatrix4x4 mv = vista * cosa.mondo * cosa.geometria->adattamento();
         p.setUniformValue("mv", mv);
         p.setUniformValue("mvp", proiezione * mv);

@@ -65,6 +65,8 @@ void Dino3DView::cambia(Segnale quale, bool valore, double t) {
             break;
     }
     coordinator_.aggiorna(f);
+    // The change shows at the next frame, whatever its slot.
+    ultima_ = QImage();
 }
 
 void Dino3DView::disegna(QPainter& p, const QRectF& scatola, double t) {
@@ -76,9 +78,15 @@ void Dino3DView::disegna(QPainter& p, const QRectF& scatola, double t) {
                       int(std::lround(scatola.height() * rapporto)));
     const auto camera = dino->camera();
     if (!camera) return;
-    const QImage immagine = renderizzatore_->disegna(*dino->scena(), *camera, pixel, rapporto);
-    if (immagine.isNull()) return;
-    p.drawImage(scatola, immagine);
+    const double fascia = std::floor(t * fotogrammiAlSecondo);
+    if (ultima_.isNull() || fascia != fascia_ || ultima_.size() != pixel ||
+        ultima_.devicePixelRatio() != rapporto) {
+        ultima_ = renderizzatore_->disegna(*dino->scena(), *camera, pixel, rapporto);
+        fascia_ = fascia;
+        ++immaginiDisegnate_;
+    }
+    if (ultima_.isNull()) return;
+    p.drawImage(scatola, ultima_);
 }
 
 CreaFigura creaFigura3D(CaricaPersonaggio carica) {

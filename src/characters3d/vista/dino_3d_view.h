@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <memory>
 
@@ -34,8 +35,15 @@ private:
 // dinosaur; it is chosen once, at construction. Before each flag change and each frame the
 // character's actions are advanced to that moment, so a frame depends only on the changes and
 // on t. With no renderer it keeps its state but draws nothing.
+//
+// The figure's own motions (steps, bob, tail, blink) are drawn at most `fotogrammiAlSecondo`
+// times a second: within one such slot, at the same size and with no flag change, the last
+// image is drawn again. The box itself still moves with every frame of the overlay, so the
+// walk across the screen stays as smooth; a software renderer is spared half its frames.
 class Dino3DView final : public FiguraScena {
 public:
+    static constexpr double fotogrammiAlSecondo = 30;
+
     Dino3DView(const QString& personaggio, const CaricaPersonaggio& carica,
                Renderizzatore3D* renderizzatore);
     Q_DISABLE_COPY_MOVE(Dino3DView)
@@ -49,9 +57,15 @@ public:
     static std::shared_ptr<DinoAnimabile> scegli(const QString& personaggio,
                                                  const CaricaPersonaggio& carica);
 
+    // Images drawn by the renderer so far (the others were the last one again).
+    int immaginiDisegnate() const { return immaginiDisegnate_; }
+
 private:
     Coordinator coordinator_;
     Renderizzatore3D* renderizzatore_;
+    QImage ultima_;
+    double fascia_ = 0;  // the time slot `ultima_` was drawn in
+    int immaginiDisegnate_ = 0;
 };
 
 // The program's maker of 3D figures. While no GL context can be had it makes none (the reason
