@@ -40,7 +40,13 @@ avvia() {
   "$programma" >"$lavoro/ciarlino.out" 2>&1 &
   pid=$!
   aspetta 200 almeno "Ciarlino avviata" 1
+  # No tray runs on this desktop, so the settings window opens at start: close it, as a
+  # user would, so that it neither counts as the overlay nor costs anything.
+  aspetta 200 grep -q "nessun vassoio di sistema" "$lavoro/ciarlino.out"
+  aspetta 200 wmctrl -c "Ciarlino — Impostazioni"
+  aspetta 200 senza_finestra
 }
+senza_finestra() { ! wmctrl -l | grep -qF "Ciarlino — Impostazioni"; }
 finito() { [ "$(righe "animazione: ")" -ge "$1" ] && ! xdotool search --onlyvisible --classname ciarlino >/dev/null 2>&1; }
 
 tick() { getconf CLK_TCK; }
