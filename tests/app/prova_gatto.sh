@@ -6,6 +6,8 @@
 #   prova_gatto.sh CIARLINO PERSONAGGI
 # Exits with 77 (skipped) when the characters' folder PERSONAGGI holds no cat.
 set -euo pipefail
+# shellcheck source=../support/prove_desktop.sh
+. "$(dirname "$0")/../support/prove_desktop.sh"
 programma="$1"
 if [ ! -f "$2/gatto/gatto.json" ]; then echo "gatto: no character files in $2"; exit 77; fi
 : "${CIARLINO_DESKTOP:?run inside desktop-headless.sh esegui}"
@@ -19,20 +21,8 @@ xsetroot -solid '#5b7fa6'
 pid=""
 ferma() { if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi; }
 trap ferma EXIT
-fallisci() { echo "FALLITO: $*" >&2; exit 1; }
 
-aspetta_riga() {
-  local testo="$1" i
-  for i in $(seq 1 150); do
-    grep -qF -- "$testo" "$log" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fallisci "nel log manca: $testo"
-}
 
-pixel() {
-  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:
-}
 
 # How many pixels of the character's resting box (x 1099..1264, y 18..130 on a
 # 1280-wide screen) pass the awk condition on r, g, b.

@@ -6,6 +6,8 @@
 # the pointer over the scene still reaches the desktop beneath.
 #   prova_overlay.sh CIARLINO
 set -euo pipefail
+# shellcheck source=../support/prove_desktop.sh
+. "$(dirname "$0")/../support/prove_desktop.sh"
 programma="$1"
 : "${CIARLINO_DESKTOP:?run inside desktop-headless.sh esegui}"
 lavoro="$CIARLINO_DESKTOP/overlay"
@@ -15,21 +17,8 @@ echo '{"logDiagnostico": true}' >"$XDG_CONFIG_HOME/Ciarlino/impostazioni.json"
 sfondo='#5b7fa6'
 xsetroot -solid "$sfondo"
 
-fallisci() { echo "FALLITO: $*" >&2; exit 1; }
 
-aspetta_riga() {
-  local testo="$1" i
-  for i in $(seq 1 100); do
-    grep -qF -- "$testo" "$log" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fallisci "nel log manca: $testo"
-}
 
-# "r g b" of one pixel of a screenshot.
-pixel() {
-  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:
-}
 
 # Screenshots until two in a row agree on the region WxH+X+Y (what is drawn
 # there has come to rest); the last one is left in FILE.

@@ -6,6 +6,8 @@
 # shows for comparison; and the program must have made its GL renderer.
 #   prova_overlay_3d.sh CIARLINO
 set -euo pipefail
+# shellcheck source=../support/prove_desktop.sh
+. "$(dirname "$0")/../support/prove_desktop.sh"
 programma="$1"
 : "${CIARLINO_DESKTOP:?run inside desktop-headless.sh esegui}"
 lavoro="$CIARLINO_DESKTOP/overlay3d"
@@ -13,7 +15,6 @@ mkdir -p "$lavoro" "$XDG_CONFIG_HOME/Ciarlino" "$HOME/Downloads"
 log="$HOME/Downloads/Ciarlino-log.txt"
 xsetroot -solid '#5b7fa6'
 
-fallisci() { echo "FALLITO: $*" >&2; exit 1; }
 
 pid=""
 # The program is stopped by its pid, also when this check is interrupted.
@@ -27,18 +28,7 @@ ferma() {
 trap ferma EXIT
 trap 'ferma; exit 143' TERM INT
 
-aspetta_riga() {
-  local testo="$1" i
-  for i in $(seq 1 150); do
-    grep -qF -- "$testo" "$log" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fallisci "nel log manca: $testo"
-}
 
-pixel() {
-  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:
-}
 
 # Of the pixels of the character's box (x 1099..1264, y 10..122 on a 1280-wide screen, 3D
 # graphics on; the flat figure sits in the same place): "distinct-greens dark-greens greens".
