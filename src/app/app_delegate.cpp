@@ -30,6 +30,8 @@
 #include "diagnostics/registratore.h"
 #include "diagnostics/registro.h"
 #include "intake/lettura_banner.h"
+#include "intake/testi.h"
+#include "presentation/fumetto.h"
 #include "presentation/dino_scene.h"
 #include "settings/impostazioni.h"
 #include "settings/vista/finestra_impostazioni.h"
@@ -87,11 +89,45 @@ void AppDelegate::avvia() {
 
 void AppDelegate::allaNotifica(const NotificaLetta& notifica) {
     if (notifica.app) Impostazioni::ricordaApp(*notifica.app);
-    mostra(notifica.titolo, notifica.testo, Impostazioni::scegli(notifica.app));
+    mostraScena(notifica.titolo, notifica.testo, Impostazioni::scegli(notifica.app),
+                {{notifica}, 0});
 }
 
 void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggio personaggio) {
-    // The previous scene goes at once, wherever it was, and nothing of it is read on.
+    mostraScena(titolo, testo, personaggio, {});
+}
+
+void AppDelegate::mostraArretrati() {
+    if (arretrati_.vuoto()) return;
+    Arretrati::Raccolta r = arretrati_.prendi();
+    QStringList titoli;
+    for (auto it = r.notifiche.crbegin(); it != r.notifiche.crend(); ++it) titoli << it->titolo;
+    Registro::scrivi(QStringLiteral("arretrate: ") + renderLista(titoli) +
+                     (r.contateSoltanto > 0 ? QStringLiteral(" e altre %1").arg(r.contateSoltanto)
+                                            : QString()));
+    if (r.notifiche.size() == 1 && r.contateSoltanto == 0) {
+        const NotificaLetta n = r.notifiche.constFirst();
+        mostraScena(n.titolo, n.testo, Impostazioni::scegli(n.app), std::move(r));
+        return;
+    }
+    const TestiRiepilogo t = testiRiepilogo(r, 5, &Fumetto::suUnaRiga);
+    // The newest notification's app chooses the character, as its own scene would have.
+    const std::optional<QString> app =
+        r.notifiche.isEmpty() ? std::nullopt : r.notifiche.constLast().app;
+    mostraScena(t.titolo, t.testo, Impostazioni::scegli(app), std::move(r), t.parlato);
+}
+
+void AppDelegate::mostraScena(const QString& titolo, const QString& testo, Personaggio personaggio,
+                              Arretrati::Raccolta notifiche, std::optional<QString> parlato) {
+    // A notification whose bubble was cut short is kept for later; the previous scene goes at
+    // once, wherever it was, and nothing of it is read on.
+    if (window && !window->scena().letta() && inScena_.quante() > 0) {
+        QStringList titoli;
+        for (const NotificaLetta& n : inScena_.notifiche) titoli << n.titolo;
+        Registro::scrivi(QStringLiteral("tenuta per dopo: ") + renderLista(titoli));
+        arretrati_.aggiungiTutte(inScena_.notifiche, inScena_.contateSoltanto);
+    }
+    inScena_ = {};
     window.reset();
     voce_.ferma();
 
@@ -110,6 +146,8 @@ void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggi
     auto scena = std::make_unique<DinoScene>(
         titolo, testo, rawValue(personaggio), grafica3D, leggiAVoce, [this] { chiudiFinestra(); },
         ambiente);
+    if (parlato) scena->impostaParlato(std::move(*parlato));
+    inScena_ = std::move(notifiche);
     window = std::make_unique<Overlay>(std::move(scena), area, !compositoreAttivo());
     window->show();
     window->raise();
@@ -125,6 +163,9 @@ void AppDelegate::chiudiFinestra() {
     if (!window) return;
     window->hide();
     window.release()->deleteLater();
+    inScena_ = {};
+    // What was cut short by the scene that just ended comes now.
+    mostraArretrati();
 }
 
 void AppDelegate::creaMenu() {

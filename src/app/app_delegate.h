@@ -7,6 +7,7 @@
 #include <future>
 #include <memory>
 
+#include "app/arretrati.h"
 #include "comune/orologio.h"
 #include "comune/scrittore.h"
 #include "intake/accessibilita.h"
@@ -45,6 +46,19 @@ public:
     // Puts one scene on screen, replacing whatever scene is showing.
     void mostra(const QString& titolo, const QString& testo, Personaggio personaggio);
 
+    // Plays one notification read by the watcher: its app remembered, its character chosen,
+    // its scene shown at once. The notification of a scene it replaces before that scene's
+    // bubble was shown for its whole time is kept in arretrati().
+    void allaNotifica(const NotificaLetta& notifica);
+    // Notifications kept to be shown later. The shell plays them when a notification's scene
+    // ends; whoever else adds to them calls mostraArretrati() when they may be shown.
+    Arretrati& arretrati() { return arretrati_; }
+    // Plays what arretrati() holds and empties it: nothing when it is empty, one notification
+    // as its own scene, two or more as one catch-up scene whose bubble lists them newest first
+    // (testiRiepilogo) and whose voice says how many and from which apps. A catch-up scene
+    // replaced before it was read gives its notifications back to arretrati().
+    void mostraArretrati();
+
     // Menu commands.
     // scelta: the chosen item's value; only a text is stored.
     void scegliPersonaggio(const QVariant& scelta);
@@ -72,7 +86,10 @@ public:
     const QString& simbolo() const { return simbolo_; }
 
 private:
-    void allaNotifica(const NotificaLetta& notifica);
+    // mostra, for the notifications `notifiche` (none for a test or a preview), reading
+    // `parlato` aloud instead of the texts when given.
+    void mostraScena(const QString& titolo, const QString& testo, Personaggio personaggio,
+                     Arretrati::Raccolta notifiche, std::optional<QString> parlato = {});
     void chiudiFinestra();
     void creaMenu();
     void cercaVassoio(bool avvio);
@@ -96,6 +113,9 @@ private:
     QAction* voceLeggi = nullptr;
     QMenu* sottomenuPersonaggio = nullptr;
     std::unique_ptr<Registratore> registratore;
+    Arretrati arretrati_;
+    // The notifications the scene on screen shows.
+    Arretrati::Raccolta inScena_;
 
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QDBusServiceWatcher> vassoio_;
