@@ -174,6 +174,11 @@ void NotificheWatcher::controlla() {
 
     const bool nascondi = deveNascondere ? deveNascondere() : nascondiBannerOriginale;
     if (!nascondi) return;
+    // The sender asked for this banner to stay until the user dismisses it.
+    if (urgente(finestra)) {
+        scrivi(QStringLiteral("banner lasciato: notifica urgente"));
+        return;
+    }
     const bool spostato = spostaFuoriSchermo(finestra);
     // The close is answered when the source can: the line says what happened then,
     // and nothing here waits for it.

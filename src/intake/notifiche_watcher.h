@@ -21,7 +21,8 @@ namespace ciarlino {
 
 // Notices new notifications by polling the notification centre's windows every
 // 0.08 s on the thread that calls avvia(), reports each new banner once through
-// allaNotifica and, when asked, hides the system's banner. The windows are read
+// allaNotifica and, when asked, hides the system's banner (never one the source marks
+// critical: that one stays until the user dismisses it). The windows are read
 // with the operations of LetturaBanner.
 class NotificheWatcher final {
 public:

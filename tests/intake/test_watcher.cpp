@@ -283,6 +283,20 @@ TEST_F(Watcher, appNamedBySource_reportedExactlyBeforeTheEstimate) {
     }
 }
 
+TEST_F(Watcher, criticalBanner_playedButLeftWhereItIs) {
+    watcher.nascondiBannerOriginale = true;
+    auto b = banner({"Batteria", "Quasi scarica"}, 1);
+    auto gruppo =
+        std::static_pointer_cast<NodoInMemoria>(LetturaBanner::elementiDi(b, AX::Children)[0]);
+    gruppo->conTesto(AX::Urgenza, urgenzaCritica);
+    mostra({b});
+    scorri(0.08);
+    ASSERT_EQ(notifiche.size(), 1);
+    EXPECT_EQ(righe.last(), "banner lasciato: notifica urgente");
+    EXPECT_TRUE(gruppo->azioniTentate().isEmpty());
+    EXPECT_FALSE(b->posizione().has_value());
+}
+
 TEST_F(Watcher, noAppFromSource_estimateFromDescription) {
     mostra({banner({"Tizio", "Ciao"}, 1)});
     scorri(0.08);
