@@ -20,6 +20,7 @@
 #include <future>
 
 #include "app/icona_emoji.h"
+#include "app/icona_sni.h"
 #include "app/log_app.h"
 #include "app/overlay.h"
 #include "app/schermo_attivo.h"
@@ -64,8 +65,10 @@ AppDelegate::AppDelegate(std::unique_ptr<Accessibilita> sorgente,
       simbolo_(TestiMenu::simboloIniziale) {}
 
 AppDelegate::~AppDelegate() {
-    // The tray icon refers to the menu: it goes first.
+    Impostazioni::alCambioTesto({});
+    // The tray icons refer to the menu: they go first.
     statusItem.reset();
+    sni_.reset();
 }
 
 void AppDelegate::avvia() {
@@ -78,6 +81,12 @@ void AppDelegate::avvia() {
     // Read at every notification, so a change of the setting applies to the next one.
     watcher.deveNascondere = [] { return Impostazioni::booleano(Impostazioni::chiaveNascondi); };
     watcher.allaNotifica = [this](const NotificaLetta& n) { allaNotifica(n); };
+    // The tray shows the general choice as soon as it changes, wherever it was changed.
+    Impostazioni::alCambioTesto([this](const QString& chiave) {
+        if (chiave != Impostazioni::chiaveScelta) return;
+        impostaSimbolo(TestiMenu::simboloPer(
+            Impostazioni::testo(Impostazioni::chiaveScelta).value_or(rawValue(Personaggio::dino))));
+    });
     Registro::scrivi(QStringLiteral("Ciarlino avviata, accessibilita=") +
                      booleanoTesto(LetturaBanner::permessoConcesso(*sorgente_, false)));
     // Every character's files are read now, before the watcher starts, so that no
@@ -234,11 +243,11 @@ void AppDelegate::cercaVassoio(bool avvio) {
             const bool ospite = !r.isError() && r.value().variant().toBool();
             if (ospite) {
                 qCInfo(lcApp) << "vassoio di sistema presente: icona mostrata";
-                creaIcona();
-            } else if (!statusItem && vassoioXEmbedPresente()) {
-                creaIcona();
+                creaIcona(true);
+            } else if (!statusItem && !sni_ && vassoioXEmbedPresente()) {
+                creaIcona(false);
             }
-            if (avvio && !statusItem) {
+            if (avvio && !statusItem && !sni_) {
                 // Without a tray the user would have no way in.
                 qCInfo(lcApp)
                     << "nessun vassoio di sistema: si apre la finestra delle impostazioni";
@@ -247,16 +256,34 @@ void AppDelegate::cercaVassoio(bool avvio) {
         });
 }
 
-void AppDelegate::creaIcona() {
+void AppDelegate::creaIcona(bool ospiteSni) {
     QElapsedTimer cronometro;
     cronometro.start();
+    const auto immagine = [this] {
+        if (simboloPronto_.valid() && simbolo_ == TestiMenu::simboloIniziale)
+            return simboloPronto_.get();
+        return immagineEmoji(simbolo_, latoIcona);
+    };
+    if (ospiteSni) {
+        // Our own item: its menu answers every host (Qt's own export leaves the root item
+        // without properties, and some hosts then show an empty menu).
+        statusItem.reset();
+        if (sni_) {
+            sni_->registra();
+            return;
+        }
+        sni_ = std::make_unique<IconaSni>(menu_.get(), QDBusConnection::sessionBus());
+        if (sni_->esportata()) {
+            sni_->impostaIcona(immagine());
+            qCDebug(lcApp) << "icona del vassoio pronta in" << cronometro.elapsed() << "ms";
+            return;
+        }
+        sni_.reset();
+    }
     statusItem.reset();
     statusItem = std::make_unique<QSystemTrayIcon>();
     statusItem->setToolTip(QCoreApplication::applicationName());
-    if (simboloPronto_.valid() && simbolo_ == TestiMenu::simboloIniziale)
-        statusItem->setIcon(QIcon(QPixmap::fromImage(simboloPronto_.get())));
-    else
-        statusItem->setIcon(iconaEmoji(simbolo_));
+    statusItem->setIcon(QIcon(QPixmap::fromImage(immagine())));
     statusItem->setContextMenu(menu_.get());
     statusItem->show();
     qCDebug(lcApp) << "icona del vassoio pronta in" << cronometro.elapsed() << "ms";
@@ -266,6 +293,7 @@ void AppDelegate::impostaSimbolo(const QString& simbolo) {
     if (simbolo == simbolo_) return;
     simbolo_ = simbolo;
     if (statusItem) statusItem->setIcon(iconaEmoji(simbolo_));
+    if (sni_) sni_->impostaIcona(immagineEmoji(simbolo_, latoIcona));
 }
 
 void AppDelegate::aggiornaMenu() {

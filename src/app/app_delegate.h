@@ -24,6 +24,7 @@ class QWidget;
 namespace ciarlino {
 
 class FinestraImpostazioni;
+class IconaSni;
 class Overlay;
 class Pianificatore;
 class Registratore;
@@ -80,7 +81,10 @@ public:
     Overlay* finestra() const { return window.get(); }
     NotificheWatcher& osservatore() { return watcher; }
     QMenu* menu() const { return menu_.get(); }
+    // The XEmbed tray's icon, where the tray is one (null otherwise).
     QSystemTrayIcon* icona() const { return statusItem.get(); }
+    // The StatusNotifierItem, where a tray host reads those (null otherwise).
+    IconaSni* iconaSni() const { return sni_.get(); }
     QWidget* impostazioni() const;
     // The symbol the tray icon shows.
     const QString& simbolo() const { return simbolo_; }
@@ -93,7 +97,7 @@ private:
     void chiudiFinestra();
     void creaMenu();
     void cercaVassoio(bool avvio);
-    void creaIcona();
+    void creaIcona(bool ospiteSni);
     void impostaSimbolo(const QString& simbolo);
     void inviaProva(const QString& corpo);
 
@@ -104,6 +108,7 @@ private:
     Voce voce_;
 
     std::unique_ptr<QSystemTrayIcon> statusItem;
+    std::unique_ptr<IconaSni> sni_;
     // The overlay slot; the scene inside belongs to it, so a scene's callback can
     // never outlive the delegate.
     std::unique_ptr<Overlay> window;

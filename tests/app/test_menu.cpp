@@ -161,12 +161,15 @@ TEST_F(Menu, creato_vociInOrdine) {
                                        "👻 Fantasmino", "🐼 Panda", "🎲 Casuale ogni volta"}));
 }
 
-TEST_F(Menu, primaDellaPrimaApertura_dinosauroQualunqueScelta) {
-    I::impostaTesto(I::chiaveScelta, QStringLiteral("gatto"));
+TEST_F(Menu, allAvvio_dinosauro_poiLaSceltaAppenaCambia) {
     EXPECT_EQ(delegate->simbolo(), "🦖");
-    emit delegate->menu()->aboutToShow();
+    // Wherever it is changed (the menu, the settings window), the icon follows at once.
+    I::impostaTesto(I::chiaveScelta, QStringLiteral("gatto"));
     EXPECT_EQ(delegate->simbolo(), "🐱");
-    EXPECT_TRUE(sottomenu()->actions().at(1)->isChecked());
+    sottomenu()->actions().at(8)->trigger();
+    EXPECT_EQ(delegate->simbolo(), "🎲");
+    emit delegate->menu()->aboutToShow();
+    EXPECT_TRUE(sottomenu()->actions().at(8)->isChecked());
 }
 
 TEST_F(Menu, sceltaCasuale_dadoEUltimaVoceSegnata) {

@@ -177,7 +177,11 @@ protected:
     VoceMenu apriMenu() {
         chiamaMenu("AboutToShow", {0});
         const QDBusMessage r = chiamaMenu("GetLayout", {0, -1, QStringList()});
-        if (r.type() != QDBusMessage::ReplyMessage || r.arguments().size() != 2) return {};
+        if (r.type() != QDBusMessage::ReplyMessage || r.arguments().size() != 2) {
+            ADD_FAILURE() << "GetLayout: " << r.errorName().toStdString() << " "
+                          << r.errorMessage().toStdString();
+            return {};
+        }
         return leggiVoce(qvariant_cast<QDBusArgument>(r.arguments().at(1)));
     }
 
@@ -312,6 +316,53 @@ TEST_F(MenuDesktop, vassoioPresente_iconaSubitoEEsci) {
     EXPECT_TRUE(ciarlino->waitForFinished(10000));
     EXPECT_EQ(ciarlino->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(ciarlino->exitCode(), 0) << ciarlino->readAll().toStdString();
+}
+
+// What libdbusmenu-based hosts (xfce4-panel's tray among them) ask first: the root item's
+// properties. An empty answer leaves them with an empty menu.
+TEST_F(MenuDesktop, proprietaDellaRadice_eDiOgniVoce) {
+    registraVassoio();
+    avviaCiarlino();
+    ASSERT_TRUE(aspetta([&] { return !vassoio.voci_.isEmpty(); }, avvioMs));
+    const QDBusMessage r = chiamaMenu("GetGroupProperties",
+                                      {QVariant::fromValue(QList<int>{0}), QStringList()});
+    ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    const QDBusArgument a = qvariant_cast<QDBusArgument>(r.arguments().at(0));
+    QList<std::pair<int, QVariantMap>> voci;
+    a.beginArray();
+    while (!a.atEnd()) {
+        int id = -1;
+        QVariantMap p;
+        a.beginStructure();
+        a >> id >> p;
+        a.endStructure();
+        voci.append({id, p});
+    }
+    a.endArray();
+    ASSERT_EQ(voci.size(), 1);
+    EXPECT_EQ(voci[0].first, 0);
+    EXPECT_EQ(voci[0].second.value("children-display").toString(), "submenu");
+
+    // Every item of the layout answers GetProperty, and the root AboutToShow.
+    const VoceMenu menu = apriMenu();
+    ASSERT_EQ(menu.figli.size(), 12);
+    for (const VoceMenu& v : menu.figli) {
+        const QString nome = v.separatore() ? "type" : "label";
+        const QDBusMessage p = chiamaMenu("GetProperty", {v.id, nome});
+        ASSERT_EQ(p.type(), QDBusMessage::ReplyMessage) << v.id;
+        EXPECT_EQ(qvariant_cast<QDBusVariant>(p.arguments().at(0)).variant(),
+                  v.proprieta.value(nome));
+    }
+    const QDBusMessage gruppo = chiamaMenu(
+        "AboutToShowGroup", {QVariant::fromValue(QList<int>{0, menu.trova("Personaggio")->id})});
+    EXPECT_EQ(gruppo.type(), QDBusMessage::ReplyMessage) << gruppo.errorMessage().toStdString();
+    // The item says it is a menu, and where the menu is.
+    QDBusMessage m = QDBusMessage::createMethodCall(
+        vassoio.voci_.value(0), "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get");
+    m << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("ItemIsMenu");
+    const QDBusMessage eMenu = bus->call(m, QDBus::Block, 5000);
+    ASSERT_EQ(eMenu.type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(qvariant_cast<QDBusVariant>(eMenu.arguments().at(0)).variant().toBool());
 }
 
 TEST_F(MenuDesktop, secondoAvvio_esceELaPrimaMostraLeImpostazioni) {
