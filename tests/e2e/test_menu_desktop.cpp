@@ -363,6 +363,26 @@ TEST_F(MenuDesktop, proprietaDellaRadice_eDiOgniVoce) {
     const QDBusMessage eMenu = bus->call(m, QDBus::Block, 5000);
     ASSERT_EQ(eMenu.type(), QDBusMessage::ReplyMessage);
     EXPECT_TRUE(qvariant_cast<QDBusVariant>(eMenu.arguments().at(0)).variant().toBool());
+
+    // A host that sends Activate (a left click) gets the same menu, opened at the pointer.
+    ASSERT_EQ(desktop->esegui({"xdotool", "mousemove", "600", "300"}).codice, 0);
+    QDBusMessage attiva = QDBusMessage::createMethodCall(
+        vassoio.voci_.value(0), "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate");
+    attiva << 600 << 300;
+    ASSERT_EQ(bus->call(attiva, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
+    QString geometria;
+    EXPECT_TRUE(aspetta(
+        [&] {
+            const Esito e = desktop->esegui(
+                {"xdotool", "search", "--onlyvisible", "--classname", "ciarlino"});
+            if (e.codice != 0 || e.uscita.isEmpty()) return false;
+            geometria = desktop->esegui({"xdotool", "getwindowgeometry", e.uscita.section('\n', 0, 0)})
+                            .uscita;
+            return true;
+        },
+        avvioMs))
+        << "nessun menu dopo Activate";
+    EXPECT_TRUE(geometria.contains("Position: 600,300")) << geometria.toStdString();
 }
 
 TEST_F(MenuDesktop, secondoAvvio_esceELaPrimaMostraLeImpostazioni) {
