@@ -80,7 +80,13 @@ void AppDelegate::avvia() {
     watcher.nascondiBannerOriginale = Impostazioni::booleano(Impostazioni::chiaveNascondi);
     // Read at every notification, so a change of the setting applies to the next one.
     watcher.deveNascondere = [] { return Impostazioni::booleano(Impostazioni::chiaveNascondi); };
-    watcher.allaNotifica = [this](const NotificaLetta& n) { allaNotifica(n); };
+    // The scene is made once the watcher has asked for the banner to be closed: all its work
+    // (settings written, character, bubble, first frame) would otherwise keep the system's
+    // banner on screen, and the first scene after start, which makes what is made once, the
+    // longest.
+    watcher.allaNotifica = [this](const NotificaLetta& n) {
+        QTimer::singleShot(0, contesto_.get(), [this, n] { allaNotifica(n); });
+    };
     // The tray shows the general choice as soon as it changes, wherever it was changed.
     Impostazioni::alCambioTesto([this](const QString& chiave) {
         if (chiave != Impostazioni::chiaveScelta) return;

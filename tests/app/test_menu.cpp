@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QWidget>
 #include <limits>
@@ -249,6 +250,28 @@ TEST_F(Menu, letturaAccesa_saluto_spenta_silenzio) {
     EXPECT_FALSE(I::booleano(I::chiaveLeggi));
     EXPECT_EQ(motore->chiamate().back().cosa, "ferma");
     EXPECT_FALSE(motore->staParlando());
+}
+
+// The banner's close is asked before any work on the scene: the scene comes from the event
+// loop, after the poll that read the notification has hidden it.
+TEST_F(Menu, notificaLetta_bannerChiusoPrimaDellaScena) {
+    auto finestra = NodoInMemoria::crea();
+    finestra->conTesto(AX::Role, QStringLiteral("AXWindow"))
+        .conTesto(AX::Subrole, QStringLiteral("AXNotificationCenterBanner"))
+        .conHash(7);
+    auto gruppo = NodoInMemoria::crea();
+    gruppo->conAzioni({QStringLiteral("Close")});
+    auto testo = NodoInMemoria::crea();
+    testo->conTesto(AX::Role, AX::StaticText).conTesto(AX::Value, QStringLiteral("Tizio"));
+    gruppo->conFiglio(testo);
+    finestra->conFiglio(gruppo);
+    albero->finestre = QList<Elemento>{finestra};
+    delegate->osservatore().controlla();
+    EXPECT_EQ(gruppo->azioniTentate(), QStringList({"Close"}));
+    EXPECT_EQ(delegate->finestra(), nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_NE(delegate->finestra(), nullptr);
+    EXPECT_EQ(delegate->finestra()->scena().fumetto().titolo(), "Notifica");
 }
 
 TEST_F(Menu, scenaSostituitaAMetaFrase_taceESiRicominciaDaCapo) {
