@@ -87,6 +87,11 @@ void AppDelegate::avvia() {
     watcher.allaNotifica = [this](const NotificaLetta& n) {
         QTimer::singleShot(0, contesto_.get(), [this, n] { allaNotifica(n); });
     };
+    // What the watcher saw goes into a recording that runs.
+    watcher.alBannerVisto = [this](const NotificheWatcher::BannerVisto& b) {
+        if (registratore && !registratore->finita())
+            registratore->annota(b.app, b.titolo, b.chiuso);
+    };
     // The tray shows the general choice as soon as it changes, wherever it was changed.
     Impostazioni::alCambioTesto([this](const QString& chiave) {
         if (chiave != Impostazioni::chiaveScelta) return;
@@ -214,8 +219,9 @@ void AppDelegate::creaMenu() {
                      [this] { provaAnimazione(); });
     QObject::connect(menu_->addAction(TestiMenu::titoloNotificaReale), &QAction::triggered,
                      contesto_.get(), [this] { inviaNotificaReale(); });
-    QObject::connect(menu_->addAction(TestiMenu::titoloDiagnostica), &QAction::triggered,
-                     contesto_.get(), [this] { salvaDiagnostica(); });
+    voceDiagnostica_ = menu_->addAction(TestiMenu::titoloDiagnostica);
+    QObject::connect(voceDiagnostica_, &QAction::triggered, contesto_.get(),
+                     [this] { salvaDiagnostica(); });
     menu_->addSeparator();
     QAction* esci = menu_->addAction(TestiMenu::titoloEsci);
     esci->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
@@ -281,6 +287,7 @@ void AppDelegate::creaIcona(bool ospiteSni) {
         sni_ = std::make_unique<IconaSni>(menu_.get(), QDBusConnection::sessionBus());
         if (sni_->esportata()) {
             sni_->impostaIcona(immagine());
+            aggiornaRegistrazione();
             qCDebug(lcApp) << "icona del vassoio pronta in" << cronometro.elapsed() << "ms";
             return;
         }
@@ -291,6 +298,7 @@ void AppDelegate::creaIcona(bool ospiteSni) {
     statusItem->setToolTip(QCoreApplication::applicationName());
     statusItem->setIcon(QIcon(QPixmap::fromImage(immagine())));
     statusItem->setContextMenu(menu_.get());
+    aggiornaRegistrazione();
     statusItem->show();
     qCDebug(lcApp) << "icona del vassoio pronta in" << cronometro.elapsed() << "ms";
 }
@@ -313,6 +321,21 @@ void AppDelegate::aggiornaMenu() {
         voce->setChecked(valore.typeId() == QMetaType::QString && valore.toString() == scelta);
     }
     impostaSimbolo(TestiMenu::simboloPer(scelta));
+    aggiornaRegistrazione();
+}
+
+void AppDelegate::aggiornaRegistrazione() {
+    const bool inCorso = registratore && !registratore->finita();
+    if (voceDiagnostica_)
+        voceDiagnostica_->setText(inCorso
+                                      ? TestiMenu::titoloRegistrazione(registratore->secondiRimasti())
+                                      : TestiMenu::titoloDiagnostica);
+    if (inCorso) suggerimento_ = TestiMenu::titoloRegistrazione(registratore->secondiRimasti());
+    const QString nome = QCoreApplication::applicationName();
+    if (sni_) sni_->impostaSuggerimento(nome, suggerimento_);
+    if (statusItem)
+        statusItem->setToolTip(suggerimento_.isEmpty() ? nome
+                                                       : nome + QLatin1Char('\n') + suggerimento_);
 }
 
 void AppDelegate::scegliPersonaggio(const QVariant& scelta) {
@@ -394,7 +417,23 @@ void AppDelegate::inviaProva(const QString& corpo) {
 void AppDelegate::salvaDiagnostica() {
     // A recording still running is dropped with its recorder and writes nothing.
     registratore = std::make_unique<Registratore>(*sorgente_);
+    registratore->allaFine = [this](bool scritto) {
+        const QString percorso = registratore->percorso();
+        Registro::scrivi((scritto ? QStringLiteral("registrazione salvata: ")
+                                  : QStringLiteral("registrazione non salvata: ")) +
+                         percorso);
+        suggerimento_ = TestiMenu::registrazioneSalvata(percorso, scritto);
+        orologioRegistrazione_.reset();
+        aggiornaRegistrazione();
+    };
     registratore->avvia();
+    // The seconds left, on the menu line and in the tooltip, while it runs.
+    orologioRegistrazione_ = std::make_unique<QTimer>();
+    orologioRegistrazione_->setInterval(1000);
+    QObject::connect(orologioRegistrazione_.get(), &QTimer::timeout, contesto_.get(),
+                     [this] { aggiornaRegistrazione(); });
+    orologioRegistrazione_->start();
+    aggiornaRegistrazione();
 }
 
 }  // namespace ciarlino

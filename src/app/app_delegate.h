@@ -19,6 +19,7 @@ class QAction;
 class QDBusServiceWatcher;
 class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 class QWidget;
 
 namespace ciarlino {
@@ -100,6 +101,8 @@ private:
     void creaIcona(bool ospiteSni);
     void impostaSimbolo(const QString& simbolo);
     void inviaProva(const QString& corpo);
+    // The recording's menu line and the icon's tooltip, as the recording stands now.
+    void aggiornaRegistrazione();
 
     std::unique_ptr<Accessibilita> sorgente_;
     // Callbacks of timers and bus replies are bound to it: they die with the delegate.
@@ -117,6 +120,10 @@ private:
     QAction* voceStato = nullptr;
     QAction* voceLeggi = nullptr;
     QMenu* sottomenuPersonaggio = nullptr;
+    QAction* voceDiagnostica_ = nullptr;
+    // Refreshes the recording's line and tooltip every second while it runs.
+    std::unique_ptr<QTimer> orologioRegistrazione_;
+    QString suggerimento_;  // the tooltip's text below the program's name
     std::unique_ptr<Registratore> registratore;
     Arretrati arretrati_;
     // The notifications the scene on screen shows.

@@ -40,6 +40,17 @@ public:
     // Asked right after allaNotifica whether to hide that notification's banner.
     std::function<bool()> deveNascondere;
 
+    // Every new banner of a poll, reported or not (only the first new one of a poll is), and
+    // whether it was closed: a reported banner once its close has been answered (at once when
+    // it is left alone), the others at once, never touched. For the diagnostic recording.
+    struct BannerVisto {
+        QString titolo;
+        std::optional<QString> app;
+        bool riportato = false;
+        bool chiuso = false;
+    };
+    std::function<void(const BannerVisto&)> alBannerVisto;
+
     // Starts polling every 0.08 s, or restarts it (never two timers). With a
     // source that tells of its changes, a change runs a poll at once, and the
     // 0.08 s timer runs only while a poll can find something new without one:

@@ -274,6 +274,16 @@ TEST_F(Menu, notificaLetta_bannerChiusoPrimaDellaScena) {
     EXPECT_EQ(delegate->finestra()->scena().fumetto().titolo(), "Notifica");
 }
 
+TEST_F(Menu, registrazione_secondiNelMenuEPercorsoAllaFine) {
+    voci().at(9)->trigger();
+    delegate->aggiornaMenu();
+    EXPECT_EQ(voci().at(9)->text(), "Registrazione in corso… (25 s)");
+    // Its steps and the seconds shown run on the event loop's clock: not waited for here;
+    // the end is checked on the real desktop.
+    voci().at(9)->trigger();
+    EXPECT_EQ(voci().at(9)->text(), "Registrazione in corso… (25 s)");
+}
+
 TEST_F(Menu, scenaSostituitaAMetaFrase_taceESiRicominciaDaCapo) {
     I::impostaBooleano(I::chiaveLeggi, true);
     delegate->mostra(QStringLiteral("Tizio"), QStringLiteral("Prima notizia"), Personaggio::dino);

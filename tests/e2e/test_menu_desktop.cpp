@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include "desktop_prova.h"
@@ -383,6 +384,64 @@ TEST_F(MenuDesktop, proprietaDellaRadice_eDiOgniVoce) {
         avvioMs))
         << "nessun menu dopo Activate";
     EXPECT_TRUE(geometria.contains("Position: 600,300")) << geometria.toStdString();
+}
+
+// The tooltip's title and text.
+std::pair<QString, QString> suggerimento(QDBusConnection& bus, const QString& servizio) {
+    QDBusMessage m = QDBusMessage::createMethodCall(servizio, "/StatusNotifierItem",
+                                                    "org.freedesktop.DBus.Properties", "Get");
+    m << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("ToolTip");
+    const QDBusMessage r = bus.call(m, QDBus::Block, 5000);
+    if (r.type() != QDBusMessage::ReplyMessage) return {};
+    const QDBusArgument a = qvariant_cast<QDBusArgument>(
+        qvariant_cast<QDBusVariant>(r.arguments().at(0)).variant());
+    QString icona, titolo, testo;
+    a.beginStructure();
+    a >> icona;
+    a.beginArray();
+    while (!a.atEnd()) {
+        int l = 0, h = 0;
+        QByteArray dati;
+        a.beginStructure();
+        a >> l >> h >> dati;
+        a.endStructure();
+    }
+    a.endArray();
+    a >> titolo >> testo;
+    a.endStructure();
+    return {titolo, testo};
+}
+
+// A recording while a notification arrives, reading aloud off and the banner hidden: the
+// menu and the tooltip tell that it runs, the file lists the notification, and its path is
+// in the tooltip and the log at the end.
+TEST_F(MenuDesktop, registrazione_elencaLaNotificaEDiceDoveSta) {
+    registraVassoio();
+    avviaCiarlino();
+    ASSERT_TRUE(aspetta([&] { return !vassoio.voci_.isEmpty(); }, avvioMs));
+    clic(apriMenu().trova("Registra diagnostica (25 secondi)"));
+    const auto inCorso = [&] {
+        for (const VoceMenu& v : apriMenu().figli)
+            if (v.etichetta().startsWith("Registrazione in corso… (")) return true;
+        return false;
+    };
+    ASSERT_TRUE(aspetta(inCorso)) << "il menu non dice che la registrazione è in corso";
+    EXPECT_TRUE(suggerimento(*bus, vassoio.voci_.value(0)).second.startsWith("Registrazione in corso… ("));
+
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Tizio", "Ciao"}).codice, 0);
+    ASSERT_TRUE(attendiRiga("banner spostato fuori schermo: false, chiuso: true")) << log().toStdString();
+    const QString file = desktop->casa() + "/Downloads/Ciarlino-diagnostica.txt";
+    ASSERT_TRUE(attendiRiga("registrazione salvata: " + file, 40000)) << log().toStdString();
+    const QString registrazione = test::leggiFile(file);
+    EXPECT_TRUE(registrazione.contains(
+        QRegularExpression(R"(\na \d+\.\d s: app \["Messaggi"\], titolo \["Tizio"\], banner chiuso: true\n)")))
+        << registrazione.toStdString();
+    EXPECT_TRUE(registrazione.endsWith("Fine registrazione. Blocchi distinti: 0"))
+        << registrazione.toStdString();
+    EXPECT_TRUE(aspetta([&] {
+        return suggerimento(*bus, vassoio.voci_.value(0)).second == "Registrazione salvata: " + file;
+    }));
+    EXPECT_NE(apriMenu().trova("Registra diagnostica (25 secondi)"), nullptr);
 }
 
 TEST_F(MenuDesktop, secondoAvvio_esceELaPrimaMostraLeImpostazioni) {
