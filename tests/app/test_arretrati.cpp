@@ -8,6 +8,7 @@
 #include "app/arretrati.h"
 #include "app/overlay.h"
 #include "intake/albero_in_memoria.h"
+#include "presentation/fumetto.h"
 #include "presentation/motore_simulato.h"
 #include "presentation/pianificatore.h"
 #include "settings/archivio_impostazioni.h"
@@ -71,6 +72,20 @@ INSTANTIATE_TEST_SUITE_P(
                       raccolta({notifica("a\nb"), notifica("c")}), 5,
                       {"2 notifiche", "Chat — c\nChat — a b", "2 notifiche. Chat"}}),
     [](const auto& info) { return std::string(info.param.nome); });
+
+// In the bubble each notification takes one line, however long its title.
+TEST(Riepilogo, rigaLunga_unaRigaDelFumetto) {
+    Arretrati::Raccolta r{{notifica("Fattura di dicembre, con un titolo molto lungo che non sta "
+                                     "su una riga sola del fumetto"),
+                           notifica("Ciao")},
+                          0};
+    const TestiRiepilogo t = testiRiepilogo(r, 5, &Fumetto::suUnaRiga);
+    const Fumetto f(t.titolo, t.testo);
+    EXPECT_EQ(f.righeTesto(), 2);
+    EXPECT_TRUE(t.testo.section(QLatin1Char('\n'), 1, 1).endsWith(QChar(0x2026)));
+    if (qEnvironmentVariableIsSet("CIARLINO_SALVA_FUMETTO"))
+        f.immagine(2).save(qEnvironmentVariable("CIARLINO_SALVA_FUMETTO"));
+}
 
 TEST(Arretrati, prendi_tutteEVuoto) {
     Arretrati a;
