@@ -136,28 +136,34 @@ righe_menu() { # FILE X Y L H -> "etichette separatori"
             printf "%d %d\n", t, s }'
 }
 
-controlla_menu() { # NAME
-  local g
-  g="$(aspetta 100 geometria_menu && geometria_menu)" || fallisci "$1: nessun menu sullo schermo"
+# Waits until the menu on screen shows its nine labelled items and three separators (it
+# fades in: the counts reach them once it is drawn in full).
+mostra_voci() { # NAME
+  local g etichette separatori
+  g="$(geometria_menu)" || return 1
   read -r mx my ml mh <<<"$g"
-  sleep 0.3  # the menu's own fade-in (GTK) has no signal to wait for
   foto "$lavoro/menu-$1.png"
   read -r etichette separatori < <(righe_menu "$lavoro/menu-$1.png" "$mx" "$my" "$ml" "$mh")
-  echo "$1: menu ${ml}x${mh} a $mx,$my: $etichette voci, $separatori separatori"
-  [ "$etichette" -eq 9 ] && [ "$separatori" -eq 3 ] ||
-    fallisci "$1: il menu mostra $etichette voci e $separatori separatori invece di 9 e 3"
+  echo "$etichette $separatori" >"$lavoro/conti-$1"
+  [ "$etichette" -eq 9 ] && [ "$separatori" -eq 3 ]
 }
-
+controlla_menu() { # NAME
+  aspetta 100 geometria_menu >/dev/null || fallisci "$1: nessun menu sullo schermo"
+  if ! aspetta 50 mostra_voci "$1"; then
+    fallisci "$1: il menu mostra (voci, separatori) $(cat "$lavoro/conti-$1") invece di 9 e 3"
+  fi
+  echo "$1: menu $(geometria_menu): 9 voci, 3 separatori"
+}
+menu_chiuso() { ! geometria_menu >/dev/null; }
 chiudi_menu() {
   xdotool key Escape
-  aspetta 50 bash -c '! '"$(declare -f geometria_menu)"'; ! geometria_menu' || true
+  aspetta 50 menu_chiuso || fallisci "il menu non si chiude"
 }
 
 xdotool mousemove "$ix" "$iy"
 xdotool click 3
 controlla_menu destro
 chiudi_menu
-sleep 0.3
 xdotool mousemove "$ix" "$iy"
 xdotool click 1
 controlla_menu sinistro
