@@ -144,7 +144,7 @@ TEST(Decodifica, suggerimentiMalformati_ignorati) {
     EXPECT_TRUE(c->voceDesktop.isEmpty());
 }
 
-// Critical is urgency 2, a byte by the specification; some senders give it as another integer.
+// Critical is urgency 2, a byte in the notification protocol; some senders give it as another integer.
 TEST(Decodifica, urgenza_criticaSoloA2) {
     struct Caso {
         const char* nome;

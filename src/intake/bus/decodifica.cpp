@@ -40,7 +40,7 @@ QString testoDi(const QHash<QString, QVariant>& d, const QString& chiave) {
     return comeTesto(d.value(chiave)).value_or(QString());
 }
 
-// The "urgency" hint: a byte by the specification; some senders give another integer type.
+// The "urgency" hint: a byte in the notification protocol; some senders give another integer type.
 std::optional<qint64> urgenza(const QHash<QString, QVariant>& suggerimenti) {
     const QVariant v = suggerimenti.value(QStringLiteral("urgency"));
     if (const auto u = comeSenzaSegno(v)) return *u > 255 ? std::nullopt : std::optional(*u);
