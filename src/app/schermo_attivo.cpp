@@ -1,10 +1,19 @@
 #include "app/schermo_attivo.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScreen>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace ciarlino {
@@ -45,7 +54,65 @@ QRect finestraAttivaX11() {
     return QRect(origine->dst_x, origine->dst_y, geometria->width, geometria->height);
 }
 
+// Sway's answer to GET_OUTPUTS over its IPC socket ($SWAYSOCK): the i3 IPC
+// framing, "i3-ipc", a 32-bit length and a 32-bit type in the machine's byte order,
+// then the JSON. Empty outside sway, or when sway does not answer within a moment.
+QByteArray usciteSway() {
+    const QByteArray percorso = qgetenv("SWAYSOCK");
+    sockaddr_un indirizzo{};
+    if (percorso.isEmpty() || std::size_t(percorso.size()) >= sizeof indirizzo.sun_path) return {};
+    indirizzo.sun_family = AF_UNIX;
+    std::memcpy(indirizzo.sun_path, percorso.constData(), percorso.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return {};
+    const std::unique_ptr<int, void (*)(int*)> chiudi(new int(fd), [](int* f) {
+        close(*f);
+        delete f;
+    });
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&indirizzo), sizeof indirizzo) != 0)
+        return {};
+    constexpr char magia[] = "i3-ipc";
+    constexpr std::uint32_t getOutputs = 3;
+    char richiesta[14];
+    const std::uint32_t zero = 0;
+    std::memcpy(richiesta, magia, 6);
+    std::memcpy(richiesta + 6, &zero, 4);
+    std::memcpy(richiesta + 10, &getOutputs, 4);
+    if (send(fd, richiesta, sizeof richiesta, MSG_NOSIGNAL) != sizeof richiesta) return {};
+    QByteArray letto;
+    qsizetype atteso = -1;
+    while (atteso < 0 || letto.size() < 14 + atteso) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 250) <= 0) return {};
+        char blocco[4096];
+        const ssize_t n = recv(fd, blocco, sizeof blocco, 0);
+        if (n <= 0) return {};
+        letto.append(blocco, n);
+        if (atteso < 0 && letto.size() >= 14) {
+            if (!letto.startsWith(magia)) return {};
+            std::uint32_t lunghezza = 0;
+            std::memcpy(&lunghezza, letto.constData() + 6, 4);
+            if (lunghezza > (1u << 24)) return {};
+            atteso = lunghezza;
+        }
+    }
+    return letto.mid(14, atteso);
+}
+
 }  // namespace
+
+QRect uscitaAttivaSway(const QByteArray& risposta) {
+    const QJsonDocument documento = QJsonDocument::fromJson(risposta);
+    for (const QJsonValue& v : documento.array()) {
+        const QJsonObject uscita = v.toObject();
+        if (!uscita.value(QLatin1String("focused")).toBool()) continue;
+        const QJsonObject r = uscita.value(QLatin1String("rect")).toObject();
+        return QRect(r.value(QLatin1String("x")).toInt(), r.value(QLatin1String("y")).toInt(),
+                     r.value(QLatin1String("width")).toInt(),
+                     r.value(QLatin1String("height")).toInt());
+    }
+    return {};
+}
 
 int schermoPerFinestra(const QList<QRect>& schermi, const QRect& finestra) {
     int migliore = -1;
@@ -73,6 +140,16 @@ QScreen* schermoAttivo() {
             aree.append(QRect(g.topLeft(), g.size() * r));
         }
         const int i = schermoPerFinestra(aree, attiva);
+        if (i >= 0) return schermi[i];
+    }
+    // Sway's outputs are in the same logical coordinates as Qt's screens.
+    const QRect uscita = QGuiApplication::platformName() == QLatin1String("xcb")
+                             ? uscitaAttivaSway(usciteSway())
+                             : QRect();
+    if (!uscita.isEmpty()) {
+        QList<QRect> aree;
+        for (QScreen* s : schermi) aree.append(s->geometry());
+        const int i = schermoPerFinestra(aree, uscita);
         if (i >= 0) return schermi[i];
     }
     return QGuiApplication::primaryScreen();

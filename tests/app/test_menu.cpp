@@ -84,6 +84,32 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoSchermo{"aSchermoIntero", QRect(1920, 0, 1280, 1024), 1}),
     [](const auto& info) { return std::string(info.param.nome); });
 
+struct CasoSway {
+    const char* nome;
+    const char* risposta;
+    QRect uscita;
+};
+
+class UscitaSway : public ::testing::TestWithParam<CasoSway> {};
+
+TEST_P(UscitaSway, rispostaGetOutputs_rettangoloDellUscitaAttiva) {
+    EXPECT_EQ(uscitaAttivaSway(GetParam().risposta), GetParam().uscita);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casi, UscitaSway,
+    ::testing::Values(
+        CasoSway{
+            "laSeconda",
+            R"([{"name":"HEADLESS-1","focused":false,"rect":{"x":0,"y":0,"width":1280,"height":800}},
+                     {"name":"HEADLESS-2","focused":true,"rect":{"x":1280,"y":0,"width":1280,"height":800}}])",
+            QRect(1280, 0, 1280, 800)},
+        CasoSway{"nessunaAttiva",
+                 R"([{"focused":false,"rect":{"x":0,"y":0,"width":10,"height":10}}])", QRect()},
+        CasoSway{"nonUnArray", R"({"focused":true})", QRect()},
+        CasoSway{"rotta", "[{\"focused\":tr", QRect()}, CasoSway{"vuota", "", QRect()}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
 // The colour-emoji font draws the symbol in colour; without it the icon would be
 // blank or a grey box.
 TEST(IconaEmoji, gattino_disegnatoAColori) {
