@@ -1,6 +1,7 @@
 #include "app/app_delegate.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -217,6 +218,14 @@ void AppDelegate::creaIcona() {
     else
         statusItem->setIcon(iconaEmoji(simbolo_));
     statusItem->setContextMenu(menu_.get());
+    // A tray that does not read the exported menu (swaybar before 1.8) asks the item
+    // for it with ContextMenu; Qt only reports that. An XEmbed tray's menu Qt has
+    // already opened by then.
+    QObject::connect(statusItem.get(), &QSystemTrayIcon::activated, contesto_.get(),
+                     [this](QSystemTrayIcon::ActivationReason motivo) {
+                         if (motivo == QSystemTrayIcon::Context && menu_ && !menu_->isVisible())
+                             menu_->popup(QCursor::pos());
+                     });
     statusItem->show();
     qCDebug(lcApp) << "icona del vassoio pronta in" << cronometro.elapsed() << "ms";
 }
