@@ -199,6 +199,9 @@ private:
             "type='signal',interface='org.freedesktop.Notifications',member='NotificationClosed'",
             "type='method_call',interface='org.gtk.Notifications',member='AddNotification'",
             "type='method_call',interface='org.gtk.Notifications',member='RemoveNotification'",
+            // mako's modes (do-not-disturb among them) change only through these calls.
+            "type='method_call',interface='fr.emersion.Mako',member='SetModes'",
+            "type='method_call',interface='fr.emersion.Mako',member='SetMode'",
             "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
             "member='NameOwnerChanged'",
             "type='method_return'",
