@@ -98,7 +98,7 @@ void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggi
 
     QScreen* schermo = schermoAttivo();
     if (!schermo) return;
-    const QRect area = schermo->availableGeometry();
+    const QRect area = areaDisponibile(schermo);
 
     Registro::scrivi(QStringLiteral("animazione: ") + rawValue(personaggio));
     const bool grafica3D = Impostazioni::booleano(Impostazioni::chiave3D);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace ciarlino {
 namespace {
@@ -99,7 +100,49 @@ QByteArray usciteSway() {
     return letto.mid(14, atteso);
 }
 
+// The X11 work area of the current desktop in root coordinates (device pixels);
+// empty when the window manager publishes none or the display is not X11.
+QRect areaDiLavoroX11() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return {};
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return {};
+    const xcb_screen_t* schermo = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!schermo) return {};
+    auto cardinali = [&](const char* nome, int quanti) -> std::vector<std::uint32_t> {
+        Risposta<xcb_intern_atom_reply_t> atomo(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::strlen(nome), nome), nullptr));
+        if (!atomo || atomo->atom == XCB_ATOM_NONE) return {};
+        Risposta<xcb_get_property_reply_t> p(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, schermo->root, atomo->atom, XCB_ATOM_CARDINAL, 0, quanti),
+            nullptr));
+        if (!p || p->format != 32) return {};
+        const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(p.get()));
+        return std::vector<std::uint32_t>(v, v + xcb_get_property_value_length(p.get()) / 4);
+    };
+    const std::vector<std::uint32_t> corrente = cardinali("_NET_CURRENT_DESKTOP", 1);
+    const std::uint32_t desktop = corrente.empty() ? 0 : corrente.front();
+    const std::vector<std::uint32_t> aree = cardinali("_NET_WORKAREA", 4 * (desktop + 1));
+    if (aree.size() < 4 * (desktop + 1)) return {};
+    const std::uint32_t* a = aree.data() + 4 * desktop;
+    return QRect(int(a[0]), int(a[1]), int(a[2]), int(a[3]));
+}
+
 }  // namespace
+
+QRect areaDisponibile(QScreen* schermo) {
+    const QRect disponibile = schermo->availableGeometry();
+    if (QGuiApplication::screens().size() < 2 || disponibile != schermo->geometry())
+        return disponibile;
+    const QRect lavoro = areaDiLavoroX11();
+    if (lavoro.isEmpty()) return disponibile;
+    // X11 speaks device pixels; Qt's geometry is in device-independent ones.
+    const qreal r = schermo->devicePixelRatio();
+    const QRect g = schermo->geometry();
+    const QRect taglio = QRect(g.topLeft(), g.size() * r).intersected(lavoro);
+    if (taglio.isEmpty()) return disponibile;
+    return QRect(g.topLeft() + (taglio.topLeft() - g.topLeft()) / r, taglio.size() / r);
+}
 
 QRect uscitaAttivaSway(const QByteArray& risposta) {
     const QJsonDocument documento = QJsonDocument::fromJson(risposta);

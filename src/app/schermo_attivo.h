@@ -19,6 +19,13 @@ QScreen* schermoAttivo();
 // or the answer is not one.
 QRect uscitaAttivaSway(const QByteArray& risposta);
 
+// The screen's area without the desktop's panels. Qt takes the X11 work area
+// (_NET_WORKAREA) into account only with a single screen; with more, it gives the
+// whole screen, and the overlay would lie under a top bar such as GNOME's. Then the
+// screen is cut to the work area, which X11 publishes as one rectangle of the whole
+// desktop (a panel on one screen takes its band off the others too).
+QRect areaDisponibile(QScreen* schermo);
+
 // Of the screen rectangles, the index of the one sharing the largest area with
 // finestra; -1 when none overlaps it (or finestra is empty).
 int schermoPerFinestra(const QList<QRect>& schermi, const QRect& finestra);
