@@ -172,6 +172,9 @@ avvia_gnome() {
     -e "s|<type>session</type>|<type>system</type>|" "$modelli/sessione.conf.in" >"$cartella/sistema.conf"
   lancia "$cartella" dbus-sistema dbus-daemon --nofork --nopidfile --config-file="$cartella/sistema.conf"
   echo "export DBUS_SYSTEM_BUS_ADDRESS='unix:path=$cartella/bus-sistema'" >>"$cartella/ambiente"
+  export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$cartella/bus-sistema"
+  aspetta dbus-send --system --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId ||
+    { errore "il bus di sistema non parte"; return 1; }
   # GNOME Shell's own notification server (it forwards to the shell), and dconf
   # for the settings the shell and the tests read.
   local notifiche=(/usr/bin/gjs /usr/share/gnome-shell/org.gnome.Shell.Notifications)

@@ -7,7 +7,8 @@
 // stdin; after each it answers "fatto" (or "errore ...") once mutter has taken it:
 //   punta X Y     the pointer to (X, Y) of the screen
 //   clic          the left button pressed and released where the pointer is
-//   tasto T       the key that writes the lowercase letter or digit T (or "Escape")
+//   tasto T       the key that writes the lowercase letter or digit T (or "Escape";
+//                 "ctrl+T" with Control held)
 //   foto FILE     a PNG of the whole screen into FILE (an absolute path)
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -16,6 +17,8 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QVariant>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -52,8 +55,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mano_gnome: org.gnome.Screenshot non è mio, niente foto\n");
 
     QVariantList risposta;
-    QString errore = chiama(bus, mutter, "/org/gnome/Mutter/RemoteDesktop", mutter,
-                            "CreateSession", {}, &risposta);
+    QString errore = chiama(bus, mutter, "/org/gnome/Mutter/RemoteDesktop", mutter, "CreateSession",
+                            {}, &risposta);
     if (!errore.isEmpty() || risposta.isEmpty()) {
         std::fprintf(stderr, "mano_gnome: CreateSession: %s\n", qPrintable(errore));
         return 1;
@@ -75,13 +78,16 @@ int main(int argc, char** argv) {
         if (comando == "punta") {
             double x = 0, y = 0;
             parole >> x >> y;
-            // Relative moves only need no screen-cast stream: first into the top-left
-            // corner (mutter keeps the pointer on the screens), then to the point.
+            // Relative moves need no screen-cast stream: first into the top-left
+            // corner (mutter keeps the pointer on the screens), then to the point in
+            // steps small enough that pointer acceleration leaves them as they are.
             errore = chiama(bus, mutter, percorso, sessione, "NotifyPointerMotionRelative",
                             {-100000.0, -100000.0});
-            if (errore.isEmpty())
+            constexpr double passo = 4;
+            const int passi = int(std::ceil(std::max(std::abs(x), std::abs(y)) / passo));
+            for (int i = 0; i < passi && errore.isEmpty(); ++i)
                 errore = chiama(bus, mutter, percorso, sessione, "NotifyPointerMotionRelative",
-                                {x, y});
+                                {x / passi, y / passi});
         } else if (comando == "clic") {
             errore = chiama(bus, mutter, percorso, sessione, "NotifyPointerButton",
                             {pulsanteSinistro, true});
@@ -91,17 +97,30 @@ int main(int argc, char** argv) {
         } else if (comando == "tasto") {
             std::string t;
             parole >> t;
+            // "ctrl+w": the letter with Control held.
+            const bool controllo = t.rfind("ctrl+", 0) == 0;
+            if (controllo) t = t.substr(5);
+            constexpr uint tastoControllo = 0xffe3;  // Control_L
             uint simbolo = 0;
-            if (t == "Escape") simbolo = 0xff1b;
-            else if (t.size() == 1) simbolo = static_cast<unsigned char>(t[0]);
+            if (t == "Escape")
+                simbolo = 0xff1b;
+            else if (t.size() == 1)
+                simbolo = static_cast<unsigned char>(t[0]);
             if (simbolo == 0) {
                 errore = "nessun tasto per " + QString::fromStdString(t);
             } else {
-                errore = chiama(bus, mutter, percorso, sessione, "NotifyKeyboardKeysym",
-                                {simbolo, true});
+                if (controllo)
+                    errore = chiama(bus, mutter, percorso, sessione, "NotifyKeyboardKeysym",
+                                    {tastoControllo, true});
+                if (errore.isEmpty())
+                    errore = chiama(bus, mutter, percorso, sessione, "NotifyKeyboardKeysym",
+                                    {simbolo, true});
                 if (errore.isEmpty())
                     errore = chiama(bus, mutter, percorso, sessione, "NotifyKeyboardKeysym",
                                     {simbolo, false});
+                if (errore.isEmpty() && controllo)
+                    errore = chiama(bus, mutter, percorso, sessione, "NotifyKeyboardKeysym",
+                                    {tastoControllo, false});
             }
         } else if (comando == "foto") {
             std::string file;
@@ -115,8 +134,10 @@ int main(int argc, char** argv) {
         } else {
             errore = QStringLiteral("comando sconosciuto");
         }
-        if (errore.isEmpty()) std::printf("fatto\n");
-        else std::printf("errore %s\n", qPrintable(errore));
+        if (errore.isEmpty())
+            std::printf("fatto\n");
+        else
+            std::printf("errore %s\n", qPrintable(errore));
         std::fflush(stdout);
     }
     chiama(bus, mutter, percorso, sessione, "Stop", {});

@@ -4,8 +4,9 @@
 # Wayland window that the user works in. A user's hand (mano_sway or mano_gnome)
 # moves the pointer, clicks and types; screenshots come from grim (sway) or GNOME
 # Shell's own screenshot interface. Checked: a real notification plays its scene
-# above the native window; a click beside the scene (and, on GNOME, on the bubble
-# itself) reaches the window beneath, and so do keys; the native window keeps the
+# above the native window; a click beside the scene reaches the window beneath,
+# and so do keys (neither compositor lets clicks through an X window's input
+# shape: on the scene itself they stop); the native window keeps the
 # keyboard focus all along; the desktop's banner is closed; do-not-disturb of the
 # desktop's notification server keeps the scene quiet; the scene plays on the
 # output the user works on (sway: its focused output; GNOME tells X11 clients
@@ -112,6 +113,21 @@ fi
 "$programma" >"$lavoro/ciarlino.out" 2>&1 &
 pid_programma=$!
 aspetta_riga "Ciarlino avviata"
+if [ "$compositore" = gnome ]; then
+  # GNOME Shell has no tray of its own: the settings window opens instead, and takes
+  # the focus, as it should; the user closes it (Ctrl+W) and is back in the window.
+  for i in $(seq 1 100); do
+    xwininfo -root -tree | grep -qF 'Ciarlino — Impostazioni' && break
+    sleep 0.1
+  done
+  aspetta_nativa "fuoco no"
+  mano tasto ctrl+w
+  for i in $(seq 1 100); do
+    [ "$(tail -n1 "$nativa")" = "fuoco si" ] && break
+    sleep 0.1
+  done
+  [ "$(tail -n1 "$nativa")" = "fuoco si" ] || fallisci "il fuoco non torna alla finestra nativa"
+fi
 righe_fuoco="$(grep -c '^fuoco' "$nativa")"
 foto "$lavoro/prima.png"
 
@@ -154,18 +170,6 @@ mano tasto k
 aspetta_nativa "tasto k"
 [ "$(grep -c '^clic' "$nativa")" -gt "$clic_prima" ] || fallisci "il clic accanto alla scena non arriva"
 passato "clic e tasti arrivano alla finestra nativa durante la scena"
-if [ "$compositore" = gnome ]; then
-  # mutter honours the overlay's empty input shape: even the bubble lets clicks through.
-  clic_prima="$(grep -c '^clic' "$nativa")"
-  mano punta 1000 $((50 + oy))
-  mano clic
-  for i in $(seq 1 50); do
-    [ "$(grep -c '^clic' "$nativa")" -gt "$clic_prima" ] && break
-    sleep 0.1
-  done
-  [ "$(grep -c '^clic' "$nativa")" -gt "$clic_prima" ] || fallisci "il clic sul fumetto non arriva"
-  passato "un clic sul fumetto arriva alla finestra nativa"
-fi
 
 # The desktop's banner was closed.
 aspetta_riga "banner spostato fuori schermo: false, chiuso: true"
