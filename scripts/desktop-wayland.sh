@@ -21,6 +21,9 @@
 #       (WAYLAND_DISPLAY, DISPLAY, DBUS_SESSION_BUS_ADDRESS, HOME, XDG_*, SWAYSOCK).
 #   desktop-wayland.sh ferma CARTELLA
 #       stops everything started in CARTELLA.
+#   desktop-wayland.sh pid CARTELLA
+#       prints the pid of every process of the desktop, those the compositor and
+#       the bus started included.
 #   desktop-wayland.sh esegui [--compositore sway|gnome] [--cartella C] -- COMANDO...
 #       starts a desktop, runs COMANDO inside it, stops the desktop and exits
 #       with COMANDO's status; the desktop is stopped however the run ends.
@@ -344,9 +347,13 @@ case "$comando" in
     guardia "$(cd "$1" && pwd)" "${CIARLINO_DESKTOP_GUARDIA:-$PPID}"
     ;;
   ferma) ferma "$@" ;;
+  pid)
+    cartella="$(cd "$1" && pwd)"
+    { cat "$cartella"/pid/* 2>/dev/null; componenti "$cartella"; } | sort -u
+    ;;
   esegui) esegui "$@" ;;
   *)
-    sed -n '2,32p' "$0" >&2
+    sed -n '2,35p' "$0" >&2
     exit 2
     ;;
 esac
