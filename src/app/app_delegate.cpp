@@ -220,12 +220,16 @@ void AppDelegate::creaIcona() {
     statusItem->setContextMenu(menu_.get());
     // A tray that does not read the exported menu (swaybar before 1.8) asks the item
     // for it with ContextMenu; Qt only reports that. An XEmbed tray's menu Qt has
-    // already opened by then.
-    QObject::connect(statusItem.get(), &QSystemTrayIcon::activated, contesto_.get(),
-                     [this](QSystemTrayIcon::ActivationReason motivo) {
-                         if (motivo == QSystemTrayIcon::Context && menu_ && !menu_->isVisible())
-                             menu_->popup(QCursor::pos());
-                     });
+    // already opened by then. Under XWayland the pointer's place is where it last
+    // crossed an X window, not the tray: the menu goes to the bottom-right corner of
+    // the screen the user works on, where such a tray (swaybar) sits by default.
+    QObject::connect(
+        statusItem.get(), &QSystemTrayIcon::activated, contesto_.get(),
+        [this](QSystemTrayIcon::ActivationReason motivo) {
+            if (motivo != QSystemTrayIcon::Context || !menu_ || menu_->isVisible()) return;
+            QScreen* schermo = suXWayland() ? schermoAttivo() : nullptr;
+            menu_->popup(schermo ? areaDisponibile(schermo).bottomRight() : QCursor::pos());
+        });
     statusItem->show();
     qCDebug(lcApp) << "icona del vassoio pronta in" << cronometro.elapsed() << "ms";
 }

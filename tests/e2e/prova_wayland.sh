@@ -246,9 +246,11 @@ if [ "$compositore" = sway ]; then
     sleep 0.1
   done
   [ -n "$menu" ] || fallisci "il menu del vassoio non si apre"
-  # The menu's geometry, WxH+X+Y in the layout of both outputs: it opens where
-  # XWayland last saw the pointer, which need not be by the tray.
+  # The menu's geometry, WxH+X+Y in the layout of both outputs: by the tray, at the
+  # bottom right of the output with the focus.
   read -r mw mh mx my < <(sed -n 's/.* \([0-9]*\)x\([0-9]*\)+\([0-9]*\)+\([0-9]*\) .*/\1 \2 \3 \4/p' <<<"$menu" | head -n1)
+  [ $((mx + mw)) -le 1280 ] && [ $((mx + mw)) -ge 1200 ] && [ $((my + mh)) -ge 700 ] ||
+    fallisci "il menu ($menu) non è accanto al vassoio"
   sleep 0.3
   grim "$lavoro/menu.png"
   read -r r g b < <(pixel "$lavoro/menu.png" $((mx + mw / 2)) $((my + mh / 2))) || true
