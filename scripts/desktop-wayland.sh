@@ -238,6 +238,8 @@ EOF
   (
     # shellcheck disable=SC1091
     . "$cartella/ambiente"
+    # sway starts XWayland with -core: a crash leaves its core here, not in the caller's folder.
+    cd "$cartella"
     avvia_bus "$cartella" || exit 1
     case "$compositore" in
       sway) avvia_sway "$cartella" ;;
