@@ -136,16 +136,17 @@ aggiorna_attivazione() {
 }
 
 avvia_sway() {
-  local cartella="$1" comando=(sway -c "$cartella/sway.conf")
+  local cartella="$1"
+  local lancio=(sway -c "$cartella/sway.conf")
   command -v sway >/dev/null && command -v mako >/dev/null && command -v Xwayland >/dev/null ||
     { errore "sway, mako o Xwayland non installati"; return 77; }
   # sway refuses to run as root; in a user namespace of its own it is user 1000.
-  [ "$(id -u)" -ne 0 ] || comando=(unshare --map-user=1000 --map-group=1000 "${comando[@]}")
+  [ "$(id -u)" -ne 0 ] || lancio=(unshare --map-user=1000 --map-group=1000 "${lancio[@]}")
   sed -e "s|@CARTELLA@|$cartella|g" "$modelli/sway.conf.in" >"$cartella/sway.conf"
   sed -e "s|@CARTELLA@|$cartella|g" "$modelli/mako.conf" >"$cartella/mako.conf"
   servizio "$cartella" org.freedesktop.Notifications "$(command -v mako) -c $cartella/mako.conf"
   lancia "$cartella" sway env WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
-    WLR_HEADLESS_OUTPUTS=2 "${comando[@]}"
+    WLR_HEADLESS_OUTPUTS=2 "${lancio[@]}"
   aspetta socket_wayland "$cartella" || { errore "sway non parte"; tail -20 "$cartella/log/sway.log" >&2; return 1; }
   aspetta test -s "$cartella/xdisplay" || { errore "sway non avvia XWayland"; return 1; }
   local swaysock
