@@ -134,14 +134,15 @@ QRect areaDisponibile(QScreen* schermo) {
     const QRect disponibile = schermo->availableGeometry();
     if (QGuiApplication::screens().size() < 2 || disponibile != schermo->geometry())
         return disponibile;
-    const QRect lavoro = areaDiLavoroX11();
-    if (lavoro.isEmpty()) return disponibile;
+    return tagliaAlLavoro(schermo->geometry(), schermo->devicePixelRatio(), areaDiLavoroX11());
+}
+
+QRect tagliaAlLavoro(const QRect& schermo, qreal rapporto, const QRect& lavoro) {
     // X11 speaks device pixels; Qt's geometry is in device-independent ones.
-    const qreal r = schermo->devicePixelRatio();
-    const QRect g = schermo->geometry();
-    const QRect taglio = QRect(g.topLeft(), g.size() * r).intersected(lavoro);
-    if (taglio.isEmpty()) return disponibile;
-    return QRect(g.topLeft() + (taglio.topLeft() - g.topLeft()) / r, taglio.size() / r);
+    const QRect taglio = QRect(schermo.topLeft(), schermo.size() * rapporto).intersected(lavoro);
+    if (taglio.isEmpty()) return schermo;
+    return QRect(schermo.topLeft() + (taglio.topLeft() - schermo.topLeft()) / rapporto,
+                 taglio.size() / rapporto);
 }
 
 QRect uscitaAttivaSway(const QByteArray& risposta) {

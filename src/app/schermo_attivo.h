@@ -26,6 +26,10 @@ QRect uscitaAttivaSway(const QByteArray& risposta);
 // desktop (a panel on one screen takes its band off the others too).
 QRect areaDisponibile(QScreen* schermo);
 
+// The screen (Qt's geometry, its device pixel ratio) cut to the X11 work area (in
+// device pixels, as X11 gives it); the whole screen when they do not overlap.
+QRect tagliaAlLavoro(const QRect& schermo, qreal rapporto, const QRect& lavoro);
+
 // Of the screen rectangles, the index of the one sharing the largest area with
 // finestra; -1 when none overlaps it (or finestra is empty).
 int schermoPerFinestra(const QList<QRect>& schermi, const QRect& finestra);
