@@ -1,6 +1,7 @@
 #include "app/app_delegate.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -153,7 +154,7 @@ void AppDelegate::mostraScena(const QString& titolo, const QString& testo, Perso
 
     QScreen* schermo = schermoAttivo();
     if (!schermo) return;
-    const QRect area = schermo->availableGeometry();
+    const QRect area = areaDisponibile(schermo);
 
     Registro::scrivi(QStringLiteral("animazione: ") + rawValue(personaggio));
     const bool grafica3D = Impostazioni::booleano(Impostazioni::chiave3D);
@@ -285,6 +286,14 @@ void AppDelegate::creaIcona(bool ospiteSni) {
             return;
         }
         sni_ = std::make_unique<IconaSni>(menu_.get(), QDBusConnection::sessionBus());
+        // Under XWayland the pointer's place is where it last crossed an X window, not the
+        // tray: the menu goes to the bottom-right corner of the screen the user works on,
+        // where such a tray (swaybar) sits by default.
+        if (suXWayland())
+            sni_->impostaPosizioneMenu([](const QPoint& proposta) {
+                QScreen* schermo = schermoAttivo();
+                return schermo ? areaDisponibile(schermo).bottomRight() : proposta;
+            });
         if (sni_->esportata()) {
             sni_->impostaIcona(immagine());
             aggiornaRegistrazione();

@@ -464,9 +464,10 @@ void IconaSni::impostaSuggerimento(const QString& titolo, const QString& testo) 
 void IconaSni::apri(const QPoint& dove) {
     if (!menu_) return;
     // After the reply, from the event loop.
-    QTimer::singleShot(0, menu_, [m = menu_, dove] {
+    const QPoint proposta = QGuiApplication::screenAt(dove) ? dove : QCursor::pos();
+    const QPoint p = posizioneMenu_ ? posizioneMenu_(proposta) : proposta;
+    QTimer::singleShot(0, menu_, [m = menu_, p] {
         if (!m) return;
-        const QPoint p = QGuiApplication::screenAt(dove) ? dove : QCursor::pos();
         m->popup(p);
     });
 }

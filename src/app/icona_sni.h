@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusObjectPath>
@@ -173,6 +175,11 @@ public:
     // Whether the item and its menu are exported under the item's bus name.
     bool esportata() const { return esportata_; }
     const QString& servizio() const { return servizio_; }
+    // Where the menu opens for a point the host proposes (the pointer, or the point
+    // ContextMenu gives); by default that point when it is on a screen, else the pointer.
+    void impostaPosizioneMenu(std::function<QPoint(const QPoint&)> posizione) {
+        posizioneMenu_ = std::move(posizione);
+    }
     // Registers with the StatusNotifierWatcher (asynchronously; a missing watcher is fine).
     void registra();
 
@@ -212,6 +219,7 @@ signals:
 
 private:
     void apri(const QPoint& dove);
+    std::function<QPoint(const QPoint&)> posizioneMenu_;
 
     QPointer<QMenu> menu_;
     QDBusConnection bus_;

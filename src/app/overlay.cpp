@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <cmath>
 
@@ -132,6 +133,7 @@ Overlay::Overlay(std::unique_ptr<DinoScene> scena, const QRect& area, bool sagom
                            Qt::X11BypassWindowManagerHint | Qt::WindowTransparentForInput |
                            Qt::WindowDoesNotAcceptFocus),
       scena_(std::move(scena)),
+      area_(area.size()),
       sagomata_(sagomata) {
     if (compositore_.osserva()) sagomata_ = !compositore_.attivo();
     setAttribute(Qt::WA_TranslucentBackground);
@@ -141,6 +143,16 @@ Overlay::Overlay(std::unique_ptr<DinoScene> scena, const QRect& area, bool sagom
     setGeometry(area);
     // The bubble's layout, image and blur, bounded by this area, before any frame.
     scena_->prepara(area.size(), devicePixelRatioF());
+    if (suXWayland()) {
+        const QRect parte = scena_->ingombroMassimo(area_)
+                                .toAlignedRect()
+                                .adjusted(-2, -2, 2, 2)
+                                .intersected(QRect(QPoint(0, 0), area_));
+        if (!parte.isEmpty()) {
+            origine_ = parte.topLeft();
+            setGeometry(parte.translated(area.topLeft()));
+        }
+    }
     // Before the scene starts nothing is drawn: an empty shape keeps a window
     // without compositor from covering the screen in black.
     if (sagomata_) setMask(QRegion(0, 0, 1, 1));
@@ -182,8 +194,10 @@ void Overlay::fotogramma() {
     // same instant, so the mask always fits what is painted.
     istante_ = scena_->adesso();
     const double t = istante_;
-    const QRect ingombro = scena_->ingombro(size(), t).toAlignedRect().adjusted(-2, -2, 2, 2);
-    const DinoScene::Disposizione d = scena_->disposizione(width(), t);
+    // In the scene's coordinates, those of the whole area.
+    const QRect tutta(QPoint(0, 0), area_);
+    const QRect ingombro = scena_->ingombro(area_, t).toAlignedRect().adjusted(-2, -2, 2, 2);
+    const DinoScene::Disposizione d = scena_->disposizione(area_.width(), t);
     // As the scene draws it: within a twentieth of a point of full size, at full size.
     const double scala =
         std::abs(d.scalaFumetto - 1) * Fumetto::larghezza > 0.05 ? d.scalaFumetto : 1;
@@ -194,12 +208,12 @@ void Overlay::fotogramma() {
     QRect sporco;
     if (fumettoFermo && !ultimoIngombro_.isEmpty()) {
         // The figure's box with room for its bob, shadow and the snapping to pixels.
-        const QRect figura = d.scatola.adjusted(-8, -10, 8, 10).toAlignedRect().intersected(rect());
+        const QRect figura = d.scatola.adjusted(-8, -10, 8, 10).toAlignedRect().intersected(tutta);
         sporco = figura.united(ultimaFigura_);
         ultimaFigura_ = figura;
     } else {
         sporco = ingombro.united(ultimoIngombro_);
-        ultimaFigura_ = d.scatola.adjusted(-8, -10, 8, 10).toAlignedRect().intersected(rect());
+        ultimaFigura_ = d.scatola.adjusted(-8, -10, 8, 10).toAlignedRect().intersected(tutta);
     }
     ultimoIngombro_ = ingombro;
     // While the character stands and the bubble stays put, only the figure's own slow
@@ -215,22 +229,40 @@ void Overlay::fotogramma() {
         {
             QPainter p(&immagine);
             p.translate(-ingombro.topLeft());
-            scena_->disegna(p, size(), istante_);
+            scena_->disegna(p, area_, istante_);
         }
         QRegion forma(QBitmap::fromImage(immagine.createAlphaMask()));
-        forma.translate(ingombro.topLeft());
+        forma.translate(ingombro.topLeft() - origine_);
         setMask(forma.isEmpty() ? QRegion(0, 0, 1, 1) : forma);
     }
-    if (!sporco.isEmpty()) update(sporco);
+    if (!sporco.isEmpty()) update(sporco.translated(-origine_));
 }
 
 void Overlay::paintEvent(QPaintEvent* evento) {
     // The backing store of a translucent window has already cleared the region to
     // transparent; only the scene is painted over it.
     QPainter p(this);
-    p.setClipRegion(evento->region());
+    p.translate(-origine_);
+    p.setClipRegion(evento->region().translated(origine_));
     p.setRenderHint(QPainter::Antialiasing);
-    scena_->disegna(p, size(), istante_);
+    scena_->disegna(p, area_, istante_);
+}
+
+bool suXWayland() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+    // XWayland names its outputs XWAYLAND0, XWAYLAND1, ... (until version 23, which
+    // offers the XWAYLAND extension instead and may take the compositor's names).
+    for (const QScreen* s : QGuiApplication::screens())
+        if (s->name().startsWith(QLatin1String("XWAYLAND"))) return true;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return false;
+    const char nome[] = "XWAYLAND";
+    xcb_query_extension_reply_t* r =
+        xcb_query_extension_reply(c, xcb_query_extension(c, sizeof nome - 1, nome), nullptr);
+    const bool si = r && r->present;
+    free(r);
+    return si;
 }
 
 bool compositoreAttivo() {

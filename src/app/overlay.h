@@ -48,7 +48,11 @@ private:
 // one scene is played. It never takes focus. Without a compositor, transparent
 // pixels would show black: the window is then shaped to what the scene paints.
 // It follows the compositor while it lives: when one goes or comes, even in the
-// middle of a scene, it is shaped or made translucent again at once.
+// middle of a scene, it is shaped or made translucent again at once. Under
+// XWayland the window covers only the part of the area the scene can paint into
+// (the scene is still laid out for the whole area): some Wayland compositors
+// ignore an X window's input shape, and there the window takes the clicks over
+// all it covers.
 class Overlay final : public QWidget {
     Q_OBJECT
 public:
@@ -72,6 +76,8 @@ private:
     void fotogramma();
 
     std::unique_ptr<DinoScene> scena_;
+    QSize area_;      // the area the scene is laid out for
+    QPoint origine_;  // where the window lies in it
     bool sagomata_;
     OsservatoreCompositore compositore_;
     QTimer frequenza_;
@@ -82,6 +88,9 @@ private:
     double ultimaOpacitaFumetto_ = -1;
     double istante_ = 0;  // the scene time of the frame being shown
 };
+
+// Whether the program's X server is XWayland (it offers the XWAYLAND extension).
+bool suXWayland();
 
 // Whether a compositing manager runs on the X screen the program uses (it owns
 // _NET_WM_CM_S<n>); on other platforms (Wayland, offscreen) translucency is taken

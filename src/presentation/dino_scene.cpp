@@ -233,6 +233,24 @@ QRectF DinoScene::ingombro(const QSizeF& area, double t) const {
     return r.intersected(QRectF(QPointF(0, 0), area));
 }
 
+QRectF DinoScene::ingombroMassimo(const QSizeF& area) const {
+    // The box from where it rests to beyond the right edge, where it comes from and
+    // goes to, and the bubble at the largest size its spring overshoots to (the
+    // spring's damping of 0.6 overshoots by less than a tenth).
+    const Disposizione d = disposizione(area.width(), 0);
+    QRectF scatola = d.scatola;
+    scatola.moveLeft(area.width() - scatola.width() - margine);
+    scatola.setRight(area.width() + 20 + scatola.width());
+    const double b = Fumetto::bordoImmagine;
+    QTransform s;
+    s.translate(d.ancora.x(), d.ancora.y());
+    s.scale(1.1, 1.1);
+    s.translate(-d.ancora.x(), -d.ancora.y());
+    const QRectF r =
+        scatola.adjusted(-6, -8, 6, 8).united(s.mapRect(d.fumetto.adjusted(-b, -b, b, b)));
+    return r.intersected(QRectF(QPointF(0, 0), area));
+}
+
 PosaDino DinoScene::posaPiatta(double t) const {
     const FlagFigura f = flag();
     return DinoView(f.camminando, boccaFigura_.valore(t), sguardo_.valore(t), 1 - bocca_.valore(t))

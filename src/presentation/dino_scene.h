@@ -108,6 +108,10 @@ public:
     // The part of the overlay the scene may paint into at time t (character, bubble, shadows,
     // tail), for overlays that must be shaped to what they show; empty before the start.
     QRectF ingombro(const QSizeF& area, double t) const;
+    // The part of the overlay the scene may paint into over its whole life (every
+    // ingombro at any time lies within it), for overlays that can only be as small
+    // as what they show. The bubble must have been prepared for this area.
+    QRectF ingombroMassimo(const QSizeF& area) const;
 
     // The state the sequence has reached.
     Fase fase() const { return fase_; }

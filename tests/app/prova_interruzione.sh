@@ -2,9 +2,13 @@
 # A headless desktop leaves nothing running when the run that asked for it is
 # interrupted: killed outright while it holds a desktop from `avvia`, or stopped
 # by a signal while `esegui` runs its command.
-#   prova_interruzione.sh DESKTOP_SCRIPT
+#   prova_interruzione.sh DESKTOP_SCRIPT [DESKTOP [OPZIONE_ESEGUI...]]
+# DESKTOP is what `avvia` is given after the folder (dunst by default), the
+# options go to `esegui` (desktop-wayland.sh: sway dunst --compositore sway).
 set -euo pipefail
 script="$1"
+desktop="${2:-dunst}"
+opzioni=("${@:3}")
 lavoro="$(mktemp -d "${TMPDIR:-/tmp}/ciarlino-interruzione-XXXXXX")"
 trap 'rm -rf "$lavoro"' EXIT
 
@@ -26,13 +30,15 @@ tutti_fermi() {
 
 # The pids a desktop in CARTELLA runs, the notification daemon included.
 pid_desktop() {
-  cat "$1"/pid/* 2>/dev/null
-  "$script" pid-demone "$1"
+  if ! "$script" pid "$1" 2>/dev/null; then
+    cat "$1"/pid/* 2>/dev/null
+    "$script" pid-demone "$1"
+  fi
 }
 
 # 1. A process that started a desktop is killed with SIGKILL: nothing of it stays.
 cartella="$lavoro/avvia"
-bash -c '"$1" avvia "$2" dunst && echo pronto && exec sleep 300' _ "$script" "$cartella" \
+bash -c '"$1" avvia "$2" "$3" && echo pronto && exec sleep 300' _ "$script" "$cartella" "$desktop" \
   >"$lavoro/avvia.out" 2>&1 &
 chi=$!
 for i in $(seq 1 300); do grep -q pronto "$lavoro/avvia.out" && break; sleep 0.05; done
@@ -45,7 +51,7 @@ tutti_fermi "${pids[@]}"
 
 # 2. `esegui` is stopped by SIGTERM while its command runs: the desktop goes too.
 cartella="$lavoro/esegui"
-"$script" esegui --cartella "$cartella" -- bash -c 'echo pronto; exec sleep 300' \
+"$script" esegui "${opzioni[@]}" --cartella "$cartella" -- bash -c 'echo pronto; exec sleep 300' \
   >"$lavoro/esegui.out" 2>&1 &
 chi=$!
 for i in $(seq 1 300); do grep -q pronto "$lavoro/esegui.out" && break; sleep 0.05; done

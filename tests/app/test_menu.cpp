@@ -85,6 +85,61 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoSchermo{"aSchermoIntero", QRect(1920, 0, 1280, 1024), 1}),
     [](const auto& info) { return std::string(info.param.nome); });
 
+struct CasoLavoro {
+    const char* nome;
+    QRect schermo;
+    qreal rapporto;
+    QRect lavoro;
+    QRect area;
+};
+
+class AreaDiLavoro : public ::testing::TestWithParam<CasoLavoro> {};
+
+TEST_P(AreaDiLavoro, schermoTagliatoAllAreaDiLavoro) {
+    const CasoLavoro& c = GetParam();
+    EXPECT_EQ(tagliaAlLavoro(c.schermo, c.rapporto, c.lavoro), c.area);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casi, AreaDiLavoro,
+                         ::testing::Values(
+                             // GNOME's top bar over two monitors side by side.
+                             CasoLavoro{"barraInAltoPrimo", QRect(0, 0, 1280, 800), 1,
+                                        QRect(0, 32, 2560, 768), QRect(0, 32, 1280, 768)},
+                             CasoLavoro{"barraInAltoSecondo", QRect(1280, 0, 1280, 800), 1,
+                                        QRect(0, 32, 2560, 768), QRect(1280, 32, 1280, 768)},
+                             // X11 in device pixels, the screen in points.
+                             CasoLavoro{"rapportoDue", QRect(0, 0, 1280, 800), 2,
+                                        QRect(0, 64, 2560, 1536), QRect(0, 32, 1280, 768)},
+                             CasoLavoro{"fuori", QRect(0, 0, 1280, 800), 1, QRect(5000, 0, 10, 10),
+                                        QRect(0, 0, 1280, 800)}),
+                         [](const auto& info) { return std::string(info.param.nome); });
+
+struct CasoSway {
+    const char* nome;
+    const char* risposta;
+    QRect uscita;
+};
+
+class UscitaSway : public ::testing::TestWithParam<CasoSway> {};
+
+TEST_P(UscitaSway, rispostaGetOutputs_rettangoloDellUscitaAttiva) {
+    EXPECT_EQ(uscitaAttivaSway(GetParam().risposta), GetParam().uscita);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casi, UscitaSway,
+    ::testing::Values(
+        CasoSway{
+            "laSeconda",
+            R"([{"name":"HEADLESS-1","focused":false,"rect":{"x":0,"y":0,"width":1280,"height":800}},
+                     {"name":"HEADLESS-2","focused":true,"rect":{"x":1280,"y":0,"width":1280,"height":800}}])",
+            QRect(1280, 0, 1280, 800)},
+        CasoSway{"nessunaAttiva",
+                 R"([{"focused":false,"rect":{"x":0,"y":0,"width":10,"height":10}}])", QRect()},
+        CasoSway{"nonUnArray", R"({"focused":true})", QRect()},
+        CasoSway{"rotta", "[{\"focused\":tr", QRect()}, CasoSway{"vuota", "", QRect()}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
 // The colour-emoji font draws the symbol in colour; without it the icon would be
 // blank or a grey box.
 TEST(IconaEmoji, gattino_disegnatoAColori) {

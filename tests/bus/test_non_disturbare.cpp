@@ -100,6 +100,11 @@ StatoNonDisturbare gnomeSenzaBanner() {
     s.bannerGnome = false;
     return s;
 }
+StatoNonDisturbare makoNonDisturbare() {
+    auto s = stato(ServerNotifiche::Mako);
+    s.makoNonDisturbare = true;
+    return s;
+}
 StatoNonDisturbare inibito(ServerNotifiche server) {
     auto s = stato(server);
     s.inibito = true;
@@ -124,6 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoStato{"gnomeBannerIgnoti", stato(ServerNotifiche::Gnome), true, true},
                       CasoStato{"gnomeSenzaBanner", gnomeSenzaBanner(), false, true},
                       CasoStato{"kdeInibito", inibito(ServerNotifiche::Kde), false, true},
+                      CasoStato{"makoAttivo", stato(ServerNotifiche::Mako), true, true},
+                      // Its do-not-disturb mode makes every banner invisible.
+                      CasoStato{"makoNonDisturbare", makoNonDisturbare(), false, false},
                       CasoStato{"sconosciutoInibito", inibito(ServerNotifiche::Sconosciuto), false,
                                 true}),
     [](const auto& info) { return std::string(info.param.nome); });
@@ -133,9 +141,58 @@ TEST(NonDisturbare, nomiDeiServer_riconosciuti) {
     EXPECT_EQ(serverDaNome("xfce4-notifyd"), ServerNotifiche::Xfce);
     EXPECT_EQ(serverDaNome("gnome-shell"), ServerNotifiche::Gnome);
     EXPECT_EQ(serverDaNome("Plasma"), ServerNotifiche::Kde);
+    EXPECT_EQ(serverDaNome("mako"), ServerNotifiche::Mako);
     EXPECT_EQ(serverDaNome("notification-daemon"), ServerNotifiche::Sconosciuto);
     EXPECT_EQ(serverDaNome(""), ServerNotifiche::Sconosciuto);
 }
+
+MessaggioBus chiamataMako(const char* membro, const char* firma, QVariantList argomenti) {
+    MessaggioBus m;
+    m.tipo = MessaggioBus::Tipo::Chiamata;
+    m.interfaccia = QStringLiteral("fr.emersion.Mako");
+    m.membro = QString::fromUtf8(membro);
+    m.firma = QString::fromUtf8(firma);
+    m.argomenti = std::move(argomenti);
+    return m;
+}
+
+struct CasoModi {
+    const char* nome;
+    MessaggioBus messaggio;
+    std::optional<QStringList> modi;
+    bool nonDisturbare;
+};
+
+void PrintTo(const CasoModi& c, std::ostream* os) { *os << c.nome; }
+
+class ModiMako : public ::testing::TestWithParam<CasoModi> {};
+
+TEST_P(ModiMako, chiamataCheImpostaIModi_modiENonDisturbare) {
+    const auto modi = modiImpostatiMako(GetParam().messaggio);
+    EXPECT_EQ(modi, GetParam().modi);
+    EXPECT_EQ(makoInNonDisturbare(modi.value_or(QStringList{})), GetParam().nonDisturbare);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casi, ModiMako,
+    ::testing::Values(
+        // makoctl mode -a do-not-disturb: all the modes, the new one among them.
+        CasoModi{"setModesConNonDisturbare",
+                 chiamataMako("SetModes", "as", {QVariantList{s("default"), s("do-not-disturb")}}),
+                 QStringList{"default", "do-not-disturb"}, true},
+        CasoModi{"setModesSenza", chiamataMako("SetModes", "as", {QVariantList{s("default")}}),
+                 QStringList{"default"}, false},
+        CasoModi{"setModesVuoto", chiamataMako("SetModes", "as", {QVariantList{}}), QStringList{},
+                 false},
+        CasoModi{"setMode", chiamataMako("SetMode", "s", {s("do-not-disturb")}),
+                 QStringList{"do-not-disturb"}, true},
+        CasoModi{"firmaSbagliata", chiamataMako("SetModes", "s", {s("do-not-disturb")}),
+                 std::nullopt, false},
+        CasoModi{"elementoNonTesto", chiamataMako("SetModes", "as", {QVariantList{y(1)}}),
+                 std::nullopt, false},
+        CasoModi{"altroMembro", chiamataMako("ListModes", "", {}), std::nullopt, false},
+        CasoModi{"notify", notify({}), std::nullopt, false}),
+    [](const auto& info) { return std::string(info.param.nome); });
 
 TEST(NonDisturbare, soloNotificheNuove_portanoNotifica) {
     EXPECT_TRUE(portaNotifica(EventoBus{ChiamataNotify{}}));

@@ -490,6 +490,24 @@ TEST(Sequenza, drawing_staysInsideTheSceneFootprint) {
     }
 }
 
+TEST(Sequenza, largestFootprint_holdsEveryFootprintAndLeavesMostOfTheArea) {
+    for (bool grafica3D : {false, true}) {
+        Banco banco(QStringLiteral("Titolo"), QStringLiteral("Un testo di prova"), false, 0,
+                    grafica3D);
+        banco.scena->avvia();
+        const QRectF massimo = banco.scena->ingombroMassimo({800, 200});
+        // The bubble's spring overshooting included; nothing is painted before the start.
+        for (double t = 0; t < 8; t += 0.02) {
+            banco.tempo.avanzaFinoA(inizio + t);
+            const QRectF ingombro = banco.scena->ingombro({800, 200}, inizio + t);
+            if (!ingombro.isEmpty())
+                ASSERT_TRUE(massimo.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(ingombro))
+                    << grafica3D << " " << t << " s";
+        }
+        EXPECT_LT(massimo.width() * massimo.height(), 0.5 * 800 * 200) << grafica3D;
+    }
+}
+
 TEST(Sequenza, widthChange_movesEverythingAtTheNextFrame) {
     Banco banco(QStringLiteral("Titolo"), QStringLiteral("Testo"), false);
     banco.scena->avvia();

@@ -199,6 +199,9 @@ private:
             "type='signal',interface='org.freedesktop.Notifications',member='NotificationClosed'",
             "type='method_call',interface='org.gtk.Notifications',member='AddNotification'",
             "type='method_call',interface='org.gtk.Notifications',member='RemoveNotification'",
+            // mako's modes (do-not-disturb among them) change only through these calls.
+            "type='method_call',interface='fr.emersion.Mako',member='SetModes'",
+            "type='method_call',interface='fr.emersion.Mako',member='SetMode'",
             "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
             "member='NameOwnerChanged'",
             "type='method_return'",
@@ -244,8 +247,12 @@ private:
         QObject::connect(osservaNormale_.get(), &QSocketNotifier::activated, &contesto_,
                          [this] { leggiNormale(); });
         stato_->monitorVivo = true;
-        // Messages that came together with the reply are already read off the socket.
+        // Messages that came together with the reply are already read off the socket;
+        // on the normal connection, the answers to the do-not-disturb questions came
+        // during the round trips above and wait in sd-bus's queue, where nothing
+        // would wake for them (and past their timeout sd-bus reports them unanswered).
         QTimer::singleShot(0, &contesto_, [this] { leggiMonitor(); });
+        QTimer::singleShot(0, &contesto_, [this] { leggiNormale(); });
         return true;
     }
 

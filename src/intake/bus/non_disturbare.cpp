@@ -26,6 +26,7 @@ ServerNotifiche serverDaNome(const QString& nome) {
     if (n == QLatin1String("gnome shell") || n == QLatin1String("gnome-shell"))
         return ServerNotifiche::Gnome;
     if (n == QLatin1String("plasma") || n == QLatin1String("kde")) return ServerNotifiche::Kde;
+    if (n == QLatin1String("mako")) return ServerNotifiche::Mako;
     return ServerNotifiche::Sconosciuto;
 }
 
@@ -33,6 +34,8 @@ bool StatoNonDisturbare::mostrerebbe(bool critica) const {
     switch (server) {
         case ServerNotifiche::Dunst:
             return !dunstInPausa && !inibito;
+        case ServerNotifiche::Mako:
+            return !makoNonDisturbare && (critica || !inibito);
         case ServerNotifiche::Xfce:
             return critica || (!xfceNonDisturbare && !inibito);
         case ServerNotifiche::Gnome:
@@ -58,6 +61,28 @@ bool eCritica(const MessaggioBus& m) {
                priorita.toString() == QLatin1String("urgent");
     }
     return false;
+}
+
+bool makoInNonDisturbare(const QStringList& modi) {
+    return modi.contains(QLatin1String("do-not-disturb"));
+}
+
+std::optional<QStringList> modiImpostatiMako(const MessaggioBus& m) {
+    if (m.tipo != MessaggioBus::Tipo::Chiamata ||
+        m.interfaccia != QLatin1String("fr.emersion.Mako"))
+        return std::nullopt;
+    if (m.membro == QLatin1String("SetMode") && m.firma == QLatin1String("s") &&
+        m.argomenti.size() == 1 && m.argomenti[0].typeId() == QMetaType::QString)
+        return QStringList{m.argomenti[0].toString()};
+    if (m.membro != QLatin1String("SetModes") || m.firma != QLatin1String("as") ||
+        m.argomenti.size() != 1 || m.argomenti[0].typeId() != QMetaType::QVariantList)
+        return std::nullopt;
+    QStringList modi;
+    for (const QVariant& v : m.argomenti[0].toList()) {
+        if (v.typeId() != QMetaType::QString) return std::nullopt;
+        modi.append(v.toString());
+    }
+    return modi;
 }
 
 bool portaNotifica(const EventoBus& evento) {

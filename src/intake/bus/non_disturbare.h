@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "intake/bus/decodifica.h"
@@ -15,6 +16,7 @@ enum class ServerNotifiche {
     Xfce,         // do-not-disturb (xfconf): shows only critical notifications
     Gnome,        // banners off: shows only critical notifications
     Kde,          // Inhibited: shows only critical notifications
+    Mako,         // in its mode "do-not-disturb": shows nothing at all
 };
 
 // The server named by GetServerInformation's first answer.
@@ -29,6 +31,7 @@ struct StatoNonDisturbare {
     bool dunstInPausa = false;        // dunst: org.dunstproject.cmd0 paused
     bool xfceNonDisturbare = false;   // xfce4-notifyd: /do-not-disturb
     std::optional<bool> bannerGnome;  // GNOME: show-banners (absent: unknown)
+    bool makoNonDisturbare = false;   // mako: its modes hold "do-not-disturb"
     bool inibito = false;             // org.freedesktop.Notifications Inhibited
 
     // Whether the server would show the banner of a notification of that urgency.
@@ -41,6 +44,14 @@ bool eCritica(const MessaggioBus& messaggio);
 
 // Whether the event brings a notification onto the desktop (a Notify or an AddNotification).
 bool portaNotifica(const EventoBus& evento);
+
+// Whether mako's modes keep it quiet: the mode "do-not-disturb" of mako's own
+// documentation, the one its users set up to show nothing.
+bool makoInNonDisturbare(const QStringList& modi);
+
+// The modes a call sets on mako (fr.emersion.Mako SetModes (as), or SetMode (s),
+// which replaces them all); empty when the message is no such call.
+std::optional<QStringList> modiImpostatiMako(const MessaggioBus& messaggio);
 
 // The line the log keeps for a notification kept quiet.
 QString rigaSilenziata(const EventoBus& evento);

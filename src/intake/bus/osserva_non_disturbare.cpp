@@ -19,6 +19,8 @@ const char* const xfconf = "org.xfce.Xfconf";
 const char* const percorsoXfconf = "/org/xfce/Xfconf";
 const char* const canaleXfce = "xfce4-notifyd";
 const char* const chiaveXfce = "/do-not-disturb";
+const char* const percorsoMako = "/fr/emersion/Mako";
+const char* const interfacciaMako = "fr.emersion.Mako";
 constexpr uint64_t attesaUs = 2'000'000;
 // Pending messages of the connection read before a decision, so that a state
 // change signalled just before the notification counts.
@@ -71,6 +73,11 @@ public:
     }
 
     bool silenzia(const EventoBus& evento, const MessaggioBus& messaggio) {
+        // mako announces no change of its modes: the calls that set them are its state.
+        if (const auto modi = modiImpostatiMako(messaggio)) {
+            stato_.makoNonDisturbare = makoInNonDisturbare(*modi);
+            return false;
+        }
         if (const auto* c = std::get_if<CambioProprietario>(&evento)) {
             // A new server: everything is asked again (a change signal of its
             // own may already have come, so nothing is wiped before the answers).
@@ -141,6 +148,7 @@ private:
         chiama(servizio, percorso, proprieta, "Get", &cInibito_, {servizio, "Inhibited"});
         chiama(servizio, percorso, proprieta, "Get", &cPausa_, {"org.dunstproject.cmd0", "paused"});
         chiama(xfconf, percorsoXfconf, xfconf, "GetProperty", &cXfconf_, {canaleXfce, chiaveXfce});
+        chiama(servizio, percorsoMako, interfacciaMako, "ListModes", &cModiMako_, {});
     }
 
     void suServer(sd_bus_message* m) {
@@ -160,6 +168,18 @@ private:
     }
     void suXfconf(sd_bus_message* m) {
         stato_.xfceNonDisturbare = leggiVarianteBooleana(m).value_or(false);
+    }
+
+    // mako's ListModes (as); an error: not mako, or a mako without modes.
+    void suModiMako(sd_bus_message* m) {
+        QStringList modi;
+        if (m && sd_bus_message_enter_container(m, 'a', "s") > 0) {
+            const char* modo = nullptr;
+            while (sd_bus_message_read_basic(m, 's', &modo) > 0 && modo)
+                modi.append(QString::fromUtf8(modo));
+            sd_bus_message_exit_container(m);
+        }
+        stato_.makoNonDisturbare = makoInNonDisturbare(modi);
     }
 
     // PropertiesChanged (sa{sv}as) of the server's object.
@@ -207,6 +227,7 @@ private:
     Contesto cInibito_{this, &Impl::suInibito};
     Contesto cPausa_{this, &Impl::suPausa};
     Contesto cXfconf_{this, &Impl::suXfconf};
+    Contesto cModiMako_{this, &Impl::suModiMako};
     Contesto cProprieta_{this, &Impl::suProprietaCambiate};
     Contesto cXfconfCambiato_{this, &Impl::suXfconfCambiato};
 };

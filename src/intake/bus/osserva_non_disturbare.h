@@ -12,8 +12,9 @@ namespace ciarlino {
 // Follows the notification server's do-not-disturb state over a normal bus
 // connection, never blocking: it asks the server who it is and reads the state
 // it publishes (dunst's paused property, xfce4-notifyd's xfconf setting, the
-// Inhibited property, GNOME's show-banners), asynchronously, and follows the
-// change signals. Replies and signals are dispatched by whoever processes the
+// Inhibited property, GNOME's show-banners, mako's modes), asynchronously, and
+// follows the change signals (mako's modes: the calls that set them, seen by the
+// bus monitor and handed to silenzia). Replies and signals are dispatched by whoever processes the
 // connection. It never starts a server that is not running.
 class OsservaNonDisturbare final {
 public:
