@@ -207,6 +207,8 @@ struct GuastoDiScrittura {
     int errore;
 };
 
+void PrintTo(const GuastoDiScrittura& g, std::ostream* os) { *os << g.nome; }
+
 class ScritturaGuastaTest : public ArchivioJsonTest,
                             public ::testing::WithParamInterface<GuastoDiScrittura> {};
 
