@@ -107,6 +107,7 @@ void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggi
     ambiente.pianificatore = pianificatore_;
     ambiente.orologio = orologioScene_;
     ambiente.creaFigura3D = creaFigura3D(&caricaPersonaggioModello);
+    ambiente.registro = &Registro::scrivi;
     auto scena = std::make_unique<DinoScene>(
         titolo, testo, rawValue(personaggio), grafica3D, leggiAVoce, [this] { chiudiFinestra(); },
         ambiente);
