@@ -34,6 +34,9 @@ int main(int argc, char** argv) {
         std::make_unique<AppDelegate>(creaSorgenteNotifiche(&Registro::scrivi), creaMotoreVoce());
     delegate->avvia();
     const int esito = app.exec();
+    // A new launch must not wait for whatever the clean-up below may wait for (a speech
+    // service that does not answer): the name goes first.
+    istanza.rilascia();
     delegate.reset();
     return esito;
 }
