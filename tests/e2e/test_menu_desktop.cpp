@@ -505,6 +505,53 @@ TEST_F(MenuDesktop, voceCheNonRisponde_scenaBreveEUscitaImmediata) {
     EXPECT_FALSE(bus->interface()->isServiceRegistered("it.ciarlino.Ciarlino").value());
 }
 
+TEST_F(MenuDesktop, ondataDiMilleNotifiche_lUltimaSiVedeEPoiQuiete) {
+    senzaControlloPerdite = true;  // 3D scenes
+    registraVassoio();
+    QProcess& ciarlino = avviaCiarlino();
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    ASSERT_TRUE(aspetta([&] { return !vassoio.voci_.isEmpty(); }, avvioMs));
+    // A 3D scene is playing when the flood starts.
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Tizio", "Prima"}).codice, 0);
+    ASSERT_TRUE(attendiRiga("animazione: "));
+
+    // 1,000 calls in 10 s, sent as an application does, without waiting for the answers.
+    QElapsedTimer tempo;
+    tempo.start();
+    constexpr int quante = 1000;
+    for (int i = 0; i < quante; ++i) {
+        while (tempo.elapsed() < i * 10) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
+        QDBusMessage m = QDBusMessage::createMethodCall(
+            "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+            "org.freedesktop.Notifications", "Notify");
+        m << QStringLiteral("Ondata") << 0u << QString() << QStringLiteral("Ondata %1").arg(i)
+          << QStringLiteral("corpo") << QStringList() << QVariantMap() << -1;
+        bus->asyncCall(m, 60000);
+    }
+    const qint64 fineOndata = tempo.elapsed();
+    const QString ultima = QStringLiteral("NOTIFICA letta: [\"Ondata %1\", \"corpo\"]").arg(quante - 1);
+    EXPECT_TRUE(attendiRiga(ultima, 15000)) << "the last notification was never played";
+    const qint64 lettaDopo = tempo.elapsed() - fineOndata;
+    // Idle again within one scene of the last one (a 3D scene of a one-word body: 6.5 s).
+    EXPECT_TRUE(aspetta([&] { return finestreVisibili(*desktop) == 0; }, 15000));
+    const qint64 quieteDopo = tempo.elapsed() - fineOndata;
+    std::cout << "[ misura ] ondata di " << quante << " in " << fineOndata << " ms: "
+              << log().count("NOTIFICA letta: [\"Ondata") << " lette, l'ultima " << lettaDopo
+              << " ms dopo, nessuna scena " << quieteDopo << " ms dopo\n";
+    EXPECT_LT(quieteDopo - lettaDopo, 9000);
+    // Nothing of the flood is played after its last one: a marker read after the quiet
+    // finds no other line of it in between.
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Prova", "Marcatore", "fine"}).codice, 0);
+    ASSERT_TRUE(attendiRiga("NOTIFICA letta: [\"Marcatore\", \"fine\"]"));
+    const QString tutto = log();
+    const QString dopo = tutto.mid(tutto.indexOf(ultima) + ultima.size());
+    EXPECT_FALSE(dopo.contains("NOTIFICA letta: [\"Ondata")) << dopo.left(2000).toStdString();
+    EXPECT_EQ(ciarlino.state(), QProcess::Running);
+}
+
 class MenuDesktopXfce : public MenuDesktop {
 protected:
     const char* demone() const override { return "xfce4-notifyd"; }
