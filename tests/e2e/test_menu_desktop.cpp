@@ -3,6 +3,7 @@
 // the menu over DBusMenu), one instance per user, and do-not-disturb with a real
 // paused dunst.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -550,6 +551,33 @@ TEST_F(MenuDesktop, ondataDiMilleNotifiche_lUltimaSiVedeEPoiQuiete) {
     const QString dopo = tutto.mid(tutto.indexOf(ultima) + ultima.size());
     EXPECT_FALSE(dopo.contains("NOTIFICA letta: [\"Ondata")) << dopo.left(2000).toStdString();
     EXPECT_EQ(ciarlino.state(), QProcess::Running);
+}
+
+TEST_F(MenuDesktop, serverXChiusoDopoUnaScena3D_esceConUnoEIFileIntatti) {
+    registraVassoio();
+    const QByteArray impostazioni =
+        "{\"logDiagnostico\": true, \"personaggio\": \"gatto\", \"appViste\": [\"Messaggi\"]}";
+    QProcess& ciarlino = avviaCiarlino(impostazioni);
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    ASSERT_TRUE(aspetta([&] { return !vassoio.voci_.isEmpty(); }, avvioMs));
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Tizio", "Ciao"}).codice, 0);
+    ASSERT_TRUE(attendiRiga("animazione: gatto"));
+    ASSERT_TRUE(aspetta([&] { return finestreVisibili(*desktop) == 1; }, avvioMs));
+    ASSERT_TRUE(aspetta([&] { return finestreVisibili(*desktop) == 0; }, 30000));
+    const QString logPrima = log();
+
+    // The X server goes away, by its pid.
+    const qint64 pidX = test::leggiFile(desktop->cartella() + "/pid/Xvfb").trimmed().toLongLong();
+    ASSERT_GT(pidX, 0);
+    ASSERT_EQ(::kill(pid_t(pidX), SIGTERM), 0);
+    ASSERT_TRUE(ciarlino.waitForFinished(15000));
+    const QString uscita = QString::fromUtf8(ciarlino.readAll());
+    EXPECT_EQ(ciarlino.exitStatus(), QProcess::NormalExit) << uscita.toStdString();
+    EXPECT_EQ(ciarlino.exitCode(), 1) << uscita.toStdString();
+    for (const char* guasto : {"AddressSanitizer", "LeakSanitizer", "runtime error", "SEGV"})
+        EXPECT_FALSE(uscita.contains(guasto)) << uscita.toStdString();
+    EXPECT_EQ(test::leggiFile(percorsoImpostazioni()).toUtf8(), impostazioni);
+    EXPECT_TRUE(log().startsWith(logPrima));
 }
 
 class MenuDesktopXfce : public MenuDesktop {
