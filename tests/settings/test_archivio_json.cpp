@@ -198,6 +198,19 @@ TEST_F(ArchivioJsonTest, changeByAnotherProcess_isSeenAtTheNextRead) {
     EXPECT_EQ(a.testo("personaggio"), QString("dino"));
 }
 
+TEST_F(ArchivioJsonTest, linkToTheSettings_keepsPointingAtThemAfterAWrite) {
+    const QString altrove = casaDiTest() + "/dotfiles/impostazioni.json";
+    ASSERT_TRUE(scriviFile(altrove, R"({"personaggio": "gatto"})"));
+    QDir().mkpath(cartella());
+    ASSERT_TRUE(QFile::link(altrove, file()));
+    ArchivioJson a(file());
+    a.impostaBooleano("grafica3D", false);
+    EXPECT_TRUE(QFileInfo(file()).isSymLink());
+    EXPECT_EQ(oggetto(byteDi(altrove)), oggetto(R"({"personaggio": "gatto", "grafica3D": false})"));
+    EXPECT_EQ(QDir(casaDiTest() + "/dotfiles").entryList(QDir::Files | QDir::Hidden),
+              QStringList{"impostazioni.json"});
+}
+
 // A write that fails at one step: the old file stays as it was, the settings live in
 // memory, the failure is told once, and the next change once the fault is gone writes
 // everything.
