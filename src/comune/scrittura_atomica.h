@@ -13,12 +13,12 @@ namespace ciarlino {
 
 // The step at which replacing a file failed.
 enum class PassoScrittura {
-    nessuno,        // the file was replaced
-    apertura,       // the temporary file beside it could not be made
-    scrittura,      // writing its bytes failed (a full disk, a quota, an I/O error)
-    sincronia,      // the bytes could not be made durable
-    chiusura,       // closing reported a late write error
-    sostituzione,   // the temporary file could not be moved over the old one
+    nessuno,       // the file was replaced
+    apertura,      // the temporary file beside it could not be made
+    scrittura,     // writing its bytes failed (a full disk, a quota, an I/O error)
+    sincronia,     // the bytes could not be made durable
+    chiusura,      // closing reported a late write error
+    sostituzione,  // the temporary file could not be moved over the old one
 };
 
 struct EsitoScrittura {
@@ -71,7 +71,8 @@ inline EsitoScrittura scriviAtomicamente(const QByteArray& percorso, const QByte
         const ssize_t scritti = chiamate.scrivi(fd, dati, size_t(resto));
         if (scritti < 0 && errno == EINTR) continue;
         // A write that takes nothing while bytes remain would never end: a full disk.
-        if (scritti <= 0) return fallito(PassoScrittura::scrittura, scritti < 0 ? errno : ENOSPC, true);
+        if (scritti <= 0)
+            return fallito(PassoScrittura::scrittura, scritti < 0 ? errno : ENOSPC, true);
         dati += scritti;
         resto -= scritti;
     }
@@ -84,7 +85,8 @@ inline EsitoScrittura scriviAtomicamente(const QByteArray& percorso, const QByte
 
     // Makes the new name durable too; the file is in place whatever this says.
     const qsizetype barra = percorso.lastIndexOf('/');
-    const QByteArray cartella = barra > 0 ? percorso.left(barra) : QByteArray(barra == 0 ? "/" : ".");
+    const QByteArray cartella =
+        barra > 0 ? percorso.left(barra) : QByteArray(barra == 0 ? "/" : ".");
     const int dir = ::open(cartella.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);

@@ -68,8 +68,7 @@ void Registratore::passo() {
     if (::lstat(nome.constData(), &st) == 0) {
         const QString motivo = Registro::fileNonNostro(st);
         if (!motivo.isEmpty()) {
-            qCWarning(logDiagnostics).noquote()
-                << "recording not written:" << percorso_ << motivo;
+            qCWarning(logDiagnostics).noquote() << "recording not written:" << percorso_ << motivo;
             return;
         }
     }

@@ -34,10 +34,9 @@ void aggiungi(const QByteArray& byte) {
     // Append mode creates the file when needed and adds at its end in one step, so
     // the first entries of several writers cannot replace each other. A link is never
     // followed, and a pipe never waits for a reader.
-    const int fd = ::open(nome.constData(),
-                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY |
-                              O_NONBLOCK,
-                          0600);
+    const int fd = ::open(
+        nome.constData(),
+        O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600);
     if (fd < 0) {
         // A link, a pipe with no reader, a folder: something that is not our log.
         struct stat st {};
@@ -45,8 +44,8 @@ void aggiungi(const QByteArray& byte) {
             const QString motivo = fileNonNostro(st);
             if (!motivo.isEmpty()) {
                 spento = true;
-                qCWarning(logDiagnostics).noquote() << "diagnostic log off for this run:"
-                                                    << QString::fromLocal8Bit(nome) << motivo;
+                qCWarning(logDiagnostics).noquote()
+                    << "diagnostic log off for this run:" << QString::fromLocal8Bit(nome) << motivo;
                 return;
             }
         }
@@ -86,7 +85,8 @@ QString fileNonNostro(const struct stat& st) {
     if (st.st_uid != ::geteuid()) return QStringLiteral("belongs to another user");
     if (st.st_nlink != 1) return QStringLiteral("has other names (hard links)");
     if ((st.st_mode & 07777) != 0600)
-        return QStringLiteral("has mode %1, not 0600").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+        return QStringLiteral("has mode %1, not 0600")
+            .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
     return {};
 }
 

@@ -152,8 +152,9 @@ void DinoScene::cicloVoce() {
         const bool maiIniziata = !voce_->haIniziato() && trascorso >= attesaInizioVoce;
         if (maiIniziata || trascorso > lettura_ + oltreLaLettura) {
             if (registro_ && voce_->primoSilenzio())
-                registro_(QStringLiteral("voce: nessuna risposta in tempo, la scena prosegue "
-                                         "senza voce"));
+                registro_(
+                    QStringLiteral("voce: nessuna risposta in tempo, la scena prosegue "
+                                   "senza voce"));
             if (maiIniziata) {
                 cicli_ = 0;
                 cicloTesto();

@@ -209,8 +209,9 @@ void ArchivioJson::aggiorna() const {
     // user's: it is kept aside like any other damaged file.
     if (contenuto.isEmpty()) {
         if (!giaSegnalato)
-            qCWarning(logSettings) << "settings file" << percorso_
-                                   << "is empty: defaults apply; it is set aside at the next change";
+            qCWarning(logSettings)
+                << "settings file" << percorso_
+                << "is empty: defaults apply; it is set aside at the next change";
         illeggibile_ = true;
         daMettereDaParte_ = true;
         return;
@@ -257,12 +258,18 @@ constexpr int tipoMessaDaParte = 9;
 
 QString nomePasso(PassoScrittura passo) {
     switch (passo) {
-        case PassoScrittura::nessuno: break;
-        case PassoScrittura::apertura: return QStringLiteral("creating the new file");
-        case PassoScrittura::scrittura: return QStringLiteral("writing");
-        case PassoScrittura::sincronia: return QStringLiteral("syncing");
-        case PassoScrittura::chiusura: return QStringLiteral("closing");
-        case PassoScrittura::sostituzione: return QStringLiteral("moving it into place");
+        case PassoScrittura::nessuno:
+            break;
+        case PassoScrittura::apertura:
+            return QStringLiteral("creating the new file");
+        case PassoScrittura::scrittura:
+            return QStringLiteral("writing");
+        case PassoScrittura::sincronia:
+            return QStringLiteral("syncing");
+        case PassoScrittura::chiusura:
+            return QStringLiteral("closing");
+        case PassoScrittura::sostituzione:
+            return QStringLiteral("moving it into place");
     }
     return {};
 }
@@ -278,7 +285,7 @@ void ArchivioJson::segnala(int tipo, const QString& motivo) {
         << "- the settings are kept in memory and written again at the next change";
 }
 
-bool ArchivioJson::scriviInMemoria() {
+bool ArchivioJson::salva() {
     if (daMettereDaParte_) {
         struct stat st {};
         if (::lstat(percorsoLocale_.constData(), &st) == 0 && !mettiDaParte()) {
@@ -314,7 +321,7 @@ bool ArchivioJson::scriviInMemoria() {
 void ArchivioJson::memorizza(const QString& chiave, const QJsonValue& valore) {
     aggiorna();
     valori_.insert(chiave, valore);
-    inSospeso_ = !scriviInMemoria();
+    inSospeso_ = !salva();
     // Once written, the next read looks at the file again.
     if (!inSospeso_) letto_ = false;
 }

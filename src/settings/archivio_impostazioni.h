@@ -140,7 +140,7 @@ private:
     void aggiorna() const;
     bool mettiDaParte() const;
     // Writes the settings held in memory; whether the file now holds them.
-    bool scriviInMemoria();
+    bool salva();
     // Warns of a failed write, once per kind until a write succeeds.
     void segnala(int tipo, const QString& motivo);
 

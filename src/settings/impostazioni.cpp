@@ -139,7 +139,8 @@ void ricordaApp(const QString& nomeDato) {
         std::vector<std::pair<std::pair<bool, quint64>, qsizetype>> ordine;
         ordine.reserve(std::size_t(viste.size()));
         for (qsizetype i = 0; i < viste.size(); ++i)
-            ordine.push_back({{scelte.contains(viste[i]), r.quando.value(canonico(viste[i]), 0)}, i});
+            ordine.push_back(
+                {{scelte.contains(viste[i]), r.quando.value(canonico(viste[i]), 0)}, i});
         std::stable_sort(ordine.begin(), ordine.end());
         const std::size_t via = std::size_t(viste.size() - massimoAppViste + 1);
         std::vector<bool> togli(std::size_t(viste.size()), false);

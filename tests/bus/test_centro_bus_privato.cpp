@@ -201,7 +201,8 @@ TEST_F(CentroBusPrivato, firmaSbagliata_nessunaFinestra) {
     // The server refuses it (InvalidArgs); the monitor sees the call, the error, nothing else.
     invia("ss", [](sd_bus_message* m) { return sd_bus_message_append(m, "ss", "A", "B"); });
     notify("A", "Dopo", "x");
-    ASSERT_TRUE(gira([&] { return !finestre().isEmpty() && centro->numeroChiamateInAttesa() == 0; }));
+    ASSERT_TRUE(
+        gira([&] { return !finestre().isEmpty() && centro->numeroChiamateInAttesa() == 0; }));
     EXPECT_EQ(finestre(), QList<QStringList>{(QStringList{"Dopo", "x"})});
     EXPECT_EQ(stato.chiamate, 1);
 }

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <QFile>
-
 #include <QFileInfo>
 #include <QSysInfo>
 
@@ -117,9 +116,15 @@ TEST_F(Registrazione, somethingElseAtThePath_isNeitherWrittenNorReplaced) {
     ASSERT_EQ(::chmod(QFile::encodeName(altro).constData(), 0600), 0);
     const std::pair<const char*, std::function<int()>> casi[] = {
         {"symbolic link",
-         [&] { return ::symlink(QFile::encodeName(altro).constData(), QFile::encodeName(file).constData()); }},
+         [&] {
+             return ::symlink(QFile::encodeName(altro).constData(),
+                              QFile::encodeName(file).constData());
+         }},
         {"hard link",
-         [&] { return ::link(QFile::encodeName(altro).constData(), QFile::encodeName(file).constData()); }},
+         [&] {
+             return ::link(QFile::encodeName(altro).constData(),
+                           QFile::encodeName(file).constData());
+         }},
     };
     for (const auto& [nome, prepara] : casi) {
         SCOPED_TRACE(nome);

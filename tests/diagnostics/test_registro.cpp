@@ -268,46 +268,50 @@ TEST_P(RegistroEstraneoTest, logIsOffForTheRunAndTheOtherFileUntouched) {
 
 INSTANTIATE_TEST_SUITE_P(
     Casi, RegistroEstraneoTest,
-    ::testing::Values(
-        FileEstraneo{"collegamentoSimbolico",
-                     [](const QByteArray& log, const QByteArray& altro) {
-                         ASSERT_EQ(::symlink(altro.constData(), log.constData()), 0);
-                     },
-                     "symbolic link"},
-        FileEstraneo{"collegamentoFisico",
-                     [](const QByteArray& log, const QByteArray& altro) {
-                         ASSERT_EQ(::link(altro.constData(), log.constData()), 0);
-                     },
-                     "hard links"},
-        FileEstraneo{"altroUtente",
-                     [](const QByteArray& log, const QByteArray&) {
-                         ASSERT_TRUE(test::scriviFile(QFile::decodeName(log), "suo\n"));
-                         ASSERT_EQ(::chmod(log.constData(), 0600), 0);
-                         // Only root can give a file away; anyone else sees a file of its own.
-                         if (::geteuid() == 0) {
-                             ASSERT_EQ(::chown(log.constData(), 65534, 65534), 0);
-                         } else {
-                             ::chmod(log.constData(), 0644);
-                         }
-                     },
-                     ::geteuid() == 0 ? "another user" : "mode"},
-        FileEstraneo{"permessiAperti",
-                     [](const QByteArray& log, const QByteArray&) {
-                         ASSERT_TRUE(test::scriviFile(QFile::decodeName(log), "vecchio\n"));
-                         ASSERT_EQ(::chmod(log.constData(), 0644), 0);
-                     },
-                     "mode 0644"},
-        FileEstraneo{"tubo",
-                     [](const QByteArray& log, const QByteArray&) {
-                         ASSERT_EQ(::mkfifo(log.constData(), 0600), 0);
-                     },
-                     "not a regular file"},
-        FileEstraneo{"cartella",
-                     [](const QByteArray& log, const QByteArray&) {
-                         ASSERT_EQ(::mkdir(log.constData(), 0700), 0);
-                     },
-                     "not a regular file"}),
-    [](const ::testing::TestParamInfo<FileEstraneo>& info) { return std::string(info.param.nome); });
+    ::testing::Values(FileEstraneo{"collegamentoSimbolico",
+                                   [](const QByteArray& log, const QByteArray& altro) {
+                                       ASSERT_EQ(::symlink(altro.constData(), log.constData()), 0);
+                                   },
+                                   "symbolic link"},
+                      FileEstraneo{"collegamentoFisico",
+                                   [](const QByteArray& log, const QByteArray& altro) {
+                                       ASSERT_EQ(::link(altro.constData(), log.constData()), 0);
+                                   },
+                                   "hard links"},
+                      FileEstraneo{"altroUtente",
+                                   [](const QByteArray& log, const QByteArray&) {
+                                       ASSERT_TRUE(
+                                           test::scriviFile(QFile::decodeName(log), "suo\n"));
+                                       ASSERT_EQ(::chmod(log.constData(), 0600), 0);
+                                       // Only root can give a file away; anyone else sees a file of
+                                       // its own.
+                                       if (::geteuid() == 0) {
+                                           ASSERT_EQ(::chown(log.constData(), 65534, 65534), 0);
+                                       } else {
+                                           ::chmod(log.constData(), 0644);
+                                       }
+                                   },
+                                   ::geteuid() == 0 ? "another user" : "mode"},
+                      FileEstraneo{"permessiAperti",
+                                   [](const QByteArray& log, const QByteArray&) {
+                                       ASSERT_TRUE(
+                                           test::scriviFile(QFile::decodeName(log), "vecchio\n"));
+                                       ASSERT_EQ(::chmod(log.constData(), 0644), 0);
+                                   },
+                                   "mode 0644"},
+                      FileEstraneo{"tubo",
+                                   [](const QByteArray& log, const QByteArray&) {
+                                       ASSERT_EQ(::mkfifo(log.constData(), 0600), 0);
+                                   },
+                                   "not a regular file"},
+                      FileEstraneo{"cartella",
+                                   [](const QByteArray& log, const QByteArray&) {
+                                       ASSERT_EQ(::mkdir(log.constData(), 0700), 0);
+                                   },
+                                   "not a regular file"}),
+    [](const ::testing::TestParamInfo<FileEstraneo>& info) {
+        return std::string(info.param.nome);
+    });
 
 }  // namespace
 }  // namespace ciarlino

@@ -525,23 +525,24 @@ TEST_F(MenuDesktop, ondataDiMilleNotifiche_lUltimaSiVedeEPoiQuiete) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             QThread::msleep(1);
         }
-        QDBusMessage m = QDBusMessage::createMethodCall(
-            "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-            "org.freedesktop.Notifications", "Notify");
+        QDBusMessage m = QDBusMessage::createMethodCall("org.freedesktop.Notifications",
+                                                        "/org/freedesktop/Notifications",
+                                                        "org.freedesktop.Notifications", "Notify");
         m << QStringLiteral("Ondata") << 0u << QString() << QStringLiteral("Ondata %1").arg(i)
           << QStringLiteral("corpo") << QStringList() << QVariantMap() << -1;
         bus->asyncCall(m, 60000);
     }
     const qint64 fineOndata = tempo.elapsed();
-    const QString ultima = QStringLiteral("NOTIFICA letta: [\"Ondata %1\", \"corpo\"]").arg(quante - 1);
+    const QString ultima =
+        QStringLiteral("NOTIFICA letta: [\"Ondata %1\", \"corpo\"]").arg(quante - 1);
     EXPECT_TRUE(attendiRiga(ultima, 15000)) << "the last notification was never played";
     const qint64 lettaDopo = tempo.elapsed() - fineOndata;
     // Idle again within one scene of the last one (a 3D scene of a one-word body: 6.5 s).
     EXPECT_TRUE(aspetta([&] { return finestreVisibili(*desktop) == 0; }, 15000));
     const qint64 quieteDopo = tempo.elapsed() - fineOndata;
-    std::cout << "[ misura ] ondata di " << quante << " in " << fineOndata << " ms: "
-              << log().count("NOTIFICA letta: [\"Ondata") << " lette, l'ultima " << lettaDopo
-              << " ms dopo, nessuna scena " << quieteDopo << " ms dopo\n";
+    std::cout << "[ misura ] ondata di " << quante << " in " << fineOndata
+              << " ms: " << log().count("NOTIFICA letta: [\"Ondata") << " lette, l'ultima "
+              << lettaDopo << " ms dopo, nessuna scena " << quieteDopo << " ms dopo\n";
     EXPECT_LT(quieteDopo - lettaDopo, 9000);
     // Nothing of the flood is played after its last one: a marker read after the quiet
     // finds no other line of it in between.

@@ -247,8 +247,9 @@ TEST(Sequenza, voiceThatNeverStarts_sceneGoesOnAsWithoutVoiceAndSaysSoOnce) {
         ambiente.orologio = tempo.orologio();
         ambiente.voce = &voce;
         ambiente.registro = [&righe](const QString& riga) { righe << riga; };
-        DinoScene scena(QStringLiteral("t"), QStringLiteral("x"), QStringLiteral("dino"), false, true,
-                        [&] { fine = tempo.adesso() - partenza; }, ambiente);
+        DinoScene scena(
+            QStringLiteral("t"), QStringLiteral("x"), QStringLiteral("dino"), false, true,
+            [&] { fine = tempo.adesso() - partenza; }, ambiente);
         scena.avvia();
         while (tempo.inAttesa() > 0) tempo.eseguiProssimo();
         // Five voice cycles (to 1.6 s after the text, past 1.5 s), then the scene without
@@ -258,7 +259,8 @@ TEST(Sequenza, voiceThatNeverStarts_sceneGoesOnAsWithoutVoiceAndSaysSoOnce) {
         EXPECT_EQ(scena.cicliVoce(), 5);
     }
     ASSERT_EQ(righe.size(), 1);
-    EXPECT_EQ(righe[0], QStringLiteral("voce: nessuna risposta in tempo, la scena prosegue senza voce"));
+    EXPECT_EQ(righe[0],
+              QStringLiteral("voce: nessuna risposta in tempo, la scena prosegue senza voce"));
 }
 
 TEST(Sequenza, emptyTexts_readWithTheSeparator) {

@@ -353,8 +353,7 @@ TEST_F(ArchivioJsonTest, fullDisk_leavesTheFileByteForByteAndWritesOnceThereIsRo
 
     ASSERT_TRUE(QFile::remove(cartella() + "/riempitivo"));
     a.impostaBooleano("leggiAVoce", true);
-    EXPECT_EQ(oggetto(byteDi(file())),
-              oggetto(R"({"personaggio": "panda", "logDiagnostico": true,
+    EXPECT_EQ(oggetto(byteDi(file())), oggetto(R"({"personaggio": "panda", "logDiagnostico": true,
                           "personaggiPerApp": {"Mail": "robot"}, "grafica3D": false,
                           "appViste": ["Nuova"], "leggiAVoce": true})"));
 }

@@ -285,7 +285,8 @@ TEST_F(ImpostazioniTest, appsSeen_keepTheNewestAndThoseWithAChoice) {
     I::ricordaApp("Nuova2");
     const QStringList viste = I::appViste();
     EXPECT_EQ(viste.size(), I::massimoAppViste);
-    for (const QString& tenuta : {nomi[0], nomi[1], nomi[2], nomi[3], QString("Nuova1"), QString("Nuova2")})
+    for (const QString& tenuta :
+         {nomi[0], nomi[1], nomi[2], nomi[3], QString("Nuova1"), QString("Nuova2")})
         EXPECT_TRUE(viste.contains(tenuta)) << tenuta.toStdString();
     // Of the old ones not seen since the start, the first in the list went first.
     EXPECT_FALSE(viste.contains(nomi[4]));

@@ -12,10 +12,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 namespace ciarlino {
@@ -273,8 +273,7 @@ bool MotoreSpeechd::Nucleo::risponde() {
     static constexpr char quit[] = "QUIT\r\n";
     bool risposta = false;
     if (::send(fd, quit, sizeof quit - 1, MSG_NOSIGNAL) == ssize_t(sizeof quit - 1)) {
-        const std::int64_t limite =
-            adessoNs() + std::chrono::nanoseconds(attesaRisposta).count();
+        const std::int64_t limite = adessoNs() + std::chrono::nanoseconds(attesaRisposta).count();
         for (;;) {
             {
                 std::lock_guard blocco(mutex_);
