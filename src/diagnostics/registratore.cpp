@@ -62,7 +62,7 @@ void Registratore::passo() {
     uscita.append(QStringLiteral("Fine registrazione. Blocchi distinti: ") +
                   QString::number(visti.size()));
     // Replaced as a whole, never written through: whatever sits at the path must be an
-    // earlier recording of ours (a regular file of this user's, one link, mode 0600).
+    // earlier recording of ours (a regular file of this user's, with one link).
     const QByteArray nome = QFile::encodeName(percorso_);
     struct stat st {};
     if (::lstat(nome.constData(), &st) == 0) {

@@ -56,11 +56,18 @@ void aggiungi(const QByteArray& byte) {
     struct stat st {};
     const QString motivo =
         ::fstat(fd, &st) == 0 ? fileNonNostro(st) : QStringLiteral("it cannot be examined");
-    if (!motivo.isEmpty()) {
+    // Our own file, made by someone with a wider mode: it holds notification texts.
+    const QString motivoModo =
+        motivo.isEmpty() && (st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0
+            ? QStringLiteral("has mode %1 and cannot be made private")
+                  .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'))
+            : QString();
+    if (!motivo.isEmpty() || !motivoModo.isEmpty()) {
         ::close(fd);
         spento = true;
         qCWarning(logDiagnostics).noquote()
-            << "diagnostic log off for this run:" << QString::fromLocal8Bit(nome) << motivo;
+            << "diagnostic log off for this run:" << QString::fromLocal8Bit(nome)
+            << (motivo.isEmpty() ? motivoModo : motivo);
         return;
     }
     const char* dati = byte.constData();
@@ -84,9 +91,6 @@ QString fileNonNostro(const struct stat& st) {
     if (!S_ISREG(st.st_mode)) return QStringLiteral("is not a regular file");
     if (st.st_uid != ::geteuid()) return QStringLiteral("belongs to another user");
     if (st.st_nlink != 1) return QStringLiteral("has other names (hard links)");
-    if ((st.st_mode & 07777) != 0600)
-        return QStringLiteral("has mode %1, not 0600")
-            .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
     return {};
 }
 

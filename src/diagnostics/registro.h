@@ -12,7 +12,8 @@ namespace ciarlino::Registro {
 // private to the user (created with mode 0600).
 
 // The file is only ever written when it is a regular file of this user's, with no
-// other name (one link) and mode 0600, opened without following a link; anything else
+// other name (one link), opened without following a link, and of mode 0600 (a file of
+// ours with a wider mode is made 0600 first); anything else
 // found at its path (a link, another user's file, a hard link to another file, a pipe)
 // turns the log off for the rest of the run, and the developer log says why, once.
 //
@@ -29,8 +30,8 @@ bool attivo();
 QString percorso();
 
 // Why the file described by `st` (from lstat or fstat) is not one the program may
-// write its diagnostics into; empty when it is: a regular file owned by this user,
-// with one link and mode 0600.
+// write its diagnostics into or replace; empty when it is: a regular file owned by
+// this user, with one link.
 QString fileNonNostro(const struct stat& st);
 
 // Forgets that the log was turned off for this run (tests).

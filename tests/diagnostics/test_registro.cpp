@@ -224,12 +224,27 @@ struct FileEstraneo {
     const char* motivo;
 };
 
+TEST_F(RegistroTest, ownLogWithAWiderMode_isMadePrivateAndWritten) {
+    ASSERT_TRUE(test::scriviFile(fileDelRegistro(), "00:00:00.000 vecchia\n"));
+    ASSERT_EQ(::chmod(QFile::encodeName(fileDelRegistro()).constData(), 0644), 0);
+    acceso(true);
+    Registro::scrivi("nuova");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(fileDelRegistro()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    const auto righe = voci();
+    ASSERT_EQ(righe.size(), 2u);
+    EXPECT_EQ(righe[1].second, "nuova");
+}
+
 void PrintTo(const FileEstraneo& f, std::ostream* os) { *os << f.nome; }
 
 class RegistroEstraneoTest : public RegistroTest,
                              public ::testing::WithParamInterface<FileEstraneo> {};
 
 TEST_P(RegistroEstraneoTest, logIsOffForTheRunAndTheOtherFileUntouched) {
+    if (std::string(GetParam().nome) == "altroUtente" && ::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
     const QString altro = casaDiTest() + "/.bashrc";
     const QByteArray contenuto = "alias ll='ls -l'\n";
     ASSERT_TRUE(test::scriviFile(altro, contenuto));
@@ -292,13 +307,6 @@ INSTANTIATE_TEST_SUITE_P(
                                        }
                                    },
                                    ::geteuid() == 0 ? "another user" : "mode"},
-                      FileEstraneo{"permessiAperti",
-                                   [](const QByteArray& log, const QByteArray&) {
-                                       ASSERT_TRUE(
-                                           test::scriviFile(QFile::decodeName(log), "vecchio\n"));
-                                       ASSERT_EQ(::chmod(log.constData(), 0644), 0);
-                                   },
-                                   "mode 0644"},
                       FileEstraneo{"tubo",
                                    [](const QByteArray& log, const QByteArray&) {
                                        ASSERT_EQ(::mkfifo(log.constData(), 0600), 0);
