@@ -516,6 +516,17 @@ TEST_F(MenuDesktop, ondataDiMilleNotifiche_lUltimaSiVedeEPoiQuiete) {
     ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Tizio", "Prima"}).codice, 0);
     ASSERT_TRUE(attendiRiga("animazione: "));
 
+    // The daemon drowns in the flood: it answers none of it (stopped, by its pid, and
+    // resumed whatever happens below).
+    const uint pidDemone =
+        bus->interface()->servicePid(QStringLiteral("org.freedesktop.Notifications")).value();
+    ASSERT_GT(pidDemone, 0u);
+    ASSERT_EQ(::kill(pid_t(pidDemone), SIGSTOP), 0);
+    struct Riprendi {
+        pid_t pid;
+        ~Riprendi() { ::kill(pid, SIGCONT); }
+    } riprendi{pid_t(pidDemone)};
+
     // 1,000 calls in 10 s, sent as an application does, without waiting for the answers.
     QElapsedTimer tempo;
     tempo.start();
@@ -530,7 +541,7 @@ TEST_F(MenuDesktop, ondataDiMilleNotifiche_lUltimaSiVedeEPoiQuiete) {
                                                         "org.freedesktop.Notifications", "Notify");
         m << QStringLiteral("Ondata") << 0u << QString() << QStringLiteral("Ondata %1").arg(i)
           << QStringLiteral("corpo") << QStringList() << QVariantMap() << -1;
-        bus->asyncCall(m, 60000);
+        bus->asyncCall(m, 120000);
     }
     const qint64 fineOndata = tempo.elapsed();
     const QString ultima =
@@ -544,9 +555,12 @@ TEST_F(MenuDesktop, ondataDiMilleNotifiche_lUltimaSiVedeEPoiQuiete) {
               << " ms: " << log().count("NOTIFICA letta: [\"Ondata") << " lette, l'ultima "
               << lettaDopo << " ms dopo, nessuna scena " << quieteDopo << " ms dopo\n";
     EXPECT_LT(quieteDopo - lettaDopo, 9000);
-    // Nothing of the flood is played after its last one: a marker read after the quiet
-    // finds no other line of it in between.
-    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Prova", "Marcatore", "fine"}).codice, 0);
+
+    // The daemon catches up and answers every call: that plays nothing of the flood again.
+    // A marker read after it finds no other line of the flood after its last one.
+    ::kill(pid_t(pidDemone), SIGCONT);
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Prova", "Marcatore", "fine"}, 120000).codice,
+              0);
     ASSERT_TRUE(attendiRiga("NOTIFICA letta: [\"Marcatore\", \"fine\"]"));
     const QString tutto = log();
     const QString dopo = tutto.mid(tutto.indexOf(ultima) + ultima.size());

@@ -61,7 +61,7 @@ void NotificheVive::applica(const EventoBus& evento) {
         if (it == attese_.constEnd()) return;
         // A Notify the daemon refused shows nothing.
         if (const auto* a = std::get_if<IdInArrivo>(&it->chiamata)) togli(a->chiave);
-        attese_.erase(it);
+        scarta(it);
     } else if (const auto* s = std::get_if<NotificaChiusa>(&evento)) {
         if (auto k = cerca(s->mittente, s->id)) togli(*k);
     } else if (const auto* p = std::get_if<CambioProprietario>(&evento)) {
@@ -81,12 +81,14 @@ bool NotificheVive::attendeRisposta(const QString& destinazione, quint64 serialR
     return attese_.contains({destinazione, serialRisposta});
 }
 
-bool NotificheVive::attendeId(quint64 chiave) const {
-    for (const VoceAttesa& v : attese_) {
-        if (const auto* a = std::get_if<IdInArrivo>(&v.chiamata); a && a->chiave == chiave)
-            return true;
+bool NotificheVive::attendeId(quint64 chiave) const { return idInArrivo_.contains(chiave); }
+
+void NotificheVive::scarta(QHash<ChiaveAttesa, VoceAttesa>::const_iterator it) {
+    if (const auto* a = std::get_if<IdInArrivo>(&it->chiamata)) {
+        auto n = idInArrivo_.find(a->chiave);
+        if (n != idInArrivo_.end() && --*n <= 0) idInArrivo_.erase(n);
     }
-    return false;
+    attese_.erase(it);
 }
 
 void NotificheVive::impostaProprietario(const QString& nome, const QString& unico) {
@@ -101,6 +103,7 @@ void NotificheVive::dimentica() {
     perChiave_.clear();
     ordine_.clear();
     attese_.clear();
+    idInArrivo_.clear();
     codaAttese_.clear();
     proprietari_.clear();
 }
@@ -139,20 +142,22 @@ void NotificheVive::aspetta(const QString& mittente, quint64 serial, Attesa chia
     while (attese_.size() >= attesePendentiMassime && !codaAttese_.empty()) {
         const auto [vecchia, quando] = codaAttese_.front();
         codaAttese_.pop_front();
-        auto it = attese_.find(vecchia);
-        if (it != attese_.end() && it->quando == quando) attese_.erase(it);
+        auto it = attese_.constFind(vecchia);
+        if (it != attese_.constEnd() && it->quando == quando) scarta(it);
     }
+    if (auto it = attese_.constFind(k); it != attese_.constEnd()) scarta(it);
+    if (const auto* a = std::get_if<IdInArrivo>(&chiamata)) ++idInArrivo_[a->chiave];
     attese_.insert(k, VoceAttesa{std::move(chiamata), ora});
     codaAttese_.emplace_back(k, ora);
     if (codaAttese_.size() > 64) codaCresciuta_ = true;
 }
 
 void NotificheVive::risposta(const RispostaBus& r, double ora) {
-    auto it = attese_.find({r.destinazione, r.serialRisposta});
-    if (it == attese_.end()) return;  // a reply to a call we do not follow
-    const Attesa chiamata = std::move(it->chiamata);
+    auto it = attese_.constFind({r.destinazione, r.serialRisposta});
+    if (it == attese_.constEnd()) return;  // a reply to a call we do not follow
+    const Attesa chiamata = it->chiamata;
     const double quando = it->quando;
-    attese_.erase(it);
+    scarta(it);
 
     if (const auto* a = std::get_if<IdInArrivo>(&chiamata)) {
         idDallaRisposta(*a, r, ora);
@@ -290,12 +295,13 @@ void NotificheVive::pota(double ora) {
     while (!codaAttese_.empty() && ora - codaAttese_.front().second >= attesaMassima) {
         const auto [k, quando] = codaAttese_.front();
         codaAttese_.pop_front();
-        auto it = attese_.find(k);
-        if (it != attese_.end() && it->quando == quando) attese_.erase(it);
+        auto it = attese_.constFind(k);
+        if (it != attese_.constEnd() && it->quando == quando) scarta(it);
     }
     // Hash tables keep the size of their largest moment: after a flood, give it back.
     if (perChiave_.isEmpty() && perChiave_.capacity() > 64) perChiave_ = {};
     if (attese_.isEmpty() && attese_.capacity() > 64) attese_ = {};
+    if (idInArrivo_.isEmpty() && idInArrivo_.capacity() > 64) idInArrivo_ = {};
     if (codaAttese_.empty() && codaCresciuta_) {
         std::deque<std::pair<ChiaveAttesa, double>>().swap(codaAttese_);
         codaCresciuta_ = false;

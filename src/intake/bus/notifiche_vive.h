@@ -113,6 +113,8 @@ private:
 
     bool destinazioneValida(const QString& destinazione, const QString& servizio) const;
     void aspetta(const QString& mittente, quint64 serial, Attesa chiamata, double ora);
+    // Drops one waiting call.
+    void scarta(QHash<ChiaveAttesa, VoceAttesa>::const_iterator it);
     void risposta(const RispostaBus& r, double ora);
     void aggiungiGtk(const ChiamataAggiungiGtk& c, const QString& demone, double quando,
                      double ora);
@@ -137,6 +139,7 @@ private:
     QHash<quint64, NotificaViva> perChiave_;
     QList<quint64> ordine_;  // newest change first
     QHash<ChiaveAttesa, VoceAttesa> attese_;
+    QHash<quint64, int> idInArrivo_;  // windows whose id a waiting call will tell, how many
     std::deque<std::pair<ChiaveAttesa, double>> codaAttese_;  // arrival order, for expiry
     bool codaCresciuta_ = false;
     QHash<QString, QString> proprietari_;  // well-known name -> unique name
