@@ -164,6 +164,7 @@ void AppDelegate::mostraScena(const QString& titolo, const QString& testo, Perso
     ambiente.pianificatore = pianificatore_;
     ambiente.orologio = orologioScene_;
     ambiente.creaFigura3D = creaFigura3D(&caricaPersonaggioModello);
+    ambiente.registro = &Registro::scrivi;
     auto scena = std::make_unique<DinoScene>(
         titolo, testo, rawValue(personaggio), grafica3D, leggiAVoce, [this] { chiudiFinestra(); },
         ambiente);

@@ -10,8 +10,13 @@ namespace ciarlino {
 IstanzaUnica::IstanzaUnica(QDBusConnection bus, std::function<void()> attivazione, QObject* parent)
     : QObject(parent), bus_(std::move(bus)), attivazione_(std::move(attivazione)) {}
 
-IstanzaUnica::~IstanzaUnica() {
+IstanzaUnica::~IstanzaUnica() { rilascia(); }
+
+void IstanzaUnica::rilascia() {
+    if (nostro_) bus_.interface()->unregisterService(nome);
+    nostro_ = false;
     if (registrato_) bus_.unregisterObject(percorso);
+    registrato_ = false;
 }
 
 IstanzaUnica::Esito IstanzaUnica::prendi() {
@@ -25,8 +30,10 @@ IstanzaUnica::Esito IstanzaUnica::prendi() {
     const auto risposta =
         bus_.interface()->registerService(nome, QDBusConnectionInterface::DontQueueService,
                                           QDBusConnectionInterface::DontAllowReplacement);
-    if (risposta.isValid() && risposta.value() == QDBusConnectionInterface::ServiceRegistered)
+    if (risposta.isValid() && risposta.value() == QDBusConnectionInterface::ServiceRegistered) {
+        nostro_ = true;
         return Esito::Prima;
+    }
     if (registrato_) {
         bus_.unregisterObject(percorso);
         registrato_ = false;

@@ -32,6 +32,9 @@ public:
 
     // Claims the name (or, when it is taken, activates its owner). Call once.
     Esito prendi();
+    // Gives the name up, so that a new launch can start at once while this one is still
+    // ending; nothing when it was not claimed.
+    void rilascia();
 
 public slots:
     Q_SCRIPTABLE void Activate(const QVariantMap& datiPiattaforma);
@@ -40,6 +43,7 @@ private:
     QDBusConnection bus_;
     std::function<void()> attivazione_;
     bool registrato_ = false;
+    bool nostro_ = false;  // the name is ours
 };
 
 }  // namespace ciarlino

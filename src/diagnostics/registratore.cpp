@@ -1,12 +1,17 @@
 #include "diagnostics/registratore.h"
 
-#include <QSaveFile>
+#include <sys/stat.h>
+
+#include <QFile>
 #include <cmath>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTimer>
+#include <cstring>
 
+#include "comune/scrittura_atomica.h"
 #include "diagnostics/log_diagnostics.h"
+#include "diagnostics/registro.h"
 #include "intake/lettura_banner.h"
 #include "intake/testi.h"
 
@@ -83,21 +88,26 @@ void Registratore::passo() {
     const auto fine = [this](bool scritto) {
         if (const auto f = allaFine) f(scritto);
     };
-    QSaveFile file(percorso_);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(logDiagnostics) << "recording not written:" << percorso_ << file.errorString();
-        fine(false);
-        return;
+    // Replaced as a whole, never written through: whatever sits at the path must be an
+    // earlier recording of ours (a regular file of this user's, with one link).
+    const QByteArray nome = QFile::encodeName(percorso_);
+    struct stat st {};
+    if (::lstat(nome.constData(), &st) == 0) {
+        const QString motivo = Registro::fileNonNostro(st);
+        if (!motivo.isEmpty()) {
+            qCWarning(logDiagnostics).noquote() << "recording not written:" << percorso_ << motivo;
+            fine(false);
+            return;
+        }
     }
     // The blocks hold the texts of the user's notifications: readable by the user only.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(uscita.join(u'\n').toUtf8());
-    const bool scritto = file.commit();
-    if (scritto)
+    const EsitoScrittura esito = scriviAtomicamente(nome, uscita.join(u'\n').toUtf8(), 0600);
+    if (esito.riuscito())
         qCInfo(logDiagnostics) << "recording written:" << percorso_ << visti.size() << "blocks";
     else
-        qCWarning(logDiagnostics) << "recording not written:" << percorso_ << file.errorString();
-    fine(scritto);
+        qCWarning(logDiagnostics) << "recording not written:" << percorso_
+                                  << QString::fromLocal8Bit(std::strerror(esito.errore));
+    fine(esito.riuscito());
 }
 
 }  // namespace ciarlino

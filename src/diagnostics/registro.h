@@ -3,12 +3,20 @@
 #include <QString>
 #include <QTime>
 
+struct stat;
+
 namespace ciarlino::Registro {
 
 // The optional diagnostic log: one time-stamped entry per call, appended to a file
 // in the desktop's download folder. It records notification texts, so the file is
 // private to the user (created with mode 0600).
 
+// The file is only ever written when it is a regular file of this user's, with no
+// other name (one link), opened without following a link, and of mode 0600 (a file of
+// ours with a wider mode is made 0600 first); anything else
+// found at its path (a link, another user's file, a hard link to another file, a pipe)
+// turns the log off for the rest of the run, and the developer log says why, once.
+//
 // Appends one entry for `testo` when the log is on. Whatever the text holds, an
 // entry is exactly one line: its control characters are written as visible escapes. Never fails
 // towards the caller: an entry that cannot be written (for instance with no download folder) is
@@ -21,8 +29,18 @@ bool attivo();
 // The log file: the download folder + "/Ciarlino-log.txt", fixed at first use.
 QString percorso();
 
+// Why the file described by `st` (from lstat or fstat) is not one the program may
+// write its diagnostics into or replace; empty when it is: a regular file owned by
+// this user, with one link.
+QString fileNonNostro(const struct stat& st);
+
+// Forgets that the log was turned off for this run (tests).
+void ricomincia();
+
 // `testo` with every control character (and the Unicode line and paragraph
-// separators) written as a visible escape: \n, \r, \t, \x1b, \u2028. The rest is kept.
+// separators, and the bidirectional embeddings, overrides and isolates U+202A-U+202E
+// and U+2066-U+2069, which would show the line reordered) written as a visible
+// escape: \n, \r, \t, \x1b, \u2028, \u202e. The rest is kept.
 QString senzaControlli(const QString& testo);
 
 // One entry: `ora` as "HH:mm:ss.SSS", one space, `testo` without control characters,

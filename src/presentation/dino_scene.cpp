@@ -32,6 +32,7 @@ DinoScene::DinoScene(QString titolo, QString testo, QString personaggio, bool gr
       pianificatore_(ambiente.pianificatore ? ambiente.pianificatore : pianificatoreProprio_.get()),
       orologio_(ambiente.orologio ? std::move(ambiente.orologio) : orologioDiSistema()),
       voce_(ambiente.voce),
+      registro_(std::move(ambiente.registro)),
       lettura_(std::min(2.5 + 0.055 * static_cast<double>(caratteriPercepiti(testo_)), 9.0)) {
     if (grafica3D_) {
         if (ambiente.creaFigura3D) figura3D_ = ambiente.creaFigura3D(personaggio_);
@@ -135,6 +136,7 @@ void DinoScene::mostraFumetto() {
     cicli_ = 0;
     if (leggiAVoce_) {
         if (voce_) voce_->leggi(parlato_ ? *parlato_ : titolo_ + QStringLiteral(". ") + testo_);
+        inizioVoce_ = passo_;
         attendi(0.4, &DinoScene::cicloVoce);
     } else {
         cicloTesto();
@@ -142,7 +144,28 @@ void DinoScene::mostraFumetto() {
 }
 
 void DinoScene::cicloVoce() {
-    if (cicli_ < massimoCicliVoce && voce_ && voce_->staParlando()) {
+    const bool parlando = voce_ && voce_->staParlando();
+    if (parlando) {
+        // A voice that never answers must not hold the scene: the speech could not take
+        // longer than this.
+        const double trascorso = passo_ - inizioVoce_;
+        const bool maiIniziata = !voce_->haIniziato() && trascorso >= attesaInizioVoce;
+        if (maiIniziata || trascorso > lettura_ + oltreLaLettura) {
+            if (registro_ && voce_->primoSilenzio())
+                registro_(
+                    QStringLiteral("voce: nessuna risposta in tempo, la scena prosegue "
+                                   "senza voce"));
+            if (maiIniziata) {
+                cicli_ = 0;
+                cicloTesto();
+                return;
+            }
+            impostaBocca(false, Curva::easeInOut(0.2));
+            attendi(1.0, &DinoScene::nascondiFumetto);
+            return;
+        }
+    }
+    if (cicli_ < massimoCicliVoce && parlando) {
         ++cicli_;
         cicliVoce_ = cicli_;
         impostaBocca(false, Curva::easeInOut(0.09));

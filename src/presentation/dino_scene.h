@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "comune/orologio.h"
+#include "comune/scrittore.h"
 #include "presentation/animazione.h"
 #include "presentation/dino_view.h"
 #include "presentation/figura_scena.h"
@@ -41,6 +42,9 @@ struct AmbienteScena {
     Voce* voce = nullptr;
     // Makes the 3D figure. Empty: the flat stand-in (FiguraPiatta).
     CreaFigura creaFigura3D;
+    // Where the scene says that the voice did not answer in time (the diagnostic log).
+    // Empty: nowhere.
+    Scrittore registro;
 };
 
 // One appearance of a character for one notification: it walks in from the right, looks at
@@ -135,6 +139,11 @@ public:
     PosaDino posaPiatta(double t) const;
 
     static constexpr int massimoCicliVoce = 120;
+    // The voice is given up (the scene goes on as without voice) when it has not started
+    // this long after the text was handed to it, or when it still speaks this long past
+    // the time the bubble would stay without voice.
+    static constexpr double attesaInizioVoce = 1.5;
+    static constexpr double oltreLaLettura = 3.0;
 
 private:
     void attendi(double secondi, void (DinoScene::*poi)());
@@ -168,6 +177,7 @@ private:
     Pianificatore* pianificatore_;
     Orologio orologio_;
     Voce* voce_;
+    Scrittore registro_;
     std::unique_ptr<FiguraScena> figura3D_;
     mutable std::unique_ptr<Fumetto> fumetto_;
     double lettura_;
@@ -185,6 +195,7 @@ private:
     double ultimoFotogrammaFigura_ = 0;  // the time of the 3D figure's latest frame
     int cicli_ = 0;
     int cicliVoce_ = 0;
+    double inizioVoce_ = 0;  // the moment the text was handed to the voice
     bool avviata_ = false;
     bool finita_ = false;
     bool letta_ = false;

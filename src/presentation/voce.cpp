@@ -1,6 +1,7 @@
 #include "presentation/voce.h"
 
 #include <QLocale>
+#include <utility>
 
 namespace ciarlino {
 
@@ -18,6 +19,10 @@ void Voce::leggi(const QString& testo) {
 void Voce::ferma() { motore_->ferma(); }
 
 bool Voce::staParlando() const { return motore_->staParlando(); }
+
+bool Voce::haIniziato() const { return motore_->haIniziato(); }
+
+bool Voce::primoSilenzio() { return !std::exchange(silenzioDetto_, true); }
 
 QStringList Voce::lingueDaProvare(const QStringList& preferite) {
     QStringList lingue;

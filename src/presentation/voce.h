@@ -21,6 +21,10 @@ public:
     // True from `parla` until the speech has ended or was stopped; false when the engine cannot
     // speak at all.
     virtual bool staParlando() const = 0;
+    // Whether the newest text has reached the speech service (it speaks, or has it queued);
+    // false while it still waits to be handed over, for instance to a service that does not
+    // answer. Engines that hand texts over at once need not say.
+    virtual bool haIniziato() const { return staParlando(); }
 };
 
 // Reads texts aloud, one at a time: a new text cuts off the one being spoken. The program
@@ -42,6 +46,11 @@ public:
     void ferma();
     // Whether speech is running or queued.
     bool staParlando() const;
+    // Whether the newest text has reached the speech service (see MotoreVoce::haIniziato).
+    bool haIniziato() const;
+    // True the first time it is asked only: the scenes say once per voice that it did not
+    // answer in time.
+    bool primoSilenzio();
 
     // The languages to try for a list of preferred ones: the first preferred, then "it-IT".
     static QStringList lingueDaProvare(const QStringList& preferite);
@@ -53,6 +62,7 @@ public:
 private:
     std::unique_ptr<MotoreVoce> motore_;
     Lingue lingue_;
+    bool silenzioDetto_ = false;
 };
 
 }  // namespace ciarlino

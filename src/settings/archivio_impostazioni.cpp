@@ -9,8 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "settings/log_settings.h"
@@ -145,8 +145,10 @@ qint64 adessoNs() {
 
 }  // namespace
 
-ArchivioJson::ArchivioJson(QString percorso)
-    : percorso_(std::move(percorso)), percorsoLocale_(QFile::encodeName(percorso_)) {}
+ArchivioJson::ArchivioJson(QString percorso, ChiamateFile chiamate)
+    : chiamate_(std::move(chiamate)),
+      percorso_(std::move(percorso)),
+      percorsoLocale_(QFile::encodeName(percorso_)) {}
 
 QString ArchivioJson::percorsoPredefinito() {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -156,6 +158,8 @@ QString ArchivioJson::percorsoPredefinito() {
 }
 
 void ArchivioJson::aggiorna() const {
+    // Until the file holds them again, the settings in memory are the newest.
+    if (inSospeso_) return;
     struct stat st {};
     Firma attuale;
     if (::stat(percorsoLocale_.constData(), &st) == 0) {
@@ -192,11 +196,26 @@ void ArchivioJson::aggiorna() const {
     contenuto_ = contenuto;
     valori_ = QJsonObject();
     illeggibile_ = !leggibile;
+    daMettereDaParte_ = false;
     if (!leggibile && !giaSegnalato)
         qCWarning(logSettings) << "settings file" << percorso_
                                << "cannot be read: defaults apply until it can";
-    // An empty file holds nothing that could be lost.
-    if (!leggibile || contenuto.isEmpty()) return;
+    if (!leggibile) {
+        daMettereDaParte_ = attuale.esiste;
+        return;
+    }
+    if (!attuale.esiste) return;
+    // An empty settings file is what a lost write leaves behind, never a choice of the
+    // user's: it is kept aside like any other damaged file.
+    if (contenuto.isEmpty()) {
+        if (!giaSegnalato)
+            qCWarning(logSettings)
+                << "settings file" << percorso_
+                << "is empty: defaults apply; it is set aside at the next change";
+        illeggibile_ = true;
+        daMettereDaParte_ = true;
+        return;
+    }
     QJsonParseError errore{};
     const QJsonDocument documento = QJsonDocument::fromJson(contenuto, &errore);
     if (errore.error != QJsonParseError::NoError || !documento.isObject()) {
@@ -205,6 +224,7 @@ void ArchivioJson::aggiorna() const {
                 << "settings file" << percorso_ << "is not a JSON object (" << errore.errorString()
                 << "): defaults apply; it is set aside at the next change";
         illeggibile_ = true;
+        daMettereDaParte_ = true;
         return;
     }
     valori_ = documento.object();
@@ -226,32 +246,84 @@ bool ArchivioJson::mettiDaParte() const {
         }
         if (!QFileInfo::exists(nome)) break;
     }
-    qCWarning(logSettings) << "unreadable settings file" << percorso_
-                           << "could not be set aside: the change is not stored";
     return false;
+}
+
+namespace {
+
+// The failure kinds of a write, one bit each: the steps of a replacement, and the two
+// steps before it.
+constexpr int tipoCartella = 8;
+constexpr int tipoMessaDaParte = 9;
+
+QString nomePasso(PassoScrittura passo) {
+    switch (passo) {
+        case PassoScrittura::nessuno:
+            break;
+        case PassoScrittura::apertura:
+            return QStringLiteral("creating the new file");
+        case PassoScrittura::scrittura:
+            return QStringLiteral("writing");
+        case PassoScrittura::sincronia:
+            return QStringLiteral("syncing");
+        case PassoScrittura::chiusura:
+            return QStringLiteral("closing");
+        case PassoScrittura::sostituzione:
+            return QStringLiteral("moving it into place");
+    }
+    return {};
+}
+
+}  // namespace
+
+void ArchivioJson::segnala(int tipo, const QString& motivo) {
+    const unsigned bit = 1u << tipo;
+    if (segnalati_ & bit) return;
+    segnalati_ |= bit;
+    qCWarning(logSettings).noquote()
+        << "settings file" << percorso_ << "not written:" << motivo
+        << "- the settings are kept in memory and written again at the next change";
+}
+
+bool ArchivioJson::salva() {
+    if (daMettereDaParte_) {
+        struct stat st {};
+        if (::lstat(percorsoLocale_.constData(), &st) == 0 && !mettiDaParte()) {
+            segnala(tipoMessaDaParte, QStringLiteral("the damaged file cannot be set aside"));
+            return false;
+        }
+        daMettereDaParte_ = false;
+    }
+    // A link to the settings (a dotfiles checkout) keeps pointing at them: the file it
+    // points to is the one replaced.
+    QString destinazione = percorso_;
+    const QFileInfo info(percorso_);
+    if (info.isSymLink()) {
+        const QString bersaglio = info.canonicalFilePath();
+        if (!bersaglio.isEmpty()) destinazione = bersaglio;
+    }
+    if (!QDir().mkpath(QFileInfo(destinazione).absolutePath())) {
+        segnala(tipoCartella, QStringLiteral("its folder cannot be made"));
+        return false;
+    }
+    const EsitoScrittura esito =
+        scriviAtomicamente(QFile::encodeName(destinazione),
+                           QJsonDocument(valori_).toJson(QJsonDocument::Indented), 0666, chiamate_);
+    if (!esito.riuscito()) {
+        segnala(int(esito.passo), nomePasso(esito.passo) + QStringLiteral(" failed (") +
+                                      QString::fromLocal8Bit(std::strerror(esito.errore)) + ')');
+        return false;
+    }
+    segnalati_ = 0;
+    return true;
 }
 
 void ArchivioJson::memorizza(const QString& chiave, const QJsonValue& valore) {
     aggiorna();
-    QJsonObject nuovi = valori_;
-    if (firma_.esiste && illeggibile_) {
-        if (!mettiDaParte()) return;
-        nuovi = QJsonObject();
-    }
-    nuovi.insert(chiave, valore);
-
-    QDir().mkpath(QFileInfo(percorso_).absolutePath());
-    QSaveFile file(percorso_);
-    bool scritto = file.open(QIODevice::WriteOnly);
-    if (scritto) {
-        file.write(QJsonDocument(nuovi).toJson(QJsonDocument::Indented));
-        scritto = file.commit();
-    }
-    if (!scritto)
-        qCWarning(logSettings) << "settings file" << percorso_
-                               << "not written:" << file.errorString();
-    // Whatever happened, the next read looks at the file again.
-    letto_ = false;
+    valori_.insert(chiave, valore);
+    inSospeso_ = !salva();
+    // Once written, the next read looks at the file again.
+    if (!inSospeso_) letto_ = false;
 }
 
 }  // namespace ciarlino

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <optional>
 
+#include "comune/scrittura_atomica.h"
+
 namespace ciarlino {
 
 // The user-defaults database: values kept per user between runs, and defaults
@@ -94,19 +96,24 @@ private:
 
 // The user's settings file: one JSON object holding only the values written.
 //
-// - A write replaces the whole file atomically, creating its folder when needed.
-// - A file that cannot be read or parsed, or holds another JSON value than an
-//   object, reads as empty and is left as it is; before the next write it is
-//   renamed aside to `<file>.corrotto` (or `<file>.corrotto.1`, `.2`, ... when
+// - A write replaces the whole file atomically, creating its folder when needed;
+//   when the file is a link, the file it points to is replaced.
+// - A write that fails at any step (a full disk, an I/O error) leaves the old file
+//   exactly as it was. The settings then live in memory: reads answer from there,
+//   and the next change tries to write them all again. Each kind of failure is
+//   warned about once, until a write succeeds.
+// - A file that is empty or cannot be read or parsed, or holds another JSON value
+//   than an object, reads as empty and is left as it is; before the next write it
+//   is renamed aside to `<file>.corrotto` (or `<file>.corrotto.1`, `.2`, ... when
 //   that name is taken), so no earlier content is ever lost. When it cannot be
-//   moved aside, the write is not done.
+//   moved aside, the change is kept in memory only.
 // - A change made to the file by another process is seen at the next read. A read
 //   costs one stat of the file; the file is read again only when it changed, or
 //   when the last reading was so close to its last change that a change within
 //   the same file-time tick could not be told apart.
 class ArchivioJson final : public ArchivioImpostazioni {
 public:
-    explicit ArchivioJson(QString percorso = percorsoPredefinito());
+    explicit ArchivioJson(QString percorso = percorsoPredefinito(), ChiamateFile chiamate = {});
 
     // $XDG_CONFIG_HOME/Ciarlino/impostazioni.json, or ~/.config/... when the
     // variable is unset, empty or not an absolute path.
@@ -132,6 +139,12 @@ private:
 
     void aggiorna() const;
     bool mettiDaParte() const;
+    // Writes the settings held in memory; whether the file now holds them.
+    bool salva();
+    // Warns of a failed write, once per kind until a write succeeds.
+    void segnala(int tipo, const QString& motivo);
+
+    ChiamateFile chiamate_;
 
     QString percorso_;
     QByteArray percorsoLocale_;
@@ -142,6 +155,11 @@ private:
     mutable QByteArray contenuto_;
     mutable QJsonObject valori_;
     mutable bool illeggibile_ = false;
+    // The file read is to be set aside before the next write.
+    mutable bool daMettereDaParte_ = false;
+    // The settings in `valori_` are newer than the file: a write failed.
+    bool inSospeso_ = false;
+    unsigned segnalati_ = 0;  // failure kinds warned about, one bit each
 };
 
 }  // namespace ciarlino

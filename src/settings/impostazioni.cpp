@@ -1,5 +1,6 @@
 #include "settings/impostazioni.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <algorithm>
@@ -40,6 +41,21 @@ std::vector<char32_t> chiaveDiOrdine(const QString& testo) {
     for (const char32_t c : normale.toUcs4()) punti.push_back(c);
     return punti;
 }
+
+// When each app was last seen in this run (a growing count, by canonical name). The
+// list of apps seen is written only when a new app comes, so this order lives in
+// memory: read and written on the main thread only, like the list itself.
+struct Recenti {
+    QHash<QString, quint64> quando;
+    quint64 contatore = 0;
+};
+
+Recenti& recenti() {
+    static Recenti r;
+    return r;
+}
+
+QString canonico(const QString& nome) { return nome.normalized(QString::NormalizationForm_C); }
 
 }  // namespace
 
@@ -109,11 +125,44 @@ void impostaPerApp(const QMap<QString, QString>& scelte) {
     d().impostaDizionario(chiavePerApp, dizionario);
 }
 
-void ricordaApp(const QString& app) {
+QString nomeApp(const QString& app) {
+    qsizetype fine = 0;
+    for (qsizetype punti = 0; fine < app.size() && punti < lunghezzaMassimaApp; ++punti) {
+        // A pair of surrogates is one character: never cut between them.
+        const bool coppia = app.at(fine).isHighSurrogate() && fine + 1 < app.size() &&
+                            app.at(fine + 1).isLowSurrogate();
+        fine += coppia ? 2 : 1;
+    }
+    return app.left(fine);
+}
+
+void ricordaApp(const QString& nomeDato) {
+    const QString app = nomeApp(nomeDato);
+    Recenti& r = recenti();
+    r.quando.insert(canonico(app), ++r.contatore);
+
     QStringList viste = appViste();
     const std::vector<char32_t> nuova = chiaveDiOrdine(app);
     for (const QString& vista : std::as_const(viste)) {
         if (chiaveDiOrdine(vista) == nuova) return;
+    }
+    if (viste.size() >= massimoAppViste) {
+        // Room for the new one: the oldest go, those without a choice of their own first.
+        const QMap<QString, QString> scelte = perApp();
+        std::vector<std::pair<std::pair<bool, quint64>, qsizetype>> ordine;
+        ordine.reserve(std::size_t(viste.size()));
+        for (qsizetype i = 0; i < viste.size(); ++i)
+            ordine.push_back(
+                {{scelte.contains(viste[i]), r.quando.value(canonico(viste[i]), 0)}, i});
+        std::stable_sort(ordine.begin(), ordine.end());
+        const std::size_t via = std::size_t(viste.size() - massimoAppViste + 1);
+        std::vector<bool> togli(std::size_t(viste.size()), false);
+        for (std::size_t k = 0; k < via; ++k) togli[std::size_t(ordine[k].second)] = true;
+        QStringList tenute;
+        tenute.reserve(massimoAppViste);
+        for (qsizetype i = 0; i < viste.size(); ++i)
+            if (!togli[std::size_t(i)]) tenute.append(viste[i]);
+        viste = tenute;
     }
     viste.append(app);
 
@@ -132,7 +181,7 @@ void ricordaApp(const QString& app) {
 Personaggio scegli(const std::optional<QString>& app) {
     if (app) {
         const QMap<QString, QString> scelte = perApp();
-        const auto voce = scelte.constFind(*app);
+        const auto voce = scelte.constFind(nomeApp(*app));
         if (voce != scelte.constEnd()) {
             if (*voce == casuale) return aCaso();
             if (const auto p = personaggioDaRawValue(*voce)) return *p;

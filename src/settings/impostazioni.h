@@ -83,13 +83,26 @@ void impostaAppViste(const QStringList& app);
 QMap<QString, QString> perApp();
 void impostaPerApp(const QMap<QString, QString>& scelte);
 
-// Adds `app` to the apps seen, keeping the list sorted: texts are compared after
-// canonical (NFC) normalisation, code point by code point, case-sensitive, without
-// locale. A name already listed (canonically equivalent) writes nothing. The name
-// is stored as given.
+// The longest app name kept, in characters (code points), and the most apps kept.
+inline constexpr qsizetype lunghezzaMassimaApp = 100;
+inline constexpr qsizetype massimoAppViste = 500;
+
+// An app name as it is remembered and looked up: cut to its first
+// `lunghezzaMassimaApp` characters.
+QString nomeApp(const QString& app);
+
+// Adds `app` (as `nomeApp` cuts it) to the apps seen, keeping the list sorted: texts
+// are compared after canonical (NFC) normalisation, code point by code point,
+// case-sensitive, without locale. A name already listed (canonically equivalent)
+// writes nothing, but counts as seen now. The name is stored as given. When the list
+// would grow past `massimoAppViste`, the apps seen longest ago are dropped, those
+// without a per-app choice first; apps not seen since the program started count as
+// older than every app seen since, and among themselves go in list order. The new
+// app is never the one dropped.
 void ricordaApp(const QString& app);
 
-// The character for one presentation: the app's own choice when it has one, else
+// The character for one presentation: the app's own choice (under `nomeApp(app)`)
+// when it has one, else
 // the general choice; `casuale` draws one of the eight uniformly; anything that is
 // not a character falls back to the general choice or `dino`. With no app the
 // per-app choices are not read. Writes nothing.

@@ -117,10 +117,13 @@ protected:
     }
 
     // Runs the server, the client and the Qt event loop until the condition holds.
+    // While false the daemon answers nothing, as one drowned in a flood.
+    bool serviServer = true;
+
     bool gira(const std::function<bool()>& condizione, int ms = 5000) {
         QDeadlineTimer scadenza(ms);
         while (!scadenza.hasExpired()) {
-            if (server)
+            if (server && serviServer)
                 while (sd_bus_process(server, nullptr) > 0) {
                 }
             if (client)
@@ -198,10 +201,10 @@ TEST_F(CentroBusPrivato, firmaSbagliata_nessunaFinestra) {
     // The server refuses it (InvalidArgs); the monitor sees the call, the error, nothing else.
     invia("ss", [](sd_bus_message* m) { return sd_bus_message_append(m, "ss", "A", "B"); });
     notify("A", "Dopo", "x");
-    ASSERT_TRUE(gira([&] { return !finestre().isEmpty(); }));
+    ASSERT_TRUE(
+        gira([&] { return !finestre().isEmpty() && centro->numeroChiamateInAttesa() == 0; }));
     EXPECT_EQ(finestre(), QList<QStringList>{(QStringList{"Dopo", "x"})});
     EXPECT_EQ(stato.chiamate, 1);
-    EXPECT_EQ(centro->numeroChiamateInAttesa(), 0);
 }
 
 TEST_F(CentroBusPrivato, chiudi_chiamaIlDemoneEFinestraVia) {
@@ -225,6 +228,25 @@ TEST_F(CentroBusPrivato, demoneCheNonRisponde_laChiusuraNonAttende) {
     // The answer, once the daemon gets to it.
     ASSERT_TRUE(gira([&] { return chiuso.has_value(); }));
     EXPECT_TRUE(*chiuso);
+    EXPECT_TRUE(finestre().isEmpty());
+}
+
+TEST_F(CentroBusPrivato, demoneInRitardo_finestraDallaChiamataChiusaQuandoArrivaLId) {
+    serviServer = false;
+    notify("Lenta", "Tizio", "Ciao");
+    // The daemon has not answered: the window is there from the call alone.
+    ASSERT_TRUE(gira([&] { return !finestre().isEmpty(); }));
+    EXPECT_EQ(stato.chiamate, 0);
+    const auto f = LetturaBanner::attr(centro->appCentroNotifiche(), AX::Windows)->elementi;
+    std::optional<bool> chiuso;
+    LetturaBanner::chiudiSenzaAttesa(f[0], 0, [&](bool c) { chiuso = c; });
+    gira([] { return false; }, 100);
+    EXPECT_FALSE(chiuso.has_value());  // no id to close it by yet
+    serviServer = true;
+    ASSERT_TRUE(gira([&] { return chiuso.has_value(); }));
+    EXPECT_TRUE(*chiuso);
+    ASSERT_EQ(stato.chiusure.size(), 1);
+    EXPECT_TRUE(stato.chiusure[0].endsWith(" 1")) << stato.chiusure[0].toStdString();
     EXPECT_TRUE(finestre().isEmpty());
 }
 

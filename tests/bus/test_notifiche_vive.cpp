@@ -66,32 +66,56 @@ TEST_F(NotificheViveTest, notifyERisposta_unaFinestraConITesti) {
     EXPECT_EQ(vive.numeroAttese(), 0);
 }
 
-TEST_F(NotificheViveTest, rispostaSenzaChiamata_ignorata_chiamataSenzaRisposta_dimenticata) {
+TEST_F(NotificheViveTest, rispostaSenzaChiamata_ignorata_chiamataSenzaRisposta_finestraSenzaId) {
     risposta(12345, 1);
     EXPECT_TRUE(vive.vive().isEmpty());
 
+    // The call alone makes the window: a daemon under a flood answers late, or never.
     notify("Messaggi", "Tizio", "Ciao");
-    EXPECT_TRUE(vive.vive().isEmpty());
+    ASSERT_EQ(titoli(), QStringList{"Tizio"});
+    EXPECT_EQ(vive.vive()[0].id, 0u);
     EXPECT_EQ(vive.numeroAttese(), 1);
     orologio.avanza(NotificheVive::attesaMassima);
-    vive.vive();
+    EXPECT_EQ(titoli(), QStringList{"Tizio"});
     EXPECT_EQ(vive.numeroAttese(), 0);
+    // Its id never came: it cannot be closed, and leaves with the bound.
+    orologio.avanza(NotificheVive::durataMassima - NotificheVive::attesaMassima);
+    EXPECT_TRUE(vive.vive().isEmpty());
 }
 
-TEST_F(NotificheViveTest, rispostaDaAltroChiamanteOSenzaId_ignorata) {
+TEST_F(NotificheViveTest, rispostaDaAltroChiamanteOSenzaId_nessunId) {
     const quint64 s = notify("A", "T", "C");
+    const quint64 chiave = vive.vive()[0].chiave;
     risposta(s, 1, ":1.3", ":1.99");  // same serial, another connection: serials are per connection
-    EXPECT_TRUE(vive.vive().isEmpty());
+    EXPECT_EQ(vive.vive()[0].id, 0u);
     risposta(s, std::nullopt);  // the body was not one u
-    EXPECT_TRUE(vive.vive().isEmpty());
+    EXPECT_EQ(vive.vive()[0].id, 0u);
     risposta(s, 1);  // the call was already answered
-    EXPECT_TRUE(vive.vive().isEmpty());
+    ASSERT_EQ(titoli(), QStringList{"T"});
+    EXPECT_EQ(vive.vive()[0].id, 0u);
+    EXPECT_EQ(vive.vive()[0].chiave, chiave);
+}
+
+TEST_F(NotificheViveTest, rispostaTardiva_daSoloLId) {
+    const quint64 s = notify("A", "Prima", "x");
+    const quint64 chiave = vive.vive()[0].chiave;
+    const quint64 versione = vive.versione();
+    notify("A", "Seconda", "x");
+    orologio.avanza(5);
+    risposta(s, 1);
+    const auto l = vive.vive();
+    ASSERT_EQ(titoli(), (QStringList{"Seconda", "Prima"}));  // the order of the calls
+    EXPECT_EQ(l[1].chiave, chiave);
+    EXPECT_EQ(l[1].id, 1u);
+    EXPECT_EQ(l[1].demone, ":1.3");
+    EXPECT_EQ(vive.versione(), versione + 1);  // the second window; the id changed nothing shown
 }
 
 TEST_F(NotificheViveTest, erroreDelDemone_nessunaFinestra) {
     const quint64 s = notify("A", "T", "C");
     vive.applica(ErroreBus{":1.5", s});
     EXPECT_EQ(vive.numeroAttese(), 0);
+    EXPECT_TRUE(vive.vive().isEmpty());
     risposta(s, 1);
     EXPECT_TRUE(vive.vive().isEmpty());
 }
@@ -307,10 +331,28 @@ TEST_F(NotificheViveTest, piena_tieneLePiuRecenti) {
 }
 
 TEST_F(NotificheViveTest, piena_nuoveChiamateInAttesaScaccianoLePiuVecchie) {
-    for (int k = 0; k < NotificheVive::attesePendentiMassime + 10; ++k) notify("A", "T", "x");
+    for (int k = 0; k < NotificheVive::attesePendentiMassime + 10; ++k)
+        notify("A", QString::number(k), "x");
     EXPECT_EQ(vive.numeroAttese(), NotificheVive::attesePendentiMassime);
     risposta(serial, 1);  // the newest is still waited for
-    EXPECT_EQ(vive.vive().size(), 1);
+    const auto l = vive.vive();
+    ASSERT_EQ(l.size(), NotificheVive::finestreMassime);
+    EXPECT_EQ(l[0].titolo, QString::number(NotificheVive::attesePendentiMassime + 9));
+    EXPECT_EQ(l[0].id, 1u);
+}
+
+TEST_F(NotificheViveTest, ondata_laPiuRecenteEInTestaAncheSenzaRisposte) {
+    // 1,000 calls in 10 s; the daemon answers the first 122 only, late.
+    std::vector<quint64> serial;
+    for (int k = 0; k < 1000; ++k) {
+        serial.push_back(notify("A", QString::number(k), "x"));
+        orologio.avanza(0.01);
+    }
+    for (int k = 0; k < 122; ++k) risposta(serial[std::size_t(k)], quint32(k + 1));
+    const auto l = vive.vive();
+    ASSERT_FALSE(l.isEmpty());
+    EXPECT_EQ(l[0].titolo, "999");
+    EXPECT_EQ(l[0].id, 0u);
 }
 
 TEST_F(NotificheViveTest, ondata_dopoLaScadenzaNullaResta) {

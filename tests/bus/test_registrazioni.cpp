@@ -182,15 +182,33 @@ INSTANTIATE_TEST_SUITE_P(Demoni, Registrazioni, ::testing::Values("dunst", "xfce
                              return QString(info.param).remove('-').toStdString();
                          });
 
-TEST(RegistrazioneTroncata, senzaRisposte_nessunaFinestra) {
-    // The recording without its method returns: calls never answered.
+TEST(RegistrazioneTroncata, senzaRisposte_finestreDalleChiamate) {
+    // The recording without its method returns: calls never answered, as a daemon
+    // drowned in a flood leaves them.
     auto sessione = carica("sessione-dunst.jsonl");
     QList<Registrato> soloChiamate;
     for (const Registrato& r : sessione) {
         if (r.messaggio.tipo != MessaggioBus::Tipo::Risposta) soloChiamate.append(r);
     }
-    // Every reply is cut, the empty one of AddNotification too: nothing shows.
-    EXPECT_EQ(riproduci(soloChiamate), QStringList{"[]"});
+    // Every Notify shows from its call. Without ids nothing can be matched by id: the
+    // replacement is a window of its own and the closed one stays until its bound; the
+    // GTK notification waits for the answer that says a daemon took it.
+    const QStringList attesi{
+        "[]",
+        "[Tizio|Ciao & 1 < 2|Messaggi]",
+        "[Tizio|Ciao|- / Tizio|Ciao & 1 < 2|Messaggi]",
+        "[Tizio|Come stai?|Messaggi / Tizio|Ciao|- / Tizio|Ciao & 1 < 2|Messaggi]",
+        "[Scade presto|fra un secondo|Breve / Tizio|Come stai?|Messaggi / Tizio|Ciao|- / "
+        "Tizio|Ciao & 1 < 2|Messaggi]",
+        "[Resta|fino alla fine|Messaggi / Scade presto|fra un secondo|Breve / Tizio|Come "
+        "stai?|Messaggi / Tizio|Ciao|- / Tizio|Ciao & 1 < 2|Messaggi]",
+        // its timeout ran out
+        "[Resta|fino alla fine|Messaggi / Tizio|Come stai?|Messaggi / Tizio|Ciao|- / Tizio|Ciao "
+        "& 1 < 2|Messaggi]",
+        // the daemon left the bus
+        "[]",
+    };
+    EXPECT_EQ(riproduci(soloChiamate).join('\n').toStdString(), attesi.join('\n').toStdString());
 }
 
 }  // namespace

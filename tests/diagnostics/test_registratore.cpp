@@ -1,6 +1,9 @@
 // The 25-second recording driven by a test clock.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
 
@@ -105,6 +108,48 @@ TEST_F(Registrazione, abandonedRecorder_writesNothing_replacementWritesItsOwn) {
     registra(seconda);
     EXPECT_TRUE(test::leggiFile(file).contains("value=Secondo"));
     EXPECT_FALSE(test::leggiFile(file).contains("value=Primo"));
+}
+
+TEST_F(Registrazione, somethingElseAtThePath_isNeitherWrittenNorReplaced) {
+    const QString altro = test::casaDiTest() + "/.bashrc";
+    ASSERT_TRUE(test::scriviFile(altro, "alias ll='ls -l'\n"));
+    ASSERT_EQ(::chmod(QFile::encodeName(altro).constData(), 0600), 0);
+    const std::pair<const char*, std::function<int()>> casi[] = {
+        {"symbolic link",
+         [&] {
+             return ::symlink(QFile::encodeName(altro).constData(),
+                              QFile::encodeName(file).constData());
+         }},
+        {"hard link",
+         [&] {
+             return ::link(QFile::encodeName(altro).constData(),
+                           QFile::encodeName(file).constData());
+         }},
+    };
+    for (const auto& [nome, prepara] : casi) {
+        SCOPED_TRACE(nome);
+        QFile::remove(file);
+        ASSERT_EQ(prepara(), 0);
+        struct stat prima {};
+        ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &prima), 0);
+        albero.finestre = QList<Elemento>{finestra("$(touch ~/pwned)")};
+        Registratore r(albero, orologio.orologio());
+        registra(r);
+        EXPECT_EQ(test::leggiFile(altro), "alias ll='ls -l'\n");
+        struct stat dopo {};
+        ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &dopo), 0);
+        EXPECT_EQ(dopo.st_ino, prima.st_ino);
+        EXPECT_EQ(dopo.st_mode, prima.st_mode);
+    }
+    // An earlier recording of ours is replaced.
+    QFile::remove(file);
+    albero.finestre = QList<Elemento>{finestra("Primo")};
+    Registratore primo(albero, orologio.orologio());
+    registra(primo);
+    albero.finestre = QList<Elemento>{finestra("Secondo")};
+    Registratore secondo(albero, orologio.orologio());
+    registra(secondo);
+    EXPECT_TRUE(test::leggiFile(file).contains("value=Secondo"));
 }
 
 TEST_F(Registrazione, missingDownloadFolder_ignored) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <atomic>
+#include <functional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -113,6 +115,12 @@ TEST(Registro, controlCharacters_areWrittenAsVisibleEscapes) {
         {"\x1b[31mrosso\x1b[0m", "\\x1b[31mrosso\\x1b[0m"},
         {QString(QChar(0)) + "\x01\x7f", "\\x00\\x01\\x7f"},
         {QStringLiteral("a\u0085b\u2028c\u2029d"), "a\\x85b\\u2028c\\u2029d"},
+        // Bidirectional embeddings, overrides and isolates would reorder the line as shown.
+        {QStringLiteral("a\u202Eb\u202Ac\u2066d\u2069e"), "a\\u202eb\\u202ac\\u2066d\\u2069e"},
+        {QStringLiteral("\u2029\u202A\u202B\u202C\u202D\u202E\u202F"),
+         "\\u2029\\u202a\\u202b\\u202c\\u202d\\u202e\u202F"},
+        {QStringLiteral("\u2065\u2066\u2067\u2068\u2069\u206A"),
+         "\u2065\\u2066\\u2067\\u2068\\u2069\u206A"},
         {QStringLiteral("già \\n è \U0001F600"), QStringLiteral("già \\n è \U0001F600")},
     };
     for (const Caso& c : casi)
@@ -185,6 +193,133 @@ TEST_F(RegistroTest, manyThreads_appendEveryEntryWhole) {
     }
     EXPECT_EQ(viste.size(), std::size_t(fili * perFilo));
 }
+
+// The developer messages of the diagnostics, collected while it lives.
+class MessaggiSviluppo final {
+public:
+    MessaggiSviluppo() {
+        raccolti().clear();
+        precedente_ = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext& contesto, const QString& testo) {
+                if (contesto.category && QLatin1String(contesto.category) == "ciarlino.diagnostics")
+                    raccolti() << testo;
+            });
+    }
+    ~MessaggiSviluppo() { qInstallMessageHandler(precedente_); }
+    Q_DISABLE_COPY_MOVE(MessaggiSviluppo)
+    static QStringList& raccolti() {
+        static QStringList r;
+        return r;
+    }
+
+private:
+    QtMessageHandler precedente_;
+};
+
+// What may sit at the log's path instead of the log; each one turns the log off for the
+// run, and the file behind it is never written.
+struct FileEstraneo {
+    const char* nome;
+    std::function<void(const QByteArray& log, const QByteArray& altro)> prepara;
+    const char* motivo;
+};
+
+TEST_F(RegistroTest, ownLogWithAWiderMode_isMadePrivateAndWritten) {
+    ASSERT_TRUE(test::scriviFile(fileDelRegistro(), "00:00:00.000 vecchia\n"));
+    ASSERT_EQ(::chmod(QFile::encodeName(fileDelRegistro()).constData(), 0644), 0);
+    acceso(true);
+    Registro::scrivi("nuova");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(fileDelRegistro()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    const auto righe = voci();
+    ASSERT_EQ(righe.size(), 2u);
+    EXPECT_EQ(righe[1].second, "nuova");
+}
+
+void PrintTo(const FileEstraneo& f, std::ostream* os) { *os << f.nome; }
+
+class RegistroEstraneoTest : public RegistroTest,
+                             public ::testing::WithParamInterface<FileEstraneo> {};
+
+TEST_P(RegistroEstraneoTest, logIsOffForTheRunAndTheOtherFileUntouched) {
+    if (std::string(GetParam().nome) == "altroUtente" && ::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    const QString altro = casaDiTest() + "/.bashrc";
+    const QByteArray contenuto = "alias ll='ls -l'\n";
+    ASSERT_TRUE(test::scriviFile(altro, contenuto));
+    ASSERT_EQ(::chmod(QFile::encodeName(altro).constData(), 0600), 0);
+    QDir().mkpath(casaDiTest() + "/Downloads");
+    GetParam().prepara(QFile::encodeName(fileDelRegistro()), QFile::encodeName(altro));
+    struct stat prima {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fileDelRegistro()).constData(), &prima), 0);
+
+    acceso(true);
+    {
+        MessaggiSviluppo messaggi;
+        Registro::scrivi("$(touch ~/pwned)");
+        Registro::scrivi("seconda");
+        ASSERT_EQ(messaggi.raccolti().size(), 1) << messaggi.raccolti().join('\n').toStdString();
+        EXPECT_TRUE(messaggi.raccolti()[0].contains(GetParam().motivo))
+            << messaggi.raccolti()[0].toStdString();
+    }
+    EXPECT_EQ(byteDi(altro), contenuto);
+    struct stat dopo {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fileDelRegistro()).constData(), &dopo), 0);
+    EXPECT_EQ(dopo.st_ino, prima.st_ino);
+    EXPECT_EQ(dopo.st_size, prima.st_size);
+
+    // Off for this run: a proper file made meanwhile is not written either.
+    ASSERT_EQ(::unlink(QFile::encodeName(fileDelRegistro()).constData()) == 0 ||
+                  QDir(fileDelRegistro()).removeRecursively(),
+              true);
+    Registro::scrivi("terza");
+    EXPECT_FALSE(QFileInfo::exists(fileDelRegistro()));
+    Registro::ricomincia();
+    Registro::scrivi("quarta");
+    ASSERT_EQ(voci().size(), 1u);
+    EXPECT_EQ(voci()[0].second, "quarta");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casi, RegistroEstraneoTest,
+    ::testing::Values(FileEstraneo{"collegamentoSimbolico",
+                                   [](const QByteArray& log, const QByteArray& altro) {
+                                       ASSERT_EQ(::symlink(altro.constData(), log.constData()), 0);
+                                   },
+                                   "symbolic link"},
+                      FileEstraneo{"collegamentoFisico",
+                                   [](const QByteArray& log, const QByteArray& altro) {
+                                       ASSERT_EQ(::link(altro.constData(), log.constData()), 0);
+                                   },
+                                   "hard links"},
+                      FileEstraneo{"altroUtente",
+                                   [](const QByteArray& log, const QByteArray&) {
+                                       ASSERT_TRUE(
+                                           test::scriviFile(QFile::decodeName(log), "suo\n"));
+                                       ASSERT_EQ(::chmod(log.constData(), 0600), 0);
+                                       // Only root can give a file away; anyone else sees a file of
+                                       // its own.
+                                       if (::geteuid() == 0) {
+                                           ASSERT_EQ(::chown(log.constData(), 65534, 65534), 0);
+                                       } else {
+                                           ::chmod(log.constData(), 0644);
+                                       }
+                                   },
+                                   ::geteuid() == 0 ? "another user" : "mode"},
+                      FileEstraneo{"tubo",
+                                   [](const QByteArray& log, const QByteArray&) {
+                                       ASSERT_EQ(::mkfifo(log.constData(), 0600), 0);
+                                   },
+                                   "not a regular file"},
+                      FileEstraneo{"cartella",
+                                   [](const QByteArray& log, const QByteArray&) {
+                                       ASSERT_EQ(::mkdir(log.constData(), 0700), 0);
+                                   },
+                                   "not a regular file"}),
+    [](const ::testing::TestParamInfo<FileEstraneo>& info) {
+        return std::string(info.param.nome);
+    });
 
 }  // namespace
 }  // namespace ciarlino

@@ -3,6 +3,10 @@
 // the menu over DBusMenu), one instance per user, and do-not-disturb with a real
 // paused dunst.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QColor>
 #include <QDBusArgument>
@@ -17,6 +21,10 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "desktop_prova.h"
 
@@ -145,16 +153,18 @@ protected:
     QProcess& avviaCiarlino(const QByteArray& impostazioni = "{\"logDiagnostico\": true}") {
         EXPECT_TRUE(test::scriviFile(percorsoImpostazioni(), impostazioni));
         vassoio.daAvvio.start();
-        if (!senzaControlloPerdite) {
+        if (!senzaControlloPerdite && variabili.isEmpty()) {
             processi.push_back(desktop->lancia({eseguibile}));
             return *processi.back();
         }
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment ambiente = desktop->ambiente();
         // Mesa's llvmpipe leaves a few blocks behind at exit from a module already
         // unloaded, which cannot be matched by name: a program that drew a 3D scene is
         // not leak-checked when it quits.
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment ambiente = desktop->ambiente();
-        ambiente.insert("ASAN_OPTIONS", "detect_leaks=0");
+        if (senzaControlloPerdite) ambiente.insert("ASAN_OPTIONS", "detect_leaks=0");
+        for (auto it = variabili.begin(); it != variabili.end(); ++it)
+            ambiente.insert(it.key(), it.value());
         p->setProcessEnvironment(ambiente);
         p->setProcessChannelMode(QProcess::MergedChannels);
         p->start(eseguibile, {});
@@ -227,6 +237,8 @@ protected:
     OsservatoreVassoio vassoio;
     std::vector<std::unique_ptr<QProcess>> processi;
     bool senzaControlloPerdite = false;
+    // Set in ciarlino's environment on top of the desktop's.
+    QMap<QString, QString> variabili;
 };
 
 bool finestraVisibile(const Desktop& d, const QString& titolo) {
@@ -518,6 +530,199 @@ TEST_F(MenuDesktop, secondaNotifica_sostituisceLaPrimaPoiNessunaFinestra) {
     EXPECT_TRUE(aspetta([&] { return finestreVisibili(*desktop) == 1; }, avvioMs));
     // After the scene the overlay is gone.
     EXPECT_TRUE(aspetta([&] { return finestreVisibili(*desktop) == 0; }, 30000));
+}
+
+// A speech service that takes every connection and reads what it is sent, and never
+// answers (as speech-dispatcher does on a machine whose audio hangs).
+class ServizioVoceMuto final {
+public:
+    explicit ServizioVoceMuto(const QString& percorso) : percorso_(QFile::encodeName(percorso)) {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::strncpy(a.sun_path, percorso_.constData(), sizeof(a.sun_path) - 1);
+        pronto_ = fd_ >= 0 && std::size_t(percorso_.size()) < sizeof(a.sun_path) &&
+                  ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
+                  ::listen(fd_, 16) == 0;
+        if (!pronto_) return;
+        accetta_ = std::thread([this] {
+            for (;;) {
+                const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (c < 0) return;
+                std::lock_guard blocco(mutex_);
+                if (chiuso_) {
+                    ::close(c);
+                    return;
+                }
+                connessioni_.push_back(c);
+                lettori_.emplace_back([c] {
+                    char buf[512];
+                    while (::read(c, buf, sizeof buf) > 0) {
+                    }
+                });
+            }
+        });
+    }
+    ~ServizioVoceMuto() {
+        {
+            std::lock_guard blocco(mutex_);
+            chiuso_ = true;
+            for (int c : connessioni_) ::shutdown(c, SHUT_RDWR);
+        }
+        if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+        if (accetta_.joinable()) accetta_.join();
+        for (auto& t : lettori_) t.join();
+        for (int c : connessioni_) ::close(c);
+        if (fd_ >= 0) ::close(fd_);
+        ::unlink(percorso_.constData());
+    }
+    Q_DISABLE_COPY_MOVE(ServizioVoceMuto)
+
+    bool pronto() const { return pronto_; }
+    std::size_t connessioni() const {
+        std::lock_guard blocco(mutex_);
+        return connessioni_.size();
+    }
+
+private:
+    QByteArray percorso_;
+    int fd_ = -1;
+    bool pronto_ = false;
+    mutable std::mutex mutex_;
+    bool chiuso_ = false;
+    std::vector<int> connessioni_;
+    std::thread accetta_;
+    std::vector<std::thread> lettori_;
+};
+
+TEST_F(MenuDesktop, voceCheNonRisponde_scenaBreveEUscitaImmediata) {
+    const QString presa = desktop->cartella() + "/voce-muta.sock";
+    ServizioVoceMuto servizio(presa);
+    ASSERT_TRUE(servizio.pronto());
+    variabili.insert("SPEECHD_ADDRESS", "unix_socket:" + presa);
+    registraVassoio();
+    QProcess& ciarlino =
+        avviaCiarlino("{\"logDiagnostico\": true, \"leggiAVoce\": true, \"grafica3D\": false}");
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    ASSERT_TRUE(aspetta([&] { return !vassoio.voci_.isEmpty(); }, avvioMs));
+
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Tizio", "Ciao"}).codice, 0);
+    ASSERT_TRUE(attendiRiga("animazione: "));
+    QElapsedTimer scena;
+    scena.start();
+    ASSERT_TRUE(aspetta([&] { return finestreVisibili(*desktop) == 1; }, avvioMs));
+    ASSERT_TRUE(aspetta([&] { return finestreVisibili(*desktop) == 0; }, 40000));
+    const qint64 durata = scena.elapsed();
+    std::cout << "[ misura ] scena con la voce che non risponde: " << durata << " ms\n";
+    // Without voice this scene lasts 6.45 s; the voice is given up 1.6 s after the text.
+    EXPECT_LT(durata, 11000);
+    EXPECT_GE(servizio.connessioni(), 1u) << "the voice never tried the service";
+    EXPECT_EQ(log().count("voce: nessuna risposta in tempo, la scena prosegue senza voce"), 1)
+        << log().toStdString();
+
+    // A second scene, then quit while the engine still waits for the service.
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Caio", "Ancora"}).codice, 0);
+    ASSERT_TRUE(aspetta([&] { return log().count("animazione: ") == 2; }));
+    QElapsedTimer uscita;
+    uscita.start();
+    clic(apriMenu().trova("Esci"));
+    EXPECT_TRUE(ciarlino.waitForFinished(10000));
+    const qint64 msUscita = uscita.elapsed();
+    std::cout << "[ misura ] uscita con la voce che non risponde: " << msUscita << " ms\n";
+    EXPECT_LT(msUscita, 1000);
+    EXPECT_EQ(ciarlino.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ciarlino.exitCode(), 0) << ciarlino.readAll().toStdString();
+    // The name is free: the next launch is the instance.
+    EXPECT_FALSE(bus->interface()->isServiceRegistered("it.ciarlino.Ciarlino").value());
+}
+
+TEST_F(MenuDesktop, ondataDiMilleNotifiche_lUltimaSiVedeEPoiQuiete) {
+    senzaControlloPerdite = true;  // 3D scenes
+    registraVassoio();
+    QProcess& ciarlino = avviaCiarlino();
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    ASSERT_TRUE(aspetta([&] { return !vassoio.voci_.isEmpty(); }, avvioMs));
+    // A 3D scene is playing when the flood starts.
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Tizio", "Prima"}).codice, 0);
+    ASSERT_TRUE(attendiRiga("animazione: "));
+
+    // The daemon drowns in the flood: it answers none of it (stopped, by its pid, and
+    // resumed whatever happens below).
+    const uint pidDemone =
+        bus->interface()->servicePid(QStringLiteral("org.freedesktop.Notifications")).value();
+    ASSERT_GT(pidDemone, 0u);
+    ASSERT_EQ(::kill(pid_t(pidDemone), SIGSTOP), 0);
+    struct Riprendi {
+        pid_t pid;
+        ~Riprendi() { ::kill(pid, SIGCONT); }
+    } riprendi{pid_t(pidDemone)};
+
+    // 1,000 calls in 10 s, sent as an application does, without waiting for the answers.
+    QElapsedTimer tempo;
+    tempo.start();
+    constexpr int quante = 1000;
+    for (int i = 0; i < quante; ++i) {
+        while (tempo.elapsed() < i * 10) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
+        QDBusMessage m = QDBusMessage::createMethodCall("org.freedesktop.Notifications",
+                                                        "/org/freedesktop/Notifications",
+                                                        "org.freedesktop.Notifications", "Notify");
+        m << QStringLiteral("Ondata") << 0u << QString() << QStringLiteral("Ondata %1").arg(i)
+          << QStringLiteral("corpo") << QStringList() << QVariantMap() << -1;
+        bus->asyncCall(m, 120000);
+    }
+    const qint64 fineOndata = tempo.elapsed();
+    const QString ultima =
+        QStringLiteral("NOTIFICA letta: [\"Ondata %1\", \"corpo\"]").arg(quante - 1);
+    EXPECT_TRUE(attendiRiga(ultima, 15000)) << "the last notification was never played";
+    const qint64 lettaDopo = tempo.elapsed() - fineOndata;
+    // Idle again within one scene of the last one (a 3D scene of a one-word body: 6.5 s).
+    EXPECT_TRUE(aspetta([&] { return finestreVisibili(*desktop) == 0; }, 15000));
+    const qint64 quieteDopo = tempo.elapsed() - fineOndata;
+    std::cout << "[ misura ] ondata di " << quante << " in " << fineOndata
+              << " ms: " << log().count("NOTIFICA letta: [\"Ondata") << " lette, l'ultima "
+              << lettaDopo << " ms dopo, nessuna scena " << quieteDopo << " ms dopo\n";
+    EXPECT_LT(quieteDopo - lettaDopo, 9000);
+
+    // The daemon catches up and answers every call: that plays nothing of the flood again.
+    // A marker read after it finds no other line of the flood after its last one.
+    ::kill(pid_t(pidDemone), SIGCONT);
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Prova", "Marcatore", "fine"}, 120000).codice,
+              0);
+    ASSERT_TRUE(attendiRiga("NOTIFICA letta: [\"Marcatore\", \"fine\"]"));
+    const QString tutto = log();
+    const QString dopo = tutto.mid(tutto.indexOf(ultima) + ultima.size());
+    EXPECT_FALSE(dopo.contains("NOTIFICA letta: [\"Ondata")) << dopo.left(2000).toStdString();
+    EXPECT_EQ(ciarlino.state(), QProcess::Running);
+}
+
+TEST_F(MenuDesktop, serverXChiusoDopoUnaScena3D_esceConUnoEIFileIntatti) {
+    registraVassoio();
+    const QByteArray impostazioni =
+        "{\"logDiagnostico\": true, \"personaggio\": \"gatto\", \"appViste\": [\"Messaggi\"]}";
+    QProcess& ciarlino = avviaCiarlino(impostazioni);
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    ASSERT_TRUE(aspetta([&] { return !vassoio.voci_.isEmpty(); }, avvioMs));
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Tizio", "Ciao"}).codice, 0);
+    ASSERT_TRUE(attendiRiga("animazione: gatto"));
+    ASSERT_TRUE(aspetta([&] { return finestreVisibili(*desktop) == 1; }, avvioMs));
+    ASSERT_TRUE(aspetta([&] { return finestreVisibili(*desktop) == 0; }, 30000));
+    const QString logPrima = log();
+
+    // The X server goes away, by its pid.
+    const qint64 pidX = test::leggiFile(desktop->cartella() + "/pid/Xvfb").trimmed().toLongLong();
+    ASSERT_GT(pidX, 0);
+    ASSERT_EQ(::kill(pid_t(pidX), SIGTERM), 0);
+    ASSERT_TRUE(ciarlino.waitForFinished(15000));
+    const QString uscita = QString::fromUtf8(ciarlino.readAll());
+    EXPECT_EQ(ciarlino.exitStatus(), QProcess::NormalExit) << uscita.toStdString();
+    EXPECT_EQ(ciarlino.exitCode(), 1) << uscita.toStdString();
+    for (const char* guasto : {"AddressSanitizer", "LeakSanitizer", "runtime error", "SEGV"})
+        EXPECT_FALSE(uscita.contains(guasto)) << uscita.toStdString();
+    EXPECT_EQ(test::leggiFile(percorsoImpostazioni()).toUtf8(), impostazioni);
+    EXPECT_TRUE(log().startsWith(logPrima));
 }
 
 class MenuDesktopXfce : public MenuDesktop {

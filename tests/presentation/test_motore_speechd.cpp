@@ -57,8 +57,15 @@ public:
         qputenv("SPEECHD_ADDRESS", QByteArray("unix_socket:") + percorso_.c_str());
     }
     ~PresaSpia() {
-        for (int c : accettate_) ::shutdown(c, SHUT_RDWR);
-        if (risponditore_.joinable()) risponditore_.join();
+        {
+            std::lock_guard blocco(mutex_);
+            chiusa_ = true;
+            for (int c : accettate_) ::shutdown(c, SHUT_RDWR);
+        }
+        // Wakes a thread waiting in accept.
+        if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+        for (auto& t : risponditori_) t.join();
+        for (auto& t : connessioni_) t.join();
         for (int c : accettate_) ::close(c);
         if (fd_ >= 0) ::close(fd_);
         qputenv("SPEECHD_ADDRESS", vecchio_);
@@ -71,48 +78,86 @@ public:
         pollfd p{fd_, POLLIN, 0};
         return ::poll(&p, 1, ms) > 0 && (p.revents & POLLIN);
     }
+    // How a connection is answered.
+    enum class Modo {
+        risponde,     // the fewest replies of the service's protocol that let a client connect,
+                      // speak and quit (no voices, no events)
+        muto,         // reads everything and never answers
+        mutoAlTesto,  // answers everything but the text to speak
+    };
+
     // Takes the waiting connection and answers it, on a thread of its own until the client
-    // hangs up, with the fewest replies of the service's protocol that let a client connect,
-    // speak and quit (no voices, no events).
-    void rispondi() {
+    // hangs up.
+    void rispondi(Modo modo = Modo::risponde) {
         const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (c < 0) return;
-        accettate_.push_back(c);
-        risponditore_ = std::thread([c] {
-            auto scrivi = [c](const char* r) { (void)!::send(c, r, std::strlen(r), MSG_NOSIGNAL); };
-            std::string dentro;
-            bool testo = false;  // between SPEAK and the lone "."
-            char buf[512];
+        {
+            std::lock_guard blocco(mutex_);
+            accettate_.push_back(c);
+        }
+        risponditori_.emplace_back([c, modo] { servi(c, modo); });
+    }
+
+    // Answers every connection from now on, each as `modo` says, until destroyed.
+    void rispondiATutti(Modo modo) {
+        risponditori_.emplace_back([this, modo] {
             for (;;) {
-                const ssize_t n = ::read(c, buf, sizeof buf);
-                if (n <= 0) return;
-                dentro.append(buf, static_cast<std::size_t>(n));
-                for (std::size_t fine; (fine = dentro.find("\r\n")) != std::string::npos;) {
-                    std::string riga = dentro.substr(0, fine);
-                    dentro.erase(0, fine + 2);
-                    // Commands are case-blind ("speak").
-                    std::transform(riga.begin(), riga.end(), riga.begin(),
-                                   [](unsigned char ch) { return std::toupper(ch); });
-                    if (testo) {
-                        if (riga == ".") {
-                            testo = false;
-                            scrivi("225-1\r\n225 OK MESSAGE QUEUED\r\n");
-                        }
-                    } else if (riga.rfind("SPEAK", 0) == 0) {
-                        testo = true;
-                        scrivi("230 OK RECEIVING DATA\r\n");
-                    } else if (riga.rfind("HISTORY GET CLIENT_ID", 0) == 0) {
-                        scrivi("245-1\r\n245 OK CLIENT ID SENT\r\n");
-                    } else if (riga.rfind("LIST SYNTHESIS_VOICES", 0) == 0) {
-                        scrivi("249 OK VOICE LIST SENT\r\n");
-                    } else if (riga.rfind("QUIT", 0) == 0) {
-                        scrivi("231 HAPPY HACKING\r\n");
-                    } else {
-                        scrivi("200 OK\r\n");
-                    }
+                const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (c < 0) return;
+                std::lock_guard blocco(mutex_);
+                if (chiusa_) {
+                    ::close(c);
+                    return;
                 }
+                accettate_.push_back(c);
+                connessioni_.emplace_back([c, modo] { servi(c, modo); });
             }
         });
+    }
+
+    // Connections taken so far.
+    std::size_t accettate() const {
+        std::lock_guard blocco(mutex_);
+        return accettate_.size();
+    }
+
+private:
+    static void servi(int c, Modo modo) {
+        auto scrivi = [c](const char* r) { (void)!::send(c, r, std::strlen(r), MSG_NOSIGNAL); };
+        std::string dentro;
+        bool testo = false;  // between SPEAK and the lone "."
+        char buf[512];
+        for (;;) {
+            const ssize_t n = ::read(c, buf, sizeof buf);
+            if (n <= 0) return;
+            if (modo == Modo::muto) continue;
+            dentro.append(buf, static_cast<std::size_t>(n));
+            for (std::size_t fine; (fine = dentro.find("\r\n")) != std::string::npos;) {
+                std::string riga = dentro.substr(0, fine);
+                dentro.erase(0, fine + 2);
+                // Commands are case-blind ("speak").
+                std::transform(riga.begin(), riga.end(), riga.begin(),
+                               [](unsigned char ch) { return std::toupper(ch); });
+                if (testo) {
+                    if (riga == ".") {
+                        testo = false;
+                        scrivi("225-1\r\n225 OK MESSAGE QUEUED\r\n");
+                    }
+                } else if (riga.rfind("SPEAK", 0) == 0) {
+                    if (modo == Modo::mutoAlTesto) continue;
+                    testo = true;
+                    scrivi("230 OK RECEIVING DATA\r\n");
+                } else if (riga.rfind("HISTORY GET CLIENT_ID", 0) == 0) {
+                    scrivi("245-1\r\n245 OK CLIENT ID SENT\r\n");
+                } else if (riga.rfind("LIST SYNTHESIS_VOICES", 0) == 0) {
+                    scrivi("249 OK VOICE LIST SENT\r\n");
+                } else if (riga.rfind("QUIT", 0) == 0) {
+                    scrivi("231 HAPPY HACKING\r\n");
+                } else {
+                    scrivi("200 OK\r\n");
+                }
+            }
+        }
     }
 
 private:
@@ -120,8 +165,11 @@ private:
     std::string percorso_;
     int fd_ = -1;
     bool pronta_ = false;
+    mutable std::mutex mutex_;
+    bool chiusa_ = false;
     std::vector<int> accettate_;
-    std::thread risponditore_;
+    std::vector<std::thread> risponditori_;
+    std::vector<std::thread> connessioni_;
     QByteArray vecchio_;
 };
 
@@ -223,10 +271,59 @@ TEST(MotoreSpeechd, madeAndStopped_neverReachesTheService) {
         voce.ferma();
         voce.leggi(QStringLiteral("Ciao"));
         ASSERT_TRUE(presa.chiamata(10000)) << "the first text never reached the service";
-        presa.rispondi();
+        presa.rispondiATutti(PresaSpia::Modo::risponde);
+        ASSERT_TRUE(entro(10000, [&] { return voce.haIniziato() && presa.accettate() >= 2; }));
         voce.ferma();
     }
 }
+
+using Orologio = std::chrono::steady_clock;
+
+double secondiDa(Orologio::time_point t) {
+    return std::chrono::duration<double>(Orologio::now() - t).count();
+}
+
+// A service that takes the connection and never answers, or answers until it is given a text:
+// the text is given up in time, the engine lets go at once, and it says so once.
+class ServizioMuto : public ::testing::TestWithParam<PresaSpia::Modo> {};
+
+TEST_P(ServizioMuto, textGivenUpInTimeAndTheEngineLetsGoAtOnce) {
+    PresaSpia presa;
+    ASSERT_TRUE(presa.pronta());
+    presa.rispondiATutti(GetParam());
+    RigheVoce log;
+    auto m = std::make_unique<MotoreSpeechd>();
+    const auto inizio = Orologio::now();
+    m->parla(QStringLiteral("Ciao"), {QStringLiteral("it-IT")}, 1.25);
+    EXPECT_FALSE(m->haIniziato());
+    // The probe (or the request) waits its limit, then the text is dropped.
+    EXPECT_TRUE(entro(6000, [&] { return !m->staParlando(); }));
+    const double abbandono = secondiDa(inizio);
+    EXPECT_LT(abbandono, 2 * MotoreSpeechd::attesaRisposta.count() / 1000.0 + 1.0);
+
+    // Once more, and this time the engine is destroyed while it waits.
+    m->parla(QStringLiteral("Di nuovo"), {QStringLiteral("it-IT")}, 1.25);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(m->staParlando());
+    const auto fine = Orologio::now();
+    m.reset();
+    EXPECT_LT(secondiDa(fine), 0.5);
+
+    std::size_t detti = 0;
+    for (const QString& riga : RigheVoce::tutte())
+        if (riga.contains(QStringLiteral("does not answer")) ||
+            riga.contains(QStringLiteral("stopped answering")))
+            ++detti;
+    EXPECT_GE(detti, 1u);
+    EXPECT_LE(detti, 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servizi, ServizioMuto,
+                         ::testing::Values(PresaSpia::Modo::muto, PresaSpia::Modo::mutoAlTesto),
+                         [](const auto& info) {
+                             return info.param == PresaSpia::Modo::muto ? "neverAnswers"
+                                                                        : "silentAtTheText";
+                         });
 
 }  // namespace
 }  // namespace ciarlino

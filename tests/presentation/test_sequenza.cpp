@@ -213,14 +213,54 @@ INSTANTIATE_TEST_SUITE_P(
     Voci, SequenzaConVoce,
     ::testing::Values(CasoVoce{"silent", 0, 0},       // ends 4.25 s after the start
                       CasoVoce{"oneSecond", 1.0, 3},  // speaking at 2.05, 2.29, 2.53; not 2.77
-                      CasoVoce{"forever", infinito, 120}),  // left after 120 cycles
+                      // Given up 3 s past the 3.38 s reading time: 2.05 + 0.24 × 25 − 1.65 > 6.38.
+                      CasoVoce{"forever", infinito, 25}),
     [](const auto& info) { return std::string(info.param.nome); });
 
-TEST(Sequenza, voiceForever_sceneLeavesAfter120CyclesAndVoiceGoesOn) {
+TEST(Sequenza, voiceForever_sceneLeavesPastTheReadingTimeAndVoiceGoesOn) {
     Banco banco(QStringLiteral("t"), QStringLiteral("x"), true, infinito);
     banco.recita();
-    EXPECT_NEAR(banco.passi.back().t, 33.05, 1e-6);
+    // Reading time 2.555 s: talking ends at the first check past 5.555 s, the 22nd cycle.
+    EXPECT_NEAR(banco.passi.back().t, 4.25 + 0.24 * 22, 1e-6);
     EXPECT_TRUE(banco.voce->staParlando());
+}
+
+// An engine whose text never reaches the service: it keeps saying it speaks.
+class MotoreCheNonRisponde final : public MotoreVoce {
+public:
+    void ferma() override {}
+    void parla(const QString&, const QStringList&, double) override {}
+    bool staParlando() const override { return true; }
+    bool haIniziato() const override { return false; }
+};
+
+TEST(Sequenza, voiceThatNeverStarts_sceneGoesOnAsWithoutVoiceAndSaysSoOnce) {
+    PianificatoreVirtuale tempo{inizio};
+    Voce voce(std::make_unique<MotoreCheNonRisponde>(), [] { return QStringList{"it-IT"}; });
+    QStringList righe;
+    for (int volta = 0; volta < 2; ++volta) {
+        SCOPED_TRACE(volta);
+        const double partenza = tempo.adesso();
+        double fine = 0;
+        AmbienteScena ambiente;
+        ambiente.pianificatore = &tempo;
+        ambiente.orologio = tempo.orologio();
+        ambiente.voce = &voce;
+        ambiente.registro = [&righe](const QString& riga) { righe << riga; };
+        DinoScene scena(
+            QStringLiteral("t"), QStringLiteral("x"), QStringLiteral("dino"), false, true,
+            [&] { fine = tempo.adesso() - partenza; }, ambiente);
+        scena.avvia();
+        while (tempo.inAttesa() > 0) tempo.eseguiProssimo();
+        // Five voice cycles (to 1.6 s after the text, past 1.5 s), then the scene without
+        // voice from there: four mouth cycles, the reading time, hiding and leaving.
+        const double R = scena.tempoDiLettura();
+        EXPECT_NEAR(fine, 2.05 + 0.24 * 5 + 0.88 + R + 1.2, 1e-6);
+        EXPECT_EQ(scena.cicliVoce(), 5);
+    }
+    ASSERT_EQ(righe.size(), 1);
+    EXPECT_EQ(righe[0],
+              QStringLiteral("voce: nessuna risposta in tempo, la scena prosegue senza voce"));
 }
 
 TEST(Sequenza, emptyTexts_readWithTheSeparator) {
@@ -289,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(Momenti, ScenaScartata,
                          ::testing::Values(CasoScarto{"walkingIn", 0.5, false},
                                            CasoScarto{"beforeReading", 1.6, false},
                                            CasoScarto{"whileTalking", 5.0, true},
-                                           CasoScarto{"walkingOut", 32.5, true}),
+                                           CasoScarto{"walkingOut", 9.0, true}),
                          [](const auto& info) { return std::string(info.param.nome); });
 
 TEST(Sequenza, realTimers_discardedSceneLeavesNoTimer) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -95,17 +97,16 @@ TEST_F(ArchivioJsonTest, write_replacesTheFileAtomicallyAndKeepsTheOtherKeys) {
 }
 
 TEST_F(ArchivioJsonTest, unreadableFile_readsEmptyAndIsKeptAsideBeforeTheNextWrite) {
-    const std::pair<QByteArray, bool> casi[] = {
-        // content, whether it holds anything that must be kept
-        {"{\"personaggio\": \"gatto\",", true},
-        {"[\"personaggio\", \"gatto\"]", true},
-        {"\"gatto\"", true},
-        {"42", true},
-        {"null", true},
-        {"\xff\xfe{}", true},
-        {"", false},
+    const QByteArray casi[] = {
+        "{\"personaggio\": \"gatto\",",
+        "[\"personaggio\", \"gatto\"]",
+        "\"gatto\"",
+        "42",
+        "null",
+        "\xff\xfe{}",
+        "",  // what a lost write leaves behind: never "nothing to lose"
     };
-    for (const auto& [contenuto, daTenere] : casi) {
+    for (const QByteArray& contenuto : casi) {
         SCOPED_TRACE(contenuto.toStdString());
         test::svuotaCasaDiTest();
         ASSERT_TRUE(scriviFile(file(), contenuto));
@@ -119,12 +120,8 @@ TEST_F(ArchivioJsonTest, unreadableFile_readsEmptyAndIsKeptAsideBeforeTheNextWri
         a.impostaTesto("personaggio", "cane");
         EXPECT_EQ(oggetto(byteDi(file())), oggetto(R"({"personaggio": "cane"})"));
         EXPECT_EQ(a.testo("personaggio"), QString("cane"));
-        if (daTenere) {
-            EXPECT_EQ(voci(), (QStringList{"impostazioni.json", "impostazioni.json.corrotto"}));
-            EXPECT_EQ(byteDi(file() + ".corrotto"), contenuto);
-        } else {
-            EXPECT_EQ(voci(), QStringList{"impostazioni.json"});
-        }
+        EXPECT_EQ(voci(), (QStringList{"impostazioni.json", "impostazioni.json.corrotto"}));
+        EXPECT_EQ(byteDi(file() + ".corrotto"), contenuto);
     }
 }
 
@@ -199,6 +196,166 @@ TEST_F(ArchivioJsonTest, changeByAnotherProcess_isSeenAtTheNextRead) {
     EXPECT_TRUE(a.booleano("grafica3D"));
     ASSERT_TRUE(scriviFile(file(), "{rotto"));
     EXPECT_EQ(a.testo("personaggio"), QString("dino"));
+}
+
+TEST_F(ArchivioJsonTest, linkToTheSettings_keepsPointingAtThemAfterAWrite) {
+    const QString altrove = casaDiTest() + "/dotfiles/impostazioni.json";
+    ASSERT_TRUE(scriviFile(altrove, R"({"personaggio": "gatto"})"));
+    QDir().mkpath(cartella());
+    ASSERT_TRUE(QFile::link(altrove, file()));
+    ArchivioJson a(file());
+    a.impostaBooleano("grafica3D", false);
+    EXPECT_TRUE(QFileInfo(file()).isSymLink());
+    EXPECT_EQ(oggetto(byteDi(altrove)), oggetto(R"({"personaggio": "gatto", "grafica3D": false})"));
+    EXPECT_EQ(QDir(casaDiTest() + "/dotfiles").entryList(QDir::Files | QDir::Hidden),
+              QStringList{"impostazioni.json"});
+}
+
+// A write that fails at one step: the old file stays as it was, the settings live in
+// memory, the failure is told once, and the next change once the fault is gone writes
+// everything.
+struct GuastoDiScrittura {
+    const char* nome;
+    PassoScrittura passo;
+    int errore;
+};
+
+void PrintTo(const GuastoDiScrittura& g, std::ostream* os) { *os << g.nome; }
+
+class ScritturaGuastaTest : public ArchivioJsonTest,
+                            public ::testing::WithParamInterface<GuastoDiScrittura> {};
+
+TEST_P(ScritturaGuastaTest, oldFileStaysAndTheSettingsAreWrittenAtTheNextChange) {
+    const GuastoDiScrittura guasto = GetParam();
+    bool guasta = false;
+    ChiamateFile chiamate;
+    const ChiamateFile vere;
+    const auto fallisce = [&](PassoScrittura passo) {
+        if (!guasta || passo != guasto.passo) return false;
+        errno = guasto.errore;
+        return true;
+    };
+    bool parteScritta = false;
+    chiamate.scrivi = [&](int fd, const void* b, size_t n) -> ssize_t {
+        // A full disk takes part of the bytes before it refuses the rest.
+        if (guasta && !parteScritta && n > 1) {
+            parteScritta = true;
+            return vere.scrivi(fd, b, n / 2);
+        }
+        parteScritta = false;
+        if (fallisce(PassoScrittura::scrittura)) return -1;
+        return vere.scrivi(fd, b, n);
+    };
+    chiamate.sincronizza = [&](int fd) {
+        return fallisce(PassoScrittura::sincronia) ? -1 : vere.sincronizza(fd);
+    };
+    chiamate.chiudi = [&](int fd) {
+        if (fallisce(PassoScrittura::chiusura)) {
+            ::close(fd);
+            errno = guasto.errore;
+            return -1;
+        }
+        return vere.chiudi(fd);
+    };
+    chiamate.rinomina = [&](const char* da, const char* a) {
+        return fallisce(PassoScrittura::sostituzione) ? -1 : vere.rinomina(da, a);
+    };
+
+    const QByteArray prima = R"({"personaggio": "gatto", "personaggiPerApp": {"Mail": "cane"}})";
+    ASSERT_TRUE(scriviFile(file(), prima));
+    MessaggiSviluppo messaggi;
+    ArchivioJson a(file(), chiamate);
+    EXPECT_EQ(a.testo("personaggio"), QString("gatto"));
+
+    guasta = true;
+    a.impostaBooleano("grafica3D", false);
+    a.impostaListaDiTesti("appViste", {"Mail"});
+    EXPECT_EQ(byteDi(file()), prima);
+    EXPECT_EQ(voci(), QStringList{"impostazioni.json"});  // no temporary file left
+    EXPECT_FALSE(a.booleano("grafica3D"));                // the settings in memory answer
+    EXPECT_EQ(a.testo("personaggio"), QString("gatto"));
+    ASSERT_EQ(messaggi.raccolti().size(), 1) << messaggi.raccolti().join('\n').toStdString();
+    EXPECT_TRUE(messaggi.raccolti()[0].contains(QString::fromLocal8Bit(strerror(guasto.errore))));
+
+    // Reopened meanwhile, the old file is still whole.
+    EXPECT_EQ(ArchivioJson(file()).testo("personaggio"), QString("gatto"));
+
+    guasta = false;
+    a.impostaBooleano("leggiAVoce", true);
+    EXPECT_EQ(oggetto(byteDi(file())),
+              oggetto(R"({"personaggio": "gatto", "personaggiPerApp": {"Mail": "cane"},
+                          "grafica3D": false, "appViste": ["Mail"], "leggiAVoce": true})"));
+    EXPECT_EQ(voci(), QStringList{"impostazioni.json"});
+
+    // Told again when it fails again after a success.
+    guasta = true;
+    a.impostaBooleano("leggiAVoce", false);
+    EXPECT_EQ(messaggi.raccolti().size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passi, ScritturaGuastaTest,
+    ::testing::Values(GuastoDiScrittura{"discoPieno", PassoScrittura::scrittura, ENOSPC},
+                      GuastoDiScrittura{"quota", PassoScrittura::scrittura, EDQUOT},
+                      GuastoDiScrittura{"sincronia", PassoScrittura::sincronia, EIO},
+                      GuastoDiScrittura{"chiusura", PassoScrittura::chiusura, ENOSPC},
+                      GuastoDiScrittura{"sostituzione", PassoScrittura::sostituzione, EACCES}),
+    [](const ::testing::TestParamInfo<GuastoDiScrittura>& info) {
+        return std::string(info.param.nome);
+    });
+
+// A small file system of its own, mounted for the test and unmounted after it.
+class FileSystemPiccolo final {
+public:
+    explicit FileSystemPiccolo(const QString& cartella) : cartella_(QFile::encodeName(cartella)) {
+        QDir().mkpath(cartella);
+        montato_ = ::mount("tmpfs", cartella_.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                           "size=64k,mode=0700") == 0;
+        errore_ = errno;
+    }
+    ~FileSystemPiccolo() {
+        if (montato_) ::umount2(cartella_.constData(), MNT_DETACH);
+    }
+    Q_DISABLE_COPY_MOVE(FileSystemPiccolo)
+    bool montato() const { return montato_; }
+    int errore() const { return errore_; }
+
+private:
+    QByteArray cartella_;
+    bool montato_ = false;
+    int errore_ = 0;
+};
+
+TEST_F(ArchivioJsonTest, fullDisk_leavesTheFileByteForByteAndWritesOnceThereIsRoom) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    FileSystemPiccolo piccolo(cartella());
+    if (!piccolo.montato())
+        GTEST_SKIP() << "no small file system can be mounted here: " << strerror(piccolo.errore());
+
+    const QByteArray prima =
+        R"({"personaggio": "panda", "logDiagnostico": true, "personaggiPerApp": {"Mail": "robot"}})";
+    ASSERT_TRUE(scriviFile(file(), prima));
+    // Fill every free block.
+    {
+        QFile riempitivo(cartella() + "/riempitivo");
+        ASSERT_TRUE(riempitivo.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray blocco(4096, 'x');
+        while (riempitivo.write(blocco) == blocco.size()) {
+        }
+    }
+    MessaggiSviluppo messaggi;
+    ArchivioJson a(file());
+    a.impostaBooleano("grafica3D", false);
+    a.impostaListaDiTesti("appViste", {"Nuova"});
+    EXPECT_EQ(byteDi(file()), prima);
+    EXPECT_FALSE(a.booleano("grafica3D"));
+    EXPECT_EQ(messaggi.raccolti().size(), 1);
+
+    ASSERT_TRUE(QFile::remove(cartella() + "/riempitivo"));
+    a.impostaBooleano("leggiAVoce", true);
+    EXPECT_EQ(oggetto(byteDi(file())), oggetto(R"({"personaggio": "panda", "logDiagnostico": true,
+                          "personaggiPerApp": {"Mail": "robot"}, "grafica3D": false,
+                          "appViste": ["Nuova"], "leggiAVoce": true})"));
 }
 
 }  // namespace

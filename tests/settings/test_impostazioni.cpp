@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,6 +8,7 @@
 #include <map>
 
 #include "settings/impostazioni.h"
+#include "supporto/supporto.h"
 
 namespace ciarlino {
 
@@ -239,6 +241,68 @@ TEST_F(ImpostazioniTest, ricordaApp_addsNewNamesInCodePointOrderAfterNormalisati
             EXPECT_TRUE(archivio->chiaviScritte().isEmpty());
         }
     }
+}
+
+TEST_F(ImpostazioniTest, appNames_areCutToAHundredCharactersForListAndChoice) {
+    const QString lungo = QString(10'000, u'x');
+    const QString cento = QString(100, u'x');
+    I::ricordaApp(lungo);
+    EXPECT_EQ(I::appViste(), QStringList{cento});
+    I::ricordaApp(cento + "y");  // the same name once cut: nothing written
+    EXPECT_EQ(archivio->chiaviScritte().size(), 1);
+
+    // A character beyond U+FFFF is kept whole or not at all.
+    const QString emoji = QString(99, u'a') + QString::fromUtf8("\U0001F600\U0001F600");
+    I::ricordaApp(emoji);
+    EXPECT_EQ(I::appViste(),
+              (QStringList{QString(99, u'a') + QString::fromUtf8("\U0001F600"), cento}));
+
+    // The per-app choice made for the listed (cut) name applies to the long name.
+    I::impostaPerApp({{cento, QStringLiteral("gatto")}});
+    EXPECT_EQ(I::scegli(lungo), Personaggio::gatto);
+}
+
+TEST_F(ImpostazioniTest, appsSeen_keepTheNewestAndThoseWithAChoice) {
+    QJsonArray vecchie;
+    QJsonObject scelte;
+    QStringList nomi;
+    for (int i = 0; i < I::massimoAppViste; ++i) {
+        nomi.append(QStringLiteral("Vecchia%1").arg(i, 3, 10, QLatin1Char('0')));
+        vecchie.append(nomi.back());
+    }
+    scelte.insert(nomi[0], "cane");
+    scelte.insert(nomi[1], "robot");
+    QJsonObject memorizzati;
+    memorizzati.insert(I::chiaveAppViste, vecchie);
+    memorizzati.insert(I::chiavePerApp, scelte);
+    usa(memorizzati);
+    // Seen again in this run: newer than every other old one.
+    I::ricordaApp(nomi[2]);
+    I::ricordaApp(nomi[3]);
+    I::ricordaApp(nomi[2]);
+
+    I::ricordaApp("Nuova1");
+    I::ricordaApp("Nuova2");
+    const QStringList viste = I::appViste();
+    EXPECT_EQ(viste.size(), I::massimoAppViste);
+    for (const QString& tenuta :
+         {nomi[0], nomi[1], nomi[2], nomi[3], QString("Nuova1"), QString("Nuova2")})
+        EXPECT_TRUE(viste.contains(tenuta)) << tenuta.toStdString();
+    // Of the old ones not seen since the start, the first in the list went first.
+    EXPECT_FALSE(viste.contains(nomi[4]));
+    EXPECT_FALSE(viste.contains(nomi[5]));
+    EXPECT_TRUE(viste.contains(nomi[6]));
+    EXPECT_TRUE(std::is_sorted(viste.begin(), viste.end()));
+}
+
+TEST_F(ImpostazioniTest, threeHundredLongAppNames_keepTheSettingsFileSmall) {
+    test::svuotaCasaDiTest();
+    const QString percorso = test::casaDiTest() + "/impostazioni.json";
+    I::usaArchivio(std::make_unique<ArchivioJson>(percorso));
+    for (int i = 0; i < 300; ++i)
+        I::ricordaApp(QString::number(i) + QString(10'000, QChar(u'a' + i % 26)));
+    EXPECT_EQ(I::appViste().size(), 300);
+    EXPECT_LT(QFileInfo(percorso).size(), 64 * 1024);
 }
 
 struct CasoEstrazione {

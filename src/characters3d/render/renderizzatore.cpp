@@ -261,8 +261,10 @@ QString Renderizzatore3D::motivo() { return motivoGlobale(); }
 
 Renderizzatore3D* Renderizzatore3D::condiviso() {
     static bool provato = false;
-    static std::unique_ptr<Renderizzatore3D> unico;
-    if (provato) return unico.get();
+    // Deleted by the post-routine, never by a static destructor: when the display goes away
+    // Qt ends the process with exit(), and static objects go after Qt's platform has.
+    static Renderizzatore3D* unico = nullptr;
+    if (provato) return unico;
     auto rinuncia = [](const QString& perche) {
         motivoGlobale() = perche;
         qCWarning(lcCharacters3d).noquote() << "no 3D rendering:" << perche;
@@ -273,7 +275,10 @@ Renderizzatore3D* Renderizzatore3D::condiviso() {
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
     provato = true;
     // The GL context must go while the application (and its platform) still exists.
-    qAddPostRoutine([] { unico.reset(); });
+    qAddPostRoutine([] {
+        delete unico;
+        unico = nullptr;
+    });
 
     auto d = std::make_unique<Interno>();
     QSurfaceFormat formato;
@@ -307,8 +312,8 @@ Renderizzatore3D* Renderizzatore3D::condiviso() {
     qCInfo(lcCharacters3d).noquote()
         << "OpenGL" << reinterpret_cast<const char*>(gl->glGetString(GL_RENDERER))
         << reinterpret_cast<const char*>(gl->glGetString(GL_VERSION));
-    unico.reset(new Renderizzatore3D(std::move(d)));
-    return unico.get();
+    unico = new Renderizzatore3D(std::move(d));
+    return unico;
 }
 
 Renderizzatore3D::Renderizzatore3D(std::unique_ptr<Interno> interno) : d_(std::move(interno)) {}

@@ -10,6 +10,9 @@
 #include <QTimer>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <optional>
+#include <vector>
 
 #include "intake/bus/albero_bus.h"
 #include "intake/bus/decodifica.h"
@@ -307,6 +310,29 @@ private:
         // What the desktop keeps quiet never enters the tree.
         if (nonDisturbare_.silenzia(evento, messaggio)) return;
         stato_->vive.applica(evento);
+        if (!chiusureInAttesa_.empty()) chiudiQuandoCeLId();
+    }
+
+    // Closes the windows whose close waited for their id, once it has come; a window
+    // that has gone, or whose id will not come any more, is not closed.
+    void chiudiQuandoCeLId() {
+        for (auto it = chiusureInAttesa_.begin(); it != chiusureInAttesa_.end();) {
+            const NotificaViva* n = stato_->vive.trova(it->first);
+            if (n && n->id == 0 && stato_->vive.attendeId(it->first)) {
+                ++it;
+                continue;
+            }
+            std::vector<std::function<void(bool)>> esiti = std::move(it->second);
+            const std::optional<NotificaViva> daChiudere =
+                n && n->id != 0 ? std::optional<NotificaViva>(*n) : std::nullopt;
+            it = chiusureInAttesa_.erase(it);
+            for (auto& esito : esiti) {
+                if (daChiudere)
+                    chiudi(*daChiudere, std::move(esito));
+                else
+                    esito(false);
+            }
+        }
     }
 
     void leggiNormale() {
@@ -350,6 +376,11 @@ private:
     }
 
     void chiudiTutto() {
+        // Closes that waited for an id: none will come now.
+        auto attese = std::move(chiusureInAttesa_);
+        chiusureInAttesa_.clear();
+        for (auto& [chiave, esiti] : attese)
+            for (auto& esito : esiti) esito(false);
         nonDisturbare_.scollega();
         stato_->monitorVivo = false;
         stato_->vive.dimentica();
@@ -517,8 +548,13 @@ private:
                 [esito = std::move(esito)](bool ok, const QString&) { esito(ok); });
             return;
         }
-        if (n.id == 0) {  // sent without asking for a reply: its id is unknown
-            esito(false);
+        if (n.id == 0) {
+            // The daemon has not told its id yet (a flood keeps it busy): closed once it
+            // does. Sent without asking for a reply, its id never comes: left to the daemon.
+            if (stato_->vive.attendeId(n.chiave))
+                chiusureInAttesa_[n.chiave].push_back(std::move(esito));
+            else
+                esito(false);
             return;
         }
         const uint32_t id = n.id;
@@ -545,6 +581,8 @@ private:
     OsservaNonDisturbare nonDisturbare_;
     QString indirizzo_;
     std::shared_ptr<StatoAlbero> stato_;
+    // Closes asked for windows whose id has not come yet, by window.
+    std::map<quint64, std::vector<std::function<void(bool)>>> chiusureInAttesa_;
     QObject contesto_;
     QTimer riprova_;
     BusPtr monitor_;

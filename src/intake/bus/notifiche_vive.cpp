@@ -39,10 +39,9 @@ void NotificheVive::applica(const EventoBus& evento) {
     pota(ora);
     if (const auto* c = std::get_if<ChiamataNotify>(&evento)) {
         if (!destinazioneValida(c->destinazione, NomiBus::Freedesktop)) return;
-        if (c->senzaRisposta)
-            notificaSenzaRisposta(*c, ora);
-        else
-            aspetta(c->mittente, c->serial, *c, ora);
+        const quint64 chiave = notifica(*c, ora);
+        if (!c->senzaRisposta)
+            aspetta(c->mittente, c->serial, IdInArrivo{chiave, c->sostituisce, c->scadenzaMs}, ora);
     } else if (const auto* c = std::get_if<ChiamataChiudi>(&evento)) {
         // Also the GNOME fallback to org.gnome.Shell: the reply names the daemon.
         aspetta(c->mittente, c->serial, *c, ora);
@@ -58,7 +57,11 @@ void NotificheVive::applica(const EventoBus& evento) {
     } else if (const auto* r = std::get_if<RispostaBus>(&evento)) {
         risposta(*r, ora);
     } else if (const auto* e = std::get_if<ErroreBus>(&evento)) {
-        attese_.remove({e->destinazione, e->serialRisposta});
+        const auto it = attese_.constFind({e->destinazione, e->serialRisposta});
+        if (it == attese_.constEnd()) return;
+        // A Notify the daemon refused shows nothing.
+        if (const auto* a = std::get_if<IdInArrivo>(&it->chiamata)) togli(a->chiave);
+        scarta(it);
     } else if (const auto* s = std::get_if<NotificaChiusa>(&evento)) {
         if (auto k = cerca(s->mittente, s->id)) togli(*k);
     } else if (const auto* p = std::get_if<CambioProprietario>(&evento)) {
@@ -78,6 +81,16 @@ bool NotificheVive::attendeRisposta(const QString& destinazione, quint64 serialR
     return attese_.contains({destinazione, serialRisposta});
 }
 
+bool NotificheVive::attendeId(quint64 chiave) const { return idInArrivo_.contains(chiave); }
+
+void NotificheVive::scarta(QHash<ChiaveAttesa, VoceAttesa>::const_iterator it) {
+    if (const auto* a = std::get_if<IdInArrivo>(&it->chiamata)) {
+        auto n = idInArrivo_.find(a->chiave);
+        if (n != idInArrivo_.end() && --*n <= 0) idInArrivo_.erase(n);
+    }
+    attese_.erase(it);
+}
+
 void NotificheVive::impostaProprietario(const QString& nome, const QString& unico) {
     if (unico.isEmpty())
         proprietari_.remove(nome);
@@ -90,6 +103,7 @@ void NotificheVive::dimentica() {
     perChiave_.clear();
     ordine_.clear();
     attese_.clear();
+    idInArrivo_.clear();
     codaAttese_.clear();
     proprietari_.clear();
 }
@@ -128,41 +142,25 @@ void NotificheVive::aspetta(const QString& mittente, quint64 serial, Attesa chia
     while (attese_.size() >= attesePendentiMassime && !codaAttese_.empty()) {
         const auto [vecchia, quando] = codaAttese_.front();
         codaAttese_.pop_front();
-        auto it = attese_.find(vecchia);
-        if (it != attese_.end() && it->quando == quando) attese_.erase(it);
+        auto it = attese_.constFind(vecchia);
+        if (it != attese_.constEnd() && it->quando == quando) scarta(it);
     }
+    if (auto it = attese_.constFind(k); it != attese_.constEnd()) scarta(it);
+    if (const auto* a = std::get_if<IdInArrivo>(&chiamata)) ++idInArrivo_[a->chiave];
     attese_.insert(k, VoceAttesa{std::move(chiamata), ora});
     codaAttese_.emplace_back(k, ora);
     if (codaAttese_.size() > 64) codaCresciuta_ = true;
 }
 
 void NotificheVive::risposta(const RispostaBus& r, double ora) {
-    auto it = attese_.find({r.destinazione, r.serialRisposta});
-    if (it == attese_.end()) return;  // a reply to a call we do not follow
-    const Attesa chiamata = std::move(it->chiamata);
+    auto it = attese_.constFind({r.destinazione, r.serialRisposta});
+    if (it == attese_.constEnd()) return;  // a reply to a call we do not follow
+    const Attesa chiamata = it->chiamata;
     const double quando = it->quando;
-    attese_.erase(it);
+    scarta(it);
 
-    if (const auto* c = std::get_if<ChiamataNotify>(&chiamata)) {
-        if (!r.conId || r.id == 0) return;  // not the reply Notify promises
-        NotificaViva n;
-        n.servizio = NotificaViva::Servizio::Freedesktop;
-        n.demone = r.mittente;
-        n.mittente = c->mittente;
-        n.id = r.id;
-        n.app = appDi(c->nomeApp, c->voceDesktop);
-        n.titolo = c->titolo;
-        n.corpo = c->corpo;
-        n.urgente = c->urgente;
-        n.ultimoCambio = quando;
-        n.fine = fineDi(quando, ora, c->scadenzaMs);
-        const auto esistente = cerca(n.demone, n.id);
-        // The same window only when the sender asked to replace that id; an id
-        // given again without that means the old notification went unseen.
-        const bool stessa = esistente && c->sostituisce == r.id;
-        if (esistente && !stessa) togli(*esistente);
-        if (stessa) n.chiave = *esistente;
-        nuovaONota(std::move(n), stessa);
+    if (const auto* a = std::get_if<IdInArrivo>(&chiamata)) {
+        idDallaRisposta(*a, r, ora);
     } else if (const auto* c = std::get_if<ChiamataChiudi>(&chiamata)) {
         if (auto k = cerca(r.mittente, c->id)) togli(*k);
     } else if (const auto* c = std::get_if<ChiamataAggiungiGtk>(&chiamata)) {
@@ -192,9 +190,7 @@ void NotificheVive::aggiungiGtk(const ChiamataAggiungiGtk& c, const QString& dem
     nuovaONota(std::move(n), esistente.has_value());
 }
 
-void NotificheVive::notificaSenzaRisposta(const ChiamataNotify& c, double ora) {
-    // The daemon shows it but tells nobody its id: the window cannot be closed,
-    // and leaves with its timeout or the bound.
+quint64 NotificheVive::notifica(const ChiamataNotify& c, double ora) {
     NotificaViva n;
     n.servizio = NotificaViva::Servizio::Freedesktop;
     n.demone = proprietario(c.destinazione);
@@ -206,12 +202,50 @@ void NotificheVive::notificaSenzaRisposta(const ChiamataNotify& c, double ora) {
     n.urgente = c.urgente;
     n.ultimoCambio = ora;
     n.fine = fineDi(ora, ora, c.scadenzaMs);
-    const auto esistente = c.sostituisce ? cerca(n.demone, c.sostituisce) : std::nullopt;
+    const auto esistente = c.sostituisce ? sostituita(c.destinazione, c.sostituisce) : std::nullopt;
     if (esistente) {
+        const NotificaViva& vecchia = perChiave_.value(*esistente);
         n.chiave = *esistente;
-        n.id = c.sostituisce;
+        n.demone = vecchia.demone;
+        n.id = vecchia.id;
     }
     nuovaONota(std::move(n), esistente.has_value());
+    return ordine_.isEmpty() ? 0 : ordine_.first();
+}
+
+void NotificheVive::idDallaRisposta(const IdInArrivo& a, const RispostaBus& r, double ora) {
+    if (!r.conId || r.id == 0) return;  // not the reply Notify promises: no id to close it by
+    const auto it = perChiave_.find(a.chiave);
+    if (it == perChiave_.end()) return;  // closed or gone meanwhile
+    NotificaViva n = *it;
+    n.demone = r.mittente;
+    n.id = r.id;
+    // The daemon's own timeout counts from its reply, when the banner appears.
+    n.fine = fineDi(n.ultimoCambio, ora, a.scadenzaMs);
+    const auto altra = cerca(n.demone, n.id);
+    if (altra && *altra != a.chiave) {
+        if (a.sostituisce == r.id) {
+            // It replaced that window, which we could not tell at the call: one window,
+            // with the identity the old one had.
+            togli(a.chiave);
+            n.chiave = *altra;
+            nuovaONota(std::move(n), true);
+            return;
+        }
+        // The id given again: the old notification went away unseen.
+        togli(*altra);
+    }
+    *perChiave_.find(a.chiave) = std::move(n);
+}
+
+std::optional<quint64> NotificheVive::sostituita(const QString& destinazione, quint32 id) const {
+    const QString demone = proprietario(destinazione);
+    if (demone.startsWith(u':')) return cerca(demone, id);
+    // The owner of the name is not known: the only daemon's window with that id.
+    for (auto it = perChiave_.constBegin(); it != perChiave_.constEnd(); ++it) {
+        if (it->servizio == NotificaViva::Servizio::Freedesktop && it->id == id) return it.key();
+    }
+    return std::nullopt;
 }
 
 QString NotificheVive::proprietario(const QString& destinazione) const {
@@ -263,12 +297,13 @@ void NotificheVive::pota(double ora) {
     while (!codaAttese_.empty() && ora - codaAttese_.front().second >= attesaMassima) {
         const auto [k, quando] = codaAttese_.front();
         codaAttese_.pop_front();
-        auto it = attese_.find(k);
-        if (it != attese_.end() && it->quando == quando) attese_.erase(it);
+        auto it = attese_.constFind(k);
+        if (it != attese_.constEnd() && it->quando == quando) scarta(it);
     }
     // Hash tables keep the size of their largest moment: after a flood, give it back.
     if (perChiave_.isEmpty() && perChiave_.capacity() > 64) perChiave_ = {};
     if (attese_.isEmpty() && attese_.capacity() > 64) attese_ = {};
+    if (idInArrivo_.isEmpty() && idInArrivo_.capacity() > 64) idInArrivo_ = {};
     if (codaAttese_.empty() && codaCresciuta_) {
         std::deque<std::pair<ChiaveAttesa, double>>().swap(codaAttese_);
         codaCresciuta_ = false;

@@ -41,11 +41,15 @@ struct NotificaViva {
 // logic: time comes from the injected clock, app names of desktop entries from
 // the injected look-up; nothing here touches the bus.
 //
-// A Notify counts once its reply gives the id (pairing the call's (sender,
-// serial) with the reply's (destination, reply_serial)), or at once when its
-// sender asked for no reply (the daemon then sends none); only calls addressed to
-// the service's well-known name or to its current owner count, so a call that a
-// forwarding service passes on is not counted twice. A notification leaves when
+// A Notify counts at once, from the call itself: a daemon busy with a flood may
+// answer seconds late, or never. Its reply (paired by the call's (sender, serial)
+// with the reply's (destination, reply_serial)) only tells the id that closing
+// the banner needs; until it comes the window has id 0, and a window whose id
+// never comes cannot be closed (its banner is left to the daemon). A call that
+// names a notification to replace updates that window in place. Only calls
+// addressed to the service's well-known name or to its current owner count, so a
+// call that a forwarding service passes on is not counted twice; a call the
+// daemon refuses with an error leaves no window. A notification leaves when
 // it is closed (NotificationClosed, a successful CloseNotification or
 // RemoveNotification, its daemon leaving the bus), when its own timeout has
 // passed, or at the latest durataMassima seconds after it last changed.
@@ -55,7 +59,7 @@ public:
     using NomeDaVoce = std::function<std::optional<QString>(const QString& voce)>;
 
     static constexpr double durataMassima = 60.0;
-    // A call without reply is forgotten after this long.
+    // A call without reply is forgotten after this long (its window keeps id 0).
     static constexpr double attesaMassima = 30.0;
     // At most this many windows; beyond, the oldest leave first.
     static constexpr int finestreMassime = 256;
@@ -70,6 +74,8 @@ public:
     // Whether a reply with this destination and reply serial answers a call we
     // wait for (so that only those replies need their body read).
     bool attendeRisposta(const QString& destinazione, quint64 serialRisposta) const;
+    // Whether the window with this key still waits for the reply that tells its id.
+    bool attendeId(quint64 chiave) const;
     // The current owner of a well-known name, as asked of the bus at start-up
     // (empty: none). Later changes arrive as CambioProprietario events.
     void impostaProprietario(const QString& nome, const QString& unico);
@@ -92,8 +98,14 @@ public:
     int numeroAttese() const { return static_cast<int>(attese_.size()); }
 
 private:
+    // A Notify whose window is there and whose id the reply will tell.
+    struct IdInArrivo {
+        quint64 chiave = 0;
+        quint32 sostituisce = 0;
+        qint32 scadenzaMs = -1;
+    };
     using Attesa =
-        std::variant<ChiamataNotify, ChiamataChiudi, ChiamataAggiungiGtk, ChiamataRimuoviGtk>;
+        std::variant<IdInArrivo, ChiamataChiudi, ChiamataAggiungiGtk, ChiamataRimuoviGtk>;
     using ChiaveAttesa = QPair<QString, quint64>;
     struct VoceAttesa {
         Attesa chiamata;
@@ -102,10 +114,16 @@ private:
 
     bool destinazioneValida(const QString& destinazione, const QString& servizio) const;
     void aspetta(const QString& mittente, quint64 serial, Attesa chiamata, double ora);
+    // Drops one waiting call.
+    void scarta(QHash<ChiaveAttesa, VoceAttesa>::const_iterator it);
     void risposta(const RispostaBus& r, double ora);
     void aggiungiGtk(const ChiamataAggiungiGtk& c, const QString& demone, double quando,
                      double ora);
-    void notificaSenzaRisposta(const ChiamataNotify& c, double ora);
+    // The window of a Notify call, made at the call; its key.
+    quint64 notifica(const ChiamataNotify& c, double ora);
+    void idDallaRisposta(const IdInArrivo& a, const RispostaBus& r, double ora);
+    // The window a Notify to `destinazione` asks to replace, when it is known.
+    std::optional<quint64> sostituita(const QString& destinazione, quint32 id) const;
     // The unique name a call to this destination reaches (the name itself when unknown).
     QString proprietario(const QString& destinazione) const;
     void nuovaONota(NotificaViva n, bool stessaFinestra);
@@ -122,6 +140,7 @@ private:
     QHash<quint64, NotificaViva> perChiave_;
     QList<quint64> ordine_;  // newest change first
     QHash<ChiaveAttesa, VoceAttesa> attese_;
+    QHash<quint64, int> idInArrivo_;  // windows whose id a waiting call will tell, how many
     std::deque<std::pair<ChiaveAttesa, double>> codaAttese_;  // arrival order, for expiry
     bool codaCresciuta_ = false;
     QHash<QString, QString> proprietari_;  // well-known name -> unique name

@@ -1,17 +1,102 @@
 #include "presentation/speechd/motore_speechd.h"
 
 #include <libspeechd.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QLoggingCategory>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 namespace ciarlino {
+
+class MotoreSpeechd::Nucleo {
+public:
+    void ferma();
+    void parla(const QString& testo, const QStringList& lingue, double tono);
+    bool staParlando() const;
+    bool haIniziato() const;
+    void collega();
+    bool attendiQuiete(std::chrono::milliseconds attesa);
+    bool attendiConnessione(std::chrono::milliseconds attesa);
+    std::vector<std::string> lingueDisponibili() const;
+
+    // Called by the service's event thread.
+    void evento(std::size_t messaggio, int tipo);
+
+    // The worker's loop, until `termina`.
+    void lavora();
+    // Asks the worker to end, cutting off a request in progress; waits up to `attesa` for it to
+    // end; whether it did.
+    bool termina(std::chrono::milliseconds attesa);
+    // Shuts the connection down when a request on it has taken longer than `attesaRisposta`
+    // (or at once, with `subito`), so that the worker's call returns.
+    void sbloccaSeFermo(bool subito = false) const;
+
+private:
+    struct Richiesta {
+        enum class Tipo { ferma, parla, collega };
+        Tipo tipo = Tipo::ferma;
+        std::string testo;
+        QStringList lingue;
+        int tono = 0;
+        unsigned long generazione = 0;
+    };
+
+    // Marks the worker's time inside the service on an open connection.
+    class InServizio {
+    public:
+        explicit InServizio(Nucleo& n);
+        ~InServizio();
+        Q_DISABLE_COPY_MOVE(InServizio)
+
+    private:
+        Nucleo& n_;
+    };
+
+    bool connetti();
+    bool prova();  // connetti(), noting the outcome
+    void chiudi();
+    void esegui(const Richiesta& r);
+    // Whether the service at the address libspeechd would use answers a probe in time (also
+    // when it cannot be probed here: then libspeechd finds out).
+    bool risponde();
+
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<Richiesta> coda_;
+    bool fine_ = false;
+    bool finito_ = false;   // the worker has left its loop and closed the connection
+    bool tentato_ = false;  // first connection attempt over
+    bool connesso_ = false;
+    unsigned long generazione_ = 0;  // of the newest request
+    unsigned long inLavoro_ = 0;     // generation of the text being handed over (0: none)
+    bool occupato_ = false;          // a request is being handled
+    std::size_t attuale_ = 0;        // id of the message being spoken (0: none)
+    std::set<std::size_t> finiti_;   // ids that have ended or were cancelled
+
+    // The request in progress on the open connection: since when (0: none) and its socket.
+    mutable std::mutex mutexServizio_;
+    std::int64_t inServizioDal_ = 0;
+    int presa_ = -1;
+    mutable bool tagliata_ = false;  // a stall was logged since the service last took a text
+
+    // Worker thread only.
+    void* connessione_ = nullptr;  // SPDConnection (an unnamed struct: no forward declaration)
+    bool mancaDetto_ = false;      // the missing service was logged since the last connection
+    bool mutoDetto_ = false;       // the silent service was logged since the last connection
+    std::vector<std::string> lingueDisponibili_;
+};
 
 namespace {
 
@@ -19,8 +104,8 @@ Q_LOGGING_CATEGORY(lcVoce, "ciarlino.voce")
 
 // libspeechd's callbacks carry no user pointer, only the client id: route them from here.
 std::mutex mutexRegistro;
-std::map<std::size_t, MotoreSpeechd*>& registro() {
-    static std::map<std::size_t, MotoreSpeechd*> mappa;
+std::map<std::size_t, MotoreSpeechd::Nucleo*>& registro() {
+    static std::map<std::size_t, MotoreSpeechd::Nucleo*> mappa;
     return mappa;
 }
 
@@ -74,18 +159,143 @@ std::vector<std::string> lingueDelServizio(SPDConnection* c) {
 
 }  // namespace
 
-MotoreSpeechd::MotoreSpeechd() : lavoratore_([this] { lavora(); }) {}
+namespace {
+
+std::int64_t adessoNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+// ---- the engine: the UI thread's side ----
+
+MotoreSpeechd::MotoreSpeechd() : nucleo_(std::make_shared<Nucleo>()) {
+    // The worker keeps its own reference: it may outlive the engine.
+    lavoratore_ = std::thread([nucleo = nucleo_] { nucleo->lavora(); });
+}
 
 MotoreSpeechd::~MotoreSpeechd() {
+    if (nucleo_->termina(attesaChiusura)) {
+        lavoratore_.join();
+    } else {
+        qCWarning(lcVoce) << "the speech service does not let go: its thread is left to end";
+        lavoratore_.detach();
+    }
+}
+
+void MotoreSpeechd::ferma() { nucleo_->ferma(); }
+
+void MotoreSpeechd::parla(const QString& testo, const QStringList& lingue, double tono) {
+    nucleo_->parla(testo, lingue, tono);
+}
+
+bool MotoreSpeechd::staParlando() const { return nucleo_->staParlando(); }
+
+bool MotoreSpeechd::haIniziato() const { return nucleo_->haIniziato(); }
+
+void MotoreSpeechd::collega() { nucleo_->collega(); }
+
+bool MotoreSpeechd::attendiQuiete(std::chrono::milliseconds attesa) {
+    return nucleo_->attendiQuiete(attesa);
+}
+
+bool MotoreSpeechd::attendiConnessione(std::chrono::milliseconds attesa) {
+    return nucleo_->attendiConnessione(attesa);
+}
+
+std::vector<std::string> MotoreSpeechd::lingueDisponibili() const {
+    return nucleo_->lingueDisponibili();
+}
+
+// ---- the core ----
+
+MotoreSpeechd::Nucleo::InServizio::InServizio(Nucleo& n) : n_(n) {
+    std::lock_guard blocco(n_.mutexServizio_);
+    n_.inServizioDal_ = adessoNs();
+    n_.presa_ = spd(n_.connessione_)->socket;
+}
+
+MotoreSpeechd::Nucleo::InServizio::~InServizio() {
+    // Under the lock: once it is released, the socket may be closed and its number reused.
+    std::lock_guard blocco(n_.mutexServizio_);
+    n_.inServizioDal_ = 0;
+    n_.presa_ = -1;
+}
+
+void MotoreSpeechd::Nucleo::sbloccaSeFermo(bool subito) const {
+    std::lock_guard blocco(mutexServizio_);
+    if (inServizioDal_ == 0 || presa_ < 0) return;
+    const auto fermo = std::chrono::nanoseconds(adessoNs() - inServizioDal_);
+    if (!subito && fermo < attesaRisposta) return;
+    if (!tagliata_ && !subito)
+        qCInfo(lcVoce) << "the speech service stopped answering: its connection is cut off";
+    tagliata_ = true;
+    ::shutdown(presa_, SHUT_RDWR);
+}
+
+bool MotoreSpeechd::Nucleo::termina(std::chrono::milliseconds attesa) {
     {
         std::lock_guard blocco(mutex_);
         fine_ = true;
     }
     cv_.notify_all();
-    lavoratore_.join();
+    // Nothing more will be spoken: a request in progress is not waited for.
+    sbloccaSeFermo(true);
+    std::unique_lock blocco(mutex_);
+    return cv_.wait_for(blocco, attesa, [this] { return finito_; });
 }
 
-void MotoreSpeechd::ferma() {
+bool MotoreSpeechd::Nucleo::risponde() {
+    char* errore = nullptr;
+    SPDConnectionAddress* indirizzo = spd_get_default_address(&errore);
+    std::free(errore);
+    if (!indirizzo) return true;
+    std::string presa;
+    if (indirizzo->method == SPD_METHOD_UNIX_SOCKET && indirizzo->unix_socket_name)
+        presa = indirizzo->unix_socket_name;
+    SPDConnectionAddress__free(indirizzo);
+    sockaddr_un a{};
+    if (presa.empty() || presa.size() >= sizeof(a.sun_path)) return true;
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return true;
+    a.sun_family = AF_UNIX;
+    std::memcpy(a.sun_path, presa.c_str(), presa.size());
+    // No socket, or nobody listening: libspeechd starts the service, as it does by itself.
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+        const bool pieno = errno == EAGAIN;  // a backlog that nobody empties
+        ::close(fd);
+        return !pieno;
+    }
+    // The one command that needs no client name; the service answers it and hangs up.
+    static constexpr char quit[] = "QUIT\r\n";
+    bool risposta = false;
+    if (::send(fd, quit, sizeof quit - 1, MSG_NOSIGNAL) == ssize_t(sizeof quit - 1)) {
+        const std::int64_t limite = adessoNs() + std::chrono::nanoseconds(attesaRisposta).count();
+        for (;;) {
+            {
+                std::lock_guard blocco(mutex_);
+                if (fine_) break;
+            }
+            const std::int64_t resto = limite - adessoNs();
+            if (resto <= 0) break;
+            pollfd p{fd, POLLIN, 0};
+            const int ms = int(std::min<std::int64_t>(resto / 1'000'000 + 1, 50));
+            if (::poll(&p, 1, ms) > 0) {
+                char c;
+                risposta = ::recv(fd, &c, 1, 0) == 1;
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return risposta;
+}
+
+void MotoreSpeechd::Nucleo::ferma() {
+    sbloccaSeFermo();
     {
         std::lock_guard blocco(mutex_);
         // Texts not yet handed over are dropped; the one being spoken is cancelled next.
@@ -98,7 +308,8 @@ void MotoreSpeechd::ferma() {
     cv_.notify_all();
 }
 
-void MotoreSpeechd::parla(const QString& testo, const QStringList& lingue, double tono) {
+void MotoreSpeechd::Nucleo::parla(const QString& testo, const QStringList& lingue, double tono) {
+    sbloccaSeFermo();
     {
         std::lock_guard blocco(mutex_);
         Richiesta r;
@@ -113,7 +324,8 @@ void MotoreSpeechd::parla(const QString& testo, const QStringList& lingue, doubl
     cv_.notify_all();
 }
 
-bool MotoreSpeechd::staParlando() const {
+bool MotoreSpeechd::Nucleo::staParlando() const {
+    sbloccaSeFermo();
     std::lock_guard blocco(mutex_);
     const bool inCoda = std::any_of(coda_.begin(), coda_.end(), [](const Richiesta& r) {
         return r.tipo == Richiesta::Tipo::parla;
@@ -122,7 +334,15 @@ bool MotoreSpeechd::staParlando() const {
            (attuale_ != 0 && !finiti_.contains(attuale_));
 }
 
-void MotoreSpeechd::collega() {
+bool MotoreSpeechd::Nucleo::haIniziato() const {
+    std::lock_guard blocco(mutex_);
+    const bool inCoda = std::any_of(coda_.begin(), coda_.end(), [](const Richiesta& r) {
+        return r.tipo == Richiesta::Tipo::parla;
+    });
+    return !inCoda && !(inLavoro_ != 0 && inLavoro_ == generazione_);
+}
+
+void MotoreSpeechd::Nucleo::collega() {
     {
         std::lock_guard blocco(mutex_);
         Richiesta r;
@@ -132,23 +352,23 @@ void MotoreSpeechd::collega() {
     cv_.notify_all();
 }
 
-bool MotoreSpeechd::attendiQuiete(std::chrono::milliseconds attesa) {
+bool MotoreSpeechd::Nucleo::attendiQuiete(std::chrono::milliseconds attesa) {
     std::unique_lock blocco(mutex_);
     return cv_.wait_for(blocco, attesa, [this] { return coda_.empty() && !occupato_; });
 }
 
-bool MotoreSpeechd::attendiConnessione(std::chrono::milliseconds attesa) {
+bool MotoreSpeechd::Nucleo::attendiConnessione(std::chrono::milliseconds attesa) {
     std::unique_lock blocco(mutex_);
     cv_.wait_for(blocco, attesa, [this] { return tentato_; });
     return connesso_;
 }
 
-std::vector<std::string> MotoreSpeechd::lingueDisponibili() const {
+std::vector<std::string> MotoreSpeechd::Nucleo::lingueDisponibili() const {
     std::lock_guard blocco(mutex_);
     return lingueDisponibili_;
 }
 
-void MotoreSpeechd::evento(std::size_t messaggio, int tipo) {
+void MotoreSpeechd::Nucleo::evento(std::size_t messaggio, int tipo) {
     std::lock_guard blocco(mutex_);
     // The callbacks carry the event's kind (SPD_EVENT_*), whatever their declared type says.
     if (tipo == SPD_EVENT_END || tipo == SPD_EVENT_CANCEL) finiti_.insert(messaggio);
@@ -177,7 +397,16 @@ std::string MotoreSpeechd::codiceLingua(const QStringList& lingue,
     return {};
 }
 
-bool MotoreSpeechd::connetti() {
+bool MotoreSpeechd::Nucleo::connetti() {
+    // libspeechd waits for every answer without a limit: a service that takes connections but
+    // never answers would hold this thread for ever.
+    if (!risponde()) {
+        if (!mutoDetto_) {
+            qCInfo(lcVoce) << "the speech service does not answer: reading aloud is skipped";
+            mutoDetto_ = true;
+        }
+        return false;
+    }
     char* errore = nullptr;
     // The address comes from SPEECHD_ADDRESS or the user's default socket; autospawn starts
     // the service when the desktop has not.
@@ -195,24 +424,29 @@ bool MotoreSpeechd::connetti() {
     }
     std::free(errore);
     mancaDetto_ = false;
+    mutoDetto_ = false;
+    connessione_ = c;
     c->callback_end = richiamo;
     c->callback_cancel = richiamo;
+    std::vector<std::string> lingue;
     {
-        std::lock_guard blocco(mutexRegistro);
-        registro()[static_cast<std::size_t>(spd_get_client_id(c))] = this;
+        InServizio inServizio(*this);
+        {
+            std::lock_guard blocco(mutexRegistro);
+            registro()[static_cast<std::size_t>(spd_get_client_id(c))] = this;
+        }
+        spd_set_notification_on(c, SPD_END);
+        spd_set_notification_on(c, SPD_CANCEL);
+        lingue = lingueDelServizio(c);
     }
-    spd_set_notification_on(c, SPD_END);
-    spd_set_notification_on(c, SPD_CANCEL);
-    std::vector<std::string> lingue = lingueDelServizio(c);
     {
         std::lock_guard blocco(mutex_);
         lingueDisponibili_ = std::move(lingue);
     }
-    connessione_ = c;
     return true;
 }
 
-void MotoreSpeechd::chiudi() {
+void MotoreSpeechd::Nucleo::chiudi() {
     if (!connessione_) return;
     {
         std::lock_guard blocco(mutexRegistro);
@@ -220,11 +454,14 @@ void MotoreSpeechd::chiudi() {
             it = it->second == this ? registro().erase(it) : std::next(it);
         }
     }
-    spd_close(spd(connessione_));
+    {
+        InServizio inServizio(*this);
+        spd_close(spd(connessione_));
+    }
     connessione_ = nullptr;
 }
 
-bool MotoreSpeechd::prova() {
+bool MotoreSpeechd::Nucleo::prova() {
     const bool ok = connetti();
     {
         std::lock_guard blocco(mutex_);
@@ -235,28 +472,41 @@ bool MotoreSpeechd::prova() {
     return ok;
 }
 
-void MotoreSpeechd::esegui(const Richiesta& r) {
+void MotoreSpeechd::Nucleo::esegui(const Richiesta& r) {
     if (r.tipo == Richiesta::Tipo::ferma) {
         // Not connected: nothing can be speaking, and stopping must not reach the service.
-        if (connessione_) spd_cancel(spd(connessione_));
+        if (connessione_) {
+            InServizio inServizio(*this);
+            spd_cancel(spd(connessione_));
+        }
         return;
     }
     if (!connessione_ && !prova()) return;
     if (r.tipo == Richiesta::Tipo::collega) return;
     const std::string lingua = codiceLingua(r.lingue, lingueDisponibili());
-    if (!lingua.empty()) spd_set_language(spd(connessione_), lingua.c_str());
-    spd_set_voice_rate(spd(connessione_), 0);
-    spd_set_voice_pitch(spd(connessione_), r.tono);
-    int id = spd_say(spd(connessione_), SPD_TEXT, r.testo.c_str());
-    if (id < 0) {
-        // The service went away: one fresh connection, one more try.
-        chiudi();
-        if (!connetti()) return;
+    const auto di = [&] {
+        InServizio inServizio(*this);
         if (!lingua.empty()) spd_set_language(spd(connessione_), lingua.c_str());
         spd_set_voice_rate(spd(connessione_), 0);
         spd_set_voice_pitch(spd(connessione_), r.tono);
-        id = spd_say(spd(connessione_), SPD_TEXT, r.testo.c_str());
+        return spd_say(spd(connessione_), SPD_TEXT, r.testo.c_str());
+    };
+    int id = di();
+    if (id < 0) {
+        // The service went away (or was cut off): one fresh connection, one more try.
+        chiudi();
+        {
+            std::lock_guard blocco(mutex_);
+            if (fine_) return;
+        }
+        if (!connetti()) return;
+        id = di();
         if (id < 0) return;
+    }
+    {
+        // Answering again: a later stall is news.
+        std::lock_guard blocco(mutexServizio_);
+        tagliata_ = false;
     }
     std::lock_guard blocco(mutex_);
     if (r.generazione == generazione_) {
@@ -265,7 +515,7 @@ void MotoreSpeechd::esegui(const Richiesta& r) {
     }
 }
 
-void MotoreSpeechd::lavora() {
+void MotoreSpeechd::Nucleo::lavora() {
     // libspeechd writes to its socket without MSG_NOSIGNAL: a service that goes away mid-talk
     // would raise SIGPIPE and end the whole program. On this thread (and the library's own
     // threads, which inherit its mask) the write fails instead, and the engine reconnects.
@@ -293,8 +543,16 @@ void MotoreSpeechd::lavora() {
         }
         cv_.notify_all();
     }
-    if (connessione_) spd_cancel(spd(connessione_));
+    if (connessione_) {
+        InServizio inServizio(*this);
+        spd_cancel(spd(connessione_));
+    }
     chiudi();
+    {
+        std::lock_guard blocco(mutex_);
+        finito_ = true;
+    }
+    cv_.notify_all();
 }
 
 }  // namespace ciarlino

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -22,8 +23,18 @@ namespace ciarlino {
 // the first text to read: making the engine and stopping it never reach the service, so a
 // program that never reads aloud never starts one. Without a reachable service nothing fails
 // and `staParlando` stays false; each new text tries to connect again.
+//
+// A service that accepts connections but does not answer costs nothing either: before each
+// connection the service must answer a probe within `attesaRisposta`, else it counts as
+// missing; a request on an open connection that takes longer than that is cut off by shutting
+// the connection down (the next call of the UI thread notices), and the engine reconnects for
+// the next text. Destroying the engine waits at most `attesaChiusura` for the worker; a worker
+// still stuck in the service then ends on its own, touching nothing of the destroyed engine.
 class MotoreSpeechd final : public MotoreVoce {
 public:
+    static constexpr std::chrono::milliseconds attesaRisposta{2000};
+    static constexpr std::chrono::milliseconds attesaChiusura{400};
+
     MotoreSpeechd();
     ~MotoreSpeechd() override;
     Q_DISABLE_COPY_MOVE(MotoreSpeechd)
@@ -31,6 +42,7 @@ public:
     void ferma() override;
     void parla(const QString& testo, const QStringList& lingue, double tono) override;
     bool staParlando() const override;
+    bool haIniziato() const override;
 
     // Connects now, in the background, unless connected (the first text does so by itself).
     void collega();
@@ -45,42 +57,11 @@ public:
     static std::string codiceLingua(const QStringList& lingue,
                                     const std::vector<std::string>& disponibili);
 
-    // Called by the service's event thread.
-    void evento(std::size_t messaggio, int tipo);
+    // What the worker works on; it outlives the engine while the worker runs.
+    class Nucleo;
 
 private:
-    struct Richiesta {
-        enum class Tipo { ferma, parla, collega };
-        Tipo tipo = Tipo::ferma;
-        std::string testo;
-        QStringList lingue;
-        int tono = 0;
-        unsigned long generazione = 0;
-    };
-
-    void lavora();
-    bool connetti();
-    bool prova();  // connetti(), noting the outcome
-    void chiudi();
-    void esegui(const Richiesta& r);
-
-    mutable std::mutex mutex_;
-    std::condition_variable cv_;
-    std::deque<Richiesta> coda_;
-    bool fine_ = false;
-    bool tentato_ = false;  // first connection attempt over
-    bool connesso_ = false;
-    unsigned long generazione_ = 0;  // of the newest request
-    unsigned long inLavoro_ = 0;     // generation of the text being handed over (0: none)
-    bool occupato_ = false;          // a request is being handled
-    std::size_t attuale_ = 0;        // id of the message being spoken (0: none)
-    std::set<std::size_t> finiti_;   // ids that have ended or were cancelled
-
-    // Worker thread only.
-    void* connessione_ = nullptr;  // SPDConnection (an unnamed struct: no forward declaration)
-    bool mancaDetto_ = false;      // the missing service was logged since the last connection
-    std::vector<std::string> lingueDisponibili_;
-
+    std::shared_ptr<Nucleo> nucleo_;
     std::thread lavoratore_;
 };
 
