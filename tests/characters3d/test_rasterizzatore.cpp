@@ -108,11 +108,12 @@ struct CasoRegola {
 
 class Regola : public ::testing::TestWithParam<CasoRegola> {};
 
-// The rectangle x 1.375…3.375, y 1.125…3.125 has samples exactly on each of its edges: those
-// on the top and left edges are inside, those on the bottom and right edges outside.
+// The rectangle x 1.375…3.375, y 1.875…3.875 has samples exactly on each of its edges and
+// corners: those on the top and left edges are inside, those on the bottom and right edges
+// outside.
 TEST_P(Regola, campioniSuiLati_alto_e_sinistra_dentro) {
     const QSize pixel(6, 6);
-    const QPointF a(1.375, 1.125), b(3.375, 1.125), c(3.375, 3.125), d(1.375, 3.125);
+    const QPointF a(1.375, 1.875), b(3.375, 1.875), c(3.375, 3.875), d(1.375, 3.875);
     const auto n = conteggi({{a, b, c}, {a, c, d}}, pixel);
     const QPointF q = GetParam().campione;
     const int x = int(q.x()), y = int(q.y());
@@ -128,13 +129,13 @@ TEST_P(Regola, campioniSuiLati_alto_e_sinistra_dentro) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tabella, Regola,
-    ::testing::Values(CasoRegola{"sinistra", {1.375, 2.125}, true},
-                      CasoRegola{"alto", {2.375, 1.125}, true},
-                      CasoRegola{"destra", {3.375, 2.125}, false},
-                      CasoRegola{"basso", {2.375, 3.125}, false},
-                      CasoRegola{"angolo_alto_sinistra", {1.375, 1.125}, true},
-                      CasoRegola{"angolo_basso_destra", {3.375, 3.125}, false},
-                      CasoRegola{"interno", {2.125, 2.625}, true}),
+    ::testing::Values(CasoRegola{"sinistra", {1.375, 2.875}, true},
+                      CasoRegola{"alto", {2.375, 1.875}, true},
+                      CasoRegola{"destra", {3.375, 2.875}, false},
+                      CasoRegola{"basso", {2.375, 3.875}, false},
+                      CasoRegola{"angolo_alto_sinistra", {1.375, 1.875}, true},
+                      CasoRegola{"angolo_basso_destra", {3.375, 3.875}, false},
+                      CasoRegola{"interno", {2.125, 2.375}, true}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 TEST(Copertura, quattroCampioniAllePosizioniStandard) {

@@ -49,9 +49,11 @@ public:
     int triangoliDisegnati() const { return triangoli_; }
 
     // The sample positions inside a pixel, from its top-left corner, in 1/256 of a pixel
-    // (y down): the standard 4× pattern.
+    // (y down): the standard 4× pattern (3/8, 1/8), (7/8, 3/8), (1/8, 5/8), (5/8, 7/8) as
+    // OpenGL places it, from the pixel's bottom-left corner with y up; so the edges come out
+    // as they did when the figures were drawn with OpenGL.
     static constexpr std::array<std::array<int, 2>, 4> campioni{
-        {{{96, 32}}, {{224, 96}}, {{32, 160}}, {{160, 224}}}};
+        {{{96, 224}}, {{224, 160}}, {{32, 96}}, {{160, 32}}}};
 
     // The samples the triangle (a, b, c) covers in an image of `pixel` size, by the rules
     // above, in either winding: one byte per pixel, row by row, bit s for sample s.
