@@ -125,12 +125,8 @@ std::optional<Richiesta> leggiOpzioni(const QGuiApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The flat figure needs no display: draw offscreen unless there is one or the user chose.
-    // The 3D figure needs a GL context, which comes with a display (an X server will do).
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    // Nothing here needs a display, 3D figures included: draw offscreen unless the user chose.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("ciarlino-anteprima"));
 
