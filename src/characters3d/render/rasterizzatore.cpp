@@ -1,7 +1,12 @@
 #include "characters3d/render/rasterizzatore.h"
 
 #include <algorithm>
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace ciarlino {
@@ -49,24 +54,29 @@ struct Fisso {
 
 // An edge's function E(p) = dx·(p.y − a.y) − dy·(p.x − a.x), positive inside a triangle of
 // positive area, lowered by one off the top and left edges so that a sample exactly on an
-// edge belongs to one triangle only.
+// edge belongs to one triangle only. In `I`, 32 bits when the triangle is small enough.
+template <class I>
 struct Lato {
-    std::int64_t iniziale;  // at the top-left corner of the first pixel of the box
-    std::int64_t passoX, passoY;
-    std::array<std::int64_t, 4> campione;  // from a pixel's corner to each sample
+    I iniziale;  // at the top-left corner of the first pixel of the box
+    I passoX, passoY;
+    std::array<I, 4> campione;  // from a pixel's corner to each sample
+    I massimo;                  // the largest of `campione`
 };
 
-Lato lato(Fisso a, Fisso b, std::int64_t x0, std::int64_t y0) {
+template <class I>
+Lato<I> lato(Fisso a, Fisso b, std::int64_t x0, std::int64_t y0) {
     const std::int64_t dx = b.x - a.x, dy = b.y - a.y;
     // With y down and positive area, the interior is on the right of each edge: a top edge
     // runs right, a left edge runs up.
     const bool sopraOSinistra = dy < 0 || (dy == 0 && dx > 0);
-    Lato l;
-    l.iniziale = dx * (y0 * sub - a.y) - dy * (x0 * sub - a.x) - (sopraOSinistra ? 0 : 1);
-    l.passoX = -dy * sub;
-    l.passoY = dx * sub;
+    Lato<I> l;
+    l.iniziale = I(dx * (y0 * sub - a.y) - dy * (x0 * sub - a.x) - (sopraOSinistra ? 0 : 1));
+    l.passoX = I(-dy * sub);
+    l.passoY = I(dx * sub);
     for (std::size_t s = 0; s < 4; ++s)
-        l.campione[s] = dx * Rasterizzatore::campioni[s][1] - dy * Rasterizzatore::campioni[s][0];
+        l.campione[s] =
+            I(dx * Rasterizzatore::campioni[s][1] - dy * Rasterizzatore::campioni[s][0]);
+    l.massimo = *std::max_element(l.campione.begin(), l.campione.end());
     return l;
 }
 
@@ -85,30 +95,76 @@ Scatola scatolaDi(Fisso a, Fisso b, Fisso c, int w, int h) {
             int(std::min<std::int64_t>(h - 1, maxY >> bitSub))};
 }
 
-// Calls visita(x, y, maschera) for every pixel of the box with a sample inside the triangle
-// (a, b, c), which must have positive area; bit s of maschera is sample s.
-template <class F>
-void attraversa(Fisso a, Fisso b, Fisso c, const Scatola& box, F&& visita) {
-    const Lato la = lato(b, c, box.x0, box.y0), lb = lato(c, a, box.x0, box.y0),
-               lc = lato(a, b, box.x0, box.y0);
-    std::int64_t ra = la.iniziale, rb = lb.iniziale, rc = lc.iniziale;
+template <class I, class F>
+void attraversaIn(Fisso a, Fisso b, Fisso c, const Scatola& box, F& visita) {
+    const Lato<I> la = lato<I>(b, c, box.x0, box.y0), lb = lato<I>(c, a, box.x0, box.y0),
+                  lc = lato<I>(a, b, box.x0, box.y0);
+    I ra = la.iniziale, rb = lb.iniziale, rc = lc.iniziale;
     for (int y = box.y0; y <= box.y1; ++y, ra += la.passoY, rb += lb.passoY, rc += lc.passoY) {
-        std::int64_t ea = ra, eb = rb, ec = rc;
+        I ea = ra, eb = rb, ec = rc;
         for (int x = box.x0; x <= box.x1; ++x, ea += la.passoX, eb += lb.passoX, ec += lc.passoX) {
+            // A sample is inside when none of the three is negative: when their OR is not.
+            if (((ea + la.massimo) | (eb + lb.massimo) | (ec + lc.massimo)) < 0) continue;
             unsigned maschera = 0;
-            for (std::size_t s = 0; s < 4; ++s) {
-                const bool dentro =
-                    (ea + la.campione[s]) >= 0 && (eb + lb.campione[s]) >= 0 &&
-                    (ec + lc.campione[s]) >= 0;
-                maschera |= unsigned(dentro) << s;
-            }
+            for (std::size_t s = 0; s < 4; ++s)
+                maschera |= unsigned(((ea + la.campione[s]) | (eb + lb.campione[s]) |
+                                      (ec + lc.campione[s])) >= 0)
+                            << s;
             if (maschera) visita(x, y, maschera);
         }
     }
 }
 
+#if defined(__SSE2__)
+// The same for 32-bit edge values, the four samples of a pixel side by side.
+template <class F>
+void attraversaIn32(Fisso a, Fisso b, Fisso c, const Scatola& box, F& visita) {
+    const Lato<std::int32_t> la = lato<std::int32_t>(b, c, box.x0, box.y0),
+                             lb = lato<std::int32_t>(c, a, box.x0, box.y0),
+                             lc = lato<std::int32_t>(a, b, box.x0, box.y0);
+    auto campioni = [](const Lato<std::int32_t>& l) {
+        return _mm_setr_epi32(l.campione[0], l.campione[1], l.campione[2], l.campione[3]);
+    };
+    const __m128i ca = campioni(la), cb = campioni(lb), cc = campioni(lc);
+    const __m128i px = _mm_setr_epi32(la.passoX, lb.passoX, lc.passoX, 0);
+    const __m128i py = _mm_setr_epi32(la.passoY, lb.passoY, lc.passoY, 0);
+    __m128i riga = _mm_setr_epi32(la.iniziale, lb.iniziale, lc.iniziale, 0);
+    for (int y = box.y0; y <= box.y1; ++y, riga = _mm_add_epi32(riga, py)) {
+        __m128i e = riga;
+        for (int x = box.x0; x <= box.x1; ++x, e = _mm_add_epi32(e, px)) {
+            const __m128i fuori = _mm_or_si128(
+                _mm_or_si128(_mm_add_epi32(_mm_shuffle_epi32(e, 0x00), ca),
+                             _mm_add_epi32(_mm_shuffle_epi32(e, 0x55), cb)),
+                _mm_add_epi32(_mm_shuffle_epi32(e, 0xaa), cc));
+            const unsigned maschera = ~unsigned(_mm_movemask_ps(_mm_castsi128_ps(fuori))) & 0xfu;
+            if (maschera) visita(x, y, maschera);
+        }
+    }
+}
+#endif
+
+// Calls visita(x, y, maschera) for every pixel of the box with a sample inside the triangle
+// (a, b, c), which must have positive area; bit s of maschera is sample s.
+template <class F>
+void attraversa(Fisso a, Fisso b, Fisso c, const Scatola& box, F&& visita) {
+    // Edge values are products of two spans of the triangle in 1/256 pixel: up to 64 pixels
+    // wide and high they fit in 32 bits with room for the sums.
+    const std::int64_t spanX = std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x});
+    const std::int64_t spanY = std::max({a.y, b.y, c.y}) - std::min({a.y, b.y, c.y});
+    if (spanX <= 64 * sub && spanY <= 64 * sub) {
+#if defined(__SSE2__)
+        attraversaIn32(a, b, c, box, visita);
+#else
+        attraversaIn<std::int32_t>(a, b, c, box, visita);
+#endif
+    } else {
+        attraversaIn<std::int64_t>(a, b, c, box, visita);
+    }
+}
+
 Fisso fisso(float x, float y) {
-    return {std::int64_t(std::llround(double(x) * sub)), std::int64_t(std::llround(double(y) * sub))};
+    // Within the guard band, so well inside 32 bits.
+    return {std::int64_t(std::lrint(x * float(sub))), std::int64_t(std::lrint(y * float(sub)))};
 }
 
 std::int64_t area2(Fisso a, Fisso b, Fisso c) {
@@ -195,10 +251,8 @@ struct Luci {
     std::vector<Omni> omni;
 };
 
-inline float punto(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
 inline void normalizza(float* v) {
-    const float l = std::sqrt(punto(v, v));
+    const float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (l > 0) {
         const float k = 1.0f / l;
         v[0] *= k;
@@ -207,50 +261,132 @@ inline void normalizza(float* v) {
     }
 }
 
+// log2 of x > 0, to about 1e-7: the exponent, and log2 of the mantissa (taken in [√½, √2))
+// from the series of atanh.
+inline float log2Rapido(float x) {
+    std::uint32_t i = std::bit_cast<std::uint32_t>(x);
+    std::int32_t e = std::int32_t(i >> 23) - 127;
+    i = (i & 0x007fffffu) | 0x3f800000u;
+    float m = std::bit_cast<float>(i);
+    const bool alta = m > 1.41421356f;
+    m = alta ? m * 0.5f : m;
+    e = alta ? e + 1 : e;
+    const float t = (m - 1) / (m + 1), t2 = t * t;
+    const float serie = t * (2.0f + t2 * (2.0f / 3 + t2 * (2.0f / 5 + t2 * (2.0f / 7))));
+    return float(e) + serie * 1.44269504f;
+}
+
+// 2^y for −126 < y ≤ 0.5, to about 1e-7: a whole power of two times a polynomial.
+inline float exp2Rapido(float y) {
+    const std::int32_t k = std::int32_t(y - 0.5f);  // rounds to the nearest for y ≤ 0.5
+    const float f = (y - float(k)) * 0.693147181f;  // |f| ≤ ln2 / 2
+    const float p =
+        1 + f * (1 + f * (0.5f + f * (1.0f / 6 + f * (1.0f / 24 + f * (1.0f / 120 + f * (1.0f / 720))))));
+    return p * std::bit_cast<float>(std::uint32_t(k + 127) << 23);
+}
+
+// Pixels waiting to be shaded, kept as columns so that the lighting loops run over many
+// pixels at once. The depth of their samples is already written; their colours are written
+// in the order the pixels came, so a later triangle's sample still wins.
+struct Attesa {
+    static constexpr int capienza = 256;
+    int n = 0;
+    alignas(32) float px[capienza], py[capienza], pz[capienza];
+    alignas(32) float nx[capienza], ny[capienza], nz[capienza];
+    alignas(32) float verso[capienza];  // 1 on front faces, −1 on back faces
+    alignas(32) float r[capienza], g[capienza], b[capienza];  // light on the diffuse colour
+    alignas(32) float sr[capienza], sg[capienza], sb[capienza];  // on the specular colour
+    std::uint32_t base[capienza];
+    std::uint8_t vinti[capienza];
+};
+
 // Blinn: diffuse·(ambient + Σ max(0, N·L)·light) + specular·Σ max(0, H·N)^e·light, in linear
-// light, then sRGB.
-std::uint32_t ombreggia(const Luci& luci, const MaterialeLineare& m, const float* p,
-                        const float* normale, bool davanti) {
-    float n[3] = {normale[0], normale[1], normale[2]};
-    normalizza(n);
-    if (!davanti) n[0] = -n[0], n[1] = -n[1], n[2] = -n[2];
-    float v[3] = {0, 0, 1};
-    if (!luci.ortografica) {
-        v[0] = -p[0], v[1] = -p[1], v[2] = -p[2];
-        normalizza(v);
+// light, then sRGB; for the first `n` pixels waiting (rounded up, the extra columns being
+// harmless), into their samples.
+//
+// `soglia` is where the highlight's power falls below 2^-24, which no 8-bit channel can show:
+// below it the power is not worked out.
+void ombreggia(Attesa& a, const Luci& luci, const MaterialeLineare& m, float soglia,
+               std::uint32_t* colori) {
+    const int n = (a.n + 7) & ~7;
+    const float e = m.esponente;
+    for (int i = 0; i < n; ++i) {
+        const float l2 = a.nx[i] * a.nx[i] + a.ny[i] * a.ny[i] + a.nz[i] * a.nz[i];
+        const float k = l2 > 0 ? a.verso[i] / std::sqrt(l2) : 0.0f;
+        a.nx[i] *= k;
+        a.ny[i] *= k;
+        a.nz[i] *= k;
+        a.r[i] = luci.ambiente[0];
+        a.g[i] = luci.ambiente[1];
+        a.b[i] = luci.ambiente[2];
+        a.sr[i] = a.sg[i] = a.sb[i] = 0;
     }
-    float luce[3] = {luci.ambiente[0], luci.ambiente[1], luci.ambiente[2]};
-    float lucido[3] = {0, 0, 0};
-    auto aggiungi = [&](const float* l, const float* h, const float* c) {
-        const float nl = std::max(punto(n, l), 0.0f);
-        const float hn = std::max(punto(h, n), 0.0f);
-        const float s = std::pow(hn, m.esponente);
-        for (int k = 0; k < 3; ++k) {
-            luce[k] += nl * c[k];
-            lucido[k] += s * c[k];
-        }
-    };
-    for (const auto& d : luci.direzionali) {
+    // The view direction: +z everywhere for an orthographic camera, else towards the eye.
+    alignas(32) float vx[Attesa::capienza], vy[Attesa::capienza], vz[Attesa::capienza];
+    for (int i = 0; i < n; ++i) {
         if (luci.ortografica) {
-            aggiungi(d.l, d.h, d.c);
+            vx[i] = 0, vy[i] = 0, vz[i] = 1;
         } else {
-            float h[3] = {d.l[0] + v[0], d.l[1] + v[1], d.l[2] + v[2]};
-            normalizza(h);
-            aggiungi(d.l, h, d.c);
+            const float l2 = a.px[i] * a.px[i] + a.py[i] * a.py[i] + a.pz[i] * a.pz[i];
+            const float k = l2 > 0 ? -1.0f / std::sqrt(l2) : 0.0f;
+            vx[i] = a.px[i] * k, vy[i] = a.py[i] * k, vz[i] = a.pz[i] * k;
+        }
+    }
+    // With e = 0 the power is 1 wherever H·N > −2, that is everywhere.
+    auto lucido = [&](float hn) { return hn > soglia ? exp2Rapido(e * log2Rapido(hn)) : 0.0f; };
+    for (const auto& d : luci.direzionali) {
+        const float lx = d.l[0], ly = d.l[1], lz = d.l[2];
+        const float cr = d.c[0], cg = d.c[1], cb = d.c[2];
+        alignas(32) float hx[Attesa::capienza], hy[Attesa::capienza], hz[Attesa::capienza];
+        for (int i = 0; i < n; ++i) {
+            if (luci.ortografica) {
+                hx[i] = d.h[0], hy[i] = d.h[1], hz[i] = d.h[2];
+            } else {
+                const float x = lx + vx[i], y = ly + vy[i], z = lz + vz[i];
+                const float h2 = x * x + y * y + z * z;
+                const float k = h2 > 0 ? 1.0f / std::sqrt(h2) : 0.0f;
+                hx[i] = x * k, hy[i] = y * k, hz[i] = z * k;
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            const float nl = std::max(a.nx[i] * lx + a.ny[i] * ly + a.nz[i] * lz, 0.0f);
+            const float s = lucido(a.nx[i] * hx[i] + a.ny[i] * hy[i] + a.nz[i] * hz[i]);
+            a.r[i] += nl * cr;
+            a.g[i] += nl * cg;
+            a.b[i] += nl * cb;
+            a.sr[i] += s * cr;
+            a.sg[i] += s * cg;
+            a.sb[i] += s * cb;
         }
     }
     for (const auto& o : luci.omni) {
-        float l[3] = {o.p[0] - p[0], o.p[1] - p[1], o.p[2] - p[2]};
-        normalizza(l);
-        float h[3] = {l[0] + v[0], l[1] + v[1], l[2] + v[2]};
-        normalizza(h);
-        aggiungi(l, h, o.c);
+        for (int i = 0; i < n; ++i) {
+            float lx = o.p[0] - a.px[i], ly = o.p[1] - a.py[i], lz = o.p[2] - a.pz[i];
+            const float l2 = lx * lx + ly * ly + lz * lz;
+            const float kl = l2 > 0 ? 1.0f / std::sqrt(l2) : 0.0f;
+            lx *= kl, ly *= kl, lz *= kl;
+            float hx = lx + vx[i], hy = ly + vy[i], hz = lz + vz[i];
+            const float h2 = hx * hx + hy * hy + hz * hz;
+            const float kh = h2 > 0 ? 1.0f / std::sqrt(h2) : 0.0f;
+            hx *= kh, hy *= kh, hz *= kh;
+            const float nl = std::max(a.nx[i] * lx + a.ny[i] * ly + a.nz[i] * lz, 0.0f);
+            const float s = lucido(a.nx[i] * hx + a.ny[i] * hy + a.nz[i] * hz);
+            a.r[i] += nl * o.c[0], a.g[i] += nl * o.c[1], a.b[i] += nl * o.c[2];
+            a.sr[i] += s * o.c[0], a.sg[i] += s * o.c[1], a.sb[i] += s * o.c[2];
+        }
     }
     const auto& t = tabellaSrgb();
-    const float r = m.diffuso.x() * luce[0] + m.speculare.x() * lucido[0];
-    const float g = m.diffuso.y() * luce[1] + m.speculare.y() * lucido[1];
-    const float b = m.diffuso.z() * luce[2] + m.speculare.z() * lucido[2];
-    return 0xff000000u | canale(t, r) << 16 | canale(t, g) << 8 | canale(t, b);
+    for (int i = 0; i < a.n; ++i) {
+        const float r = m.diffuso.x() * a.r[i] + m.speculare.x() * a.sr[i];
+        const float g = m.diffuso.y() * a.g[i] + m.speculare.y() * a.sg[i];
+        const float b = m.diffuso.z() * a.b[i] + m.speculare.z() * a.sb[i];
+        const std::uint32_t colore =
+            0xff000000u | canale(t, r) << 16 | canale(t, g) << 8 | canale(t, b);
+        std::uint32_t* c = colori + a.base[i];
+        for (std::size_t s = 0; s < 4; ++s)
+            if (a.vinti[i] >> s & 1) c[s] = colore;
+    }
+    a.n = 0;
 }
 
 // The mean of four premultiplied pixels, channel by channel, rounded.
@@ -345,6 +481,22 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
     int sx0 = w, sy0 = h, sx1 = -1, sy1 = -1;  // the pixels written
     const float fw = float(w), fh = float(h);
     std::vector<Vertice> vertici;
+    // Where each vertex falls on screen, for the triangles that need no clipping.
+    struct Schermo {
+        Fisso f;
+        float z, iw;
+        unsigned codice;  // the clipping planes it is outside of
+    };
+    std::vector<Schermo> schermo;
+    auto proietta = [&](const Vertice& v) {
+        Schermo q;
+        q.iw = 1.0f / v.d[3];
+        q.f = fisso((v.d[0] * q.iw * 0.5f + 0.5f) * fw, (0.5f - v.d[1] * q.iw * 0.5f) * fh);
+        q.z = v.d[2] * q.iw * 0.5f + 0.5f;
+        q.codice = 0;
+        return q;
+    };
+    auto attesa = std::make_unique<Attesa>();
 
     for (const VoceDisegno& voce : lista.voci) {
         const DatiMesh& mesh = *voce.mesh;
@@ -353,6 +505,7 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
         const float* mv = voce.modelloVista.constData();  // column-major
         const float* mn = voce.normali.data();            // row-major
         vertici.resize(mesh.posizioni.size());
+        schermo.resize(mesh.posizioni.size());
         for (std::size_t i = 0; i < mesh.posizioni.size(); ++i) {
             const QVector3D& q = mesh.posizioni[i];
             const QVector3D nn = i < mesh.normali.size() ? mesh.normali[i] : QVector3D(0, 1, 0);
@@ -363,114 +516,127 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 v.d[4 + r] = mv[r] * q.x() + mv[4 + r] * q.y() + mv[8 + r] * q.z() + mv[12 + r];
                 v.d[7 + r] = mn[r * 3] * nn.x() + mn[r * 3 + 1] * nn.y() + mn[r * 3 + 2] * nn.z();
             }
+            const unsigned k = codici(v);
+            if (k == 0) schermo[i] = proietta(v);
+            schermo[i].codice = k;
         }
 
         for (std::size_t parte = 0; parte < mesh.parti.size(); ++parte) {
             const MaterialeLineare& materiale =
                 parte < voce.materiali.size() ? voce.materiali[parte] : MaterialeLineare{};
             const auto& indici = mesh.parti[parte].indici;
+            const float soglia =
+                materiale.esponente > 0 ? std::exp2(-24.0f / materiale.esponente) : -2.0f;
 
-            // One triangle in clip space, on to the samples it wins.
-            auto triangolo = [&](const Vertice& v0, const Vertice& v1, const Vertice& v2) {
-                const Vertice* v[3] = {&v0, &v1, &v2};
-                float X[3], Y[3], Z[3], iw[3];
-                Fisso f[3];
-                for (int k = 0; k < 3; ++k) {
-                    iw[k] = 1.0f / v[k]->d[3];
-                    const float x = (v[k]->d[0] * iw[k] * 0.5f + 0.5f) * fw;
-                    const float y = (0.5f - v[k]->d[1] * iw[k] * 0.5f) * fh;
-                    Z[k] = v[k]->d[2] * iw[k] * 0.5f + 0.5f;
-                    f[k] = fisso(x, y);
-                }
-                std::int64_t area = area2(f[0], f[1], f[2]);
+            // One triangle on screen, on to the samples it wins.
+            auto triangolo = [&](Schermo q0, Schermo q1, Schermo q2, const Vertice* v0,
+                                 const Vertice* v1, const Vertice* v2) {
+                std::int64_t area = area2(q0.f, q1.f, q2.f);
                 if (area == 0) return;
                 // With y down, a negative area turns counter-clockwise with y up.
                 const bool davanti = (area < 0) == voce.davantiAntiorario;
                 if (voce.soloDavanti && !davanti) return;
                 if (area < 0) {
-                    std::swap(f[1], f[2]);
-                    std::swap(v[1], v[2]);
-                    std::swap(Z[1], Z[2]);
-                    std::swap(iw[1], iw[2]);
+                    std::swap(q1, q2);
+                    std::swap(v1, v2);
                     area = -area;
                 }
-                const Scatola box = scatolaDi(f[0], f[1], f[2], w, h);
+                const Scatola box = scatolaDi(q0.f, q1.f, q2.f, w, h);
                 if (box.x0 > box.x1 || box.y0 > box.y1) return;
                 ++triangoli_;
                 sx0 = std::min(sx0, box.x0);
                 sy0 = std::min(sy0, box.y0);
                 sx1 = std::max(sx1, box.x1);
                 sy1 = std::max(sy1, box.y1);
-                for (int k = 0; k < 3; ++k) {
-                    X[k] = float(f[k].x) / sub;
-                    Y[k] = float(f[k].y) / sub;
-                }
-                // Barycentric weights of vertices 1 and 2 as planes over the screen.
-                const float inv = float(double(sub) * sub / double(area));
-                const float g1x = -(Y[0] - Y[2]) * inv, g1y = (X[0] - X[2]) * inv;
-                const float g2x = -(Y[1] - Y[0]) * inv, g2y = (X[1] - X[0]) * inv;
-                const float dzx = g1x * (Z[1] - Z[0]) + g2x * (Z[2] - Z[0]);
-                const float dzy = g1y * (Z[1] - Z[0]) + g2y * (Z[2] - Z[0]);
+                // Set up at the first pixel with a sample inside: most small triangles have
+                // none.
+                bool pronto = false;
+                float X0, Y0, g1x, g1y, g2x, g2y, dzx, dzy, verso;
                 std::array<float, 4> dz;
-                for (std::size_t s = 0; s < 4; ++s)
-                    dz[s] = (dzx * float(campioni[s][0]) + dzy * float(campioni[s][1])) / sub;
-                const bool prospettiva = !(iw[0] == iw[1] && iw[1] == iw[2]);
+                bool prospettiva;
+                float a0[6], a1[6], a2[6];  // attributes, as differences from vertex 0
+                auto prepara = [&] {
+                    X0 = float(q0.f.x) / sub, Y0 = float(q0.f.y) / sub;
+                    const float X1 = float(q1.f.x) / sub, Y1 = float(q1.f.y) / sub;
+                    const float X2 = float(q2.f.x) / sub, Y2 = float(q2.f.y) / sub;
+                    // Barycentric weights of vertices 1 and 2 as planes over the screen.
+                    const float inv = float(double(sub) * sub / double(area));
+                    g1x = -(Y0 - Y2) * inv, g1y = (X0 - X2) * inv;
+                    g2x = -(Y1 - Y0) * inv, g2y = (X1 - X0) * inv;
+                    dzx = g1x * (q1.z - q0.z) + g2x * (q2.z - q0.z);
+                    dzy = g1y * (q1.z - q0.z) + g2y * (q2.z - q0.z);
+                    for (std::size_t s = 0; s < 4; ++s)
+                        dz[s] = (dzx * float(campioni[s][0]) + dzy * float(campioni[s][1])) / sub;
+                    prospettiva = !(q0.iw == q1.iw && q1.iw == q2.iw);
+                    verso = davanti ? 1.0f : -1.0f;
+                    for (int k = 0; k < 6; ++k) {
+                        a0[k] = v0->d[4 + k];
+                        a1[k] = v1->d[4 + k] - a0[k];
+                        a2[k] = v2->d[4 + k] - a0[k];
+                    }
+                    pronto = true;
+                };
 
-                attraversa(f[0], f[1], f[2], box, [&](int x, int y, unsigned maschera) {
+                attraversa(q0.f, q1.f, q2.f, box, [&](int x, int y, unsigned maschera) {
+                    if (!pronto) prepara();
                     const std::size_t base = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
                     float* zb = &profondita_[base];
-                    const float zAngolo =
-                        Z[0] + dzx * (float(x) - X[0]) + dzy * (float(y) - Y[0]);
+                    const float zAngolo = q0.z + dzx * (float(x) - X0) + dzy * (float(y) - Y0);
                     unsigned vinti = 0;
-                    std::array<float, 4> zs;
                     for (std::size_t s = 0; s < 4; ++s) {
-                        zs[s] = zAngolo + dz[s];
-                        if ((maschera >> s & 1) && zs[s] < zb[s]) vinti |= 1u << s;
-                    }
-                    if (!vinti) return;
-                    // Shading at the pixel's centre, as multisampling does.
-                    const float cx = float(x) + 0.5f - X[0], cy = float(y) + 0.5f - Y[0];
-                    float l1 = g1x * cx + g1y * cy, l2 = g2x * cx + g2y * cy;
-                    if (prospettiva) {
-                        const float a0 = (1 - l1 - l2) * iw[0], a1 = l1 * iw[1], a2 = l2 * iw[2];
-                        const float q = 1.0f / (a0 + a1 + a2);
-                        l1 = a1 * q;
-                        l2 = a2 * q;
-                    }
-                    float p[3], n[3];
-                    for (int k = 0; k < 3; ++k) {
-                        p[k] = v[0]->p()[k] + l1 * (v[1]->p()[k] - v[0]->p()[k]) +
-                               l2 * (v[2]->p()[k] - v[0]->p()[k]);
-                        n[k] = v[0]->n()[k] + l1 * (v[1]->n()[k] - v[0]->n()[k]) +
-                               l2 * (v[2]->n()[k] - v[0]->n()[k]);
-                    }
-                    const std::uint32_t colore = ombreggia(luci, materiale, p, n, davanti);
-                    std::uint32_t* cb = &colori_[base];
-                    for (std::size_t s = 0; s < 4; ++s) {
-                        if (vinti >> s & 1) {
-                            zb[s] = zs[s];
-                            cb[s] = colore;
+                        const float z = zAngolo + dz[s];
+                        if ((maschera >> s & 1) && z < zb[s]) {
+                            vinti |= 1u << s;
+                            zb[s] = z;
                         }
                     }
+                    if (!vinti) return;
+                    // Shaded at the pixel's centre, as multisampling does.
+                    const float cx = float(x) + 0.5f - X0, cy = float(y) + 0.5f - Y0;
+                    float l1 = g1x * cx + g1y * cy, l2 = g2x * cx + g2y * cy;
+                    if (prospettiva) {
+                        const float b0 = (1 - l1 - l2) * q0.iw, b1 = l1 * q1.iw, b2 = l2 * q2.iw;
+                        const float k = 1.0f / (b0 + b1 + b2);
+                        l1 = b1 * k;
+                        l2 = b2 * k;
+                    }
+                    Attesa& at = *attesa;
+                    const int i = at.n++;
+                    at.px[i] = a0[0] + l1 * a1[0] + l2 * a2[0];
+                    at.py[i] = a0[1] + l1 * a1[1] + l2 * a2[1];
+                    at.pz[i] = a0[2] + l1 * a1[2] + l2 * a2[2];
+                    at.nx[i] = a0[3] + l1 * a1[3] + l2 * a2[3];
+                    at.ny[i] = a0[4] + l1 * a1[4] + l2 * a2[4];
+                    at.nz[i] = a0[5] + l1 * a1[5] + l2 * a2[5];
+                    at.verso[i] = verso;
+                    at.base[i] = std::uint32_t(base);
+                    at.vinti[i] = std::uint8_t(vinti);
+                    if (at.n == Attesa::capienza)
+                        ombreggia(at, luci, materiale, soglia, colori_.data());
                 });
             };
 
             for (std::size_t i = 0; i + 2 < indici.size(); i += 3) {
                 const std::uint32_t i0 = indici[i], i1 = indici[i + 1], i2 = indici[i + 2];
                 if (i0 >= vertici.size() || i1 >= vertici.size() || i2 >= vertici.size()) continue;
-                const Vertice &a = vertici[i0], &b = vertici[i1], &c = vertici[i2];
-                const unsigned ka = codici(a), kb = codici(b), kc = codici(c);
+                const unsigned ka = schermo[i0].codice, kb = schermo[i1].codice,
+                               kc = schermo[i2].codice;
                 if (ka & kb & kc) continue;  // wholly outside one plane
                 const unsigned fuori = ka | kb | kc;
                 if (!fuori) {
-                    triangolo(a, b, c);
+                    triangolo(schermo[i0], schermo[i1], schermo[i2], &vertici[i0], &vertici[i1],
+                              &vertici[i2]);
                     continue;
                 }
                 std::array<Vertice, 12> poligono;
-                const int n = ritaglia(a, b, c, fuori, poligono);
-                for (int k = 1; k + 1 < n; ++k)
-                    triangolo(poligono[0], poligono[std::size_t(k)], poligono[std::size_t(k + 1)]);
+                const int n = ritaglia(vertici[i0], vertici[i1], vertici[i2], fuori, poligono);
+                for (int k = 1; k + 1 < n; ++k) {
+                    const Vertice &a = poligono[0], &b = poligono[std::size_t(k)],
+                                  &c = poligono[std::size_t(k + 1)];
+                    triangolo(proietta(a), proietta(b), proietta(c), &a, &b, &c);
+                }
             }
+            if (attesa->n) ombreggia(*attesa, luci, materiale, soglia, colori_.data());
         }
     }
     if (sx1 >= sx0 && sy1 >= sy0) sporco_ = QRect(QPoint(sx0, sy0), QPoint(sx1, sy1));
