@@ -3,6 +3,7 @@
 #include <QImage>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -368,6 +369,31 @@ TEST(Rasterizzatore, risoluzioni_ugualiDoveTuttiICampioniConcordano) {
         }
     EXPECT_GT(diversi, 0);
     EXPECT_EQ(sbagliati, 0);
+}
+
+// Vertices that fall nowhere (not a number, infinitely far, at w = 0 of a perspective camera)
+// take their triangles with them and nothing else.
+TEST(Rasterizzatore, verticiImpossibili_soloILoroTriangoliSpariscono) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (bool prospettiva : {false, true}) {
+        SCOPED_TRACE(prospettiva);
+        Fondale f;
+        f.camera->camera->ortografica = !prospettiva;
+        f.luce(Luce::Tipo::ambiente, 1000);
+        auto m = quadrato(0.5);  // a sound quad in the middle
+        for (QVector3D strano : {QVector3D(nan, 0, 0), QVector3D(inf, 1, 0), QVector3D(0, -inf, 0),
+                                 QVector3D(1e30f, 1e30f, 0), QVector3D(0, 0, 5)}) {
+            const auto k = std::uint32_t(m->posizioni.size());
+            m->posizioni.insert(m->posizioni.end(), {strano, {0.9f, 0.9f, 0}, {0.8f, 0.9f, 0}});
+            m->normali.insert(m->normali.end(), {{nan, 0, 0}, {0, 0, 1}, {0, 0, 1}});
+            m->parti[0].indici.insert(m->parti[0].indici.end(), {k, k + 1, k + 2});
+        }
+        f.forma(Geometria::mesh(m), Qt::white);
+        const QImage img = f.disegna();
+        EXPECT_EQ(img.pixel(32, 32), qRgb(255, 255, 255));
+        EXPECT_EQ(qAlpha(img.pixel(2, 2)), 0);
+    }
 }
 
 // The buffers are kept from frame to frame: a frame with less in it leaves nothing behind.

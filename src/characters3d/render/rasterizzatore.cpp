@@ -204,7 +204,8 @@ float distanza(const Vertice& v, int piano) {
 
 unsigned codici(const Vertice& v) {
     unsigned k = 0;
-    for (int p = 0; p < piani; ++p) k |= unsigned(distanza(v, p) < 0) << p;
+    // Not a number counts as outside every plane.
+    for (int p = 0; p < piani; ++p) k |= unsigned(!(distanza(v, p) >= 0)) << p;
     return k;
 }
 
@@ -486,13 +487,17 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
         Fisso f;
         float z, iw;
         unsigned codice;  // the clipping planes it is outside of
+        bool valido;      // false for a vertex that falls nowhere (w = 0, not a number)
     };
     std::vector<Schermo> schermo;
     auto proietta = [&](const Vertice& v) {
         Schermo q;
         q.iw = 1.0f / v.d[3];
-        q.f = fisso((v.d[0] * q.iw * 0.5f + 0.5f) * fw, (0.5f - v.d[1] * q.iw * 0.5f) * fh);
+        const float x = (v.d[0] * q.iw * 0.5f + 0.5f) * fw, y = (0.5f - v.d[1] * q.iw * 0.5f) * fh;
         q.z = v.d[2] * q.iw * 0.5f + 0.5f;
+        constexpr float lontano = 1 << 20;  // far beyond the guard band
+        q.valido = std::abs(x) < lontano && std::abs(y) < lontano && std::isfinite(q.z);
+        q.f = q.valido ? fisso(x, y) : Fisso{0, 0};
         q.codice = 0;
         return q;
     };
@@ -531,6 +536,7 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
             // One triangle on screen, on to the samples it wins.
             auto triangolo = [&](Schermo q0, Schermo q1, Schermo q2, const Vertice* v0,
                                  const Vertice* v1, const Vertice* v2) {
+                if (!q0.valido || !q1.valido || !q2.valido) return;
                 std::int64_t area = area2(q0.f, q1.f, q2.f);
                 if (area == 0) return;
                 // With y down, a negative area turns counter-clockwise with y up.
