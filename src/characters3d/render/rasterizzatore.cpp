@@ -377,15 +377,26 @@ void ombreggia(Attesa& a, const Luci& luci, const MaterialeLineare& m, float sog
         }
     }
     const auto& t = tabellaSrgb();
+    // Entries of the sRGB table, for many pixels at once (clamped: NaN ends at 0).
+    alignas(32) std::int32_t ir[Attesa::capienza], ig[Attesa::capienza], ib[Attesa::capienza];
+    const float dr = m.diffuso.x(), dg = m.diffuso.y(), db = m.diffuso.z();
+    const float lr = m.speculare.x(), lg = m.speculare.y(), lb = m.speculare.z();
+    auto indice = [](float c) {
+        const float k = c * float(passiSrgb - 1) + 0.5f;
+        return std::int32_t(k > 0 ? (k < float(passiSrgb - 1) ? k : float(passiSrgb - 1)) : 0.0f);
+    };
+    for (int i = 0; i < n; ++i) {
+        ir[i] = indice(dr * a.r[i] + lr * a.sr[i]);
+        ig[i] = indice(dg * a.g[i] + lg * a.sg[i]);
+        ib[i] = indice(db * a.b[i] + lb * a.sb[i]);
+    }
     for (int i = 0; i < a.n; ++i) {
-        const float r = m.diffuso.x() * a.r[i] + m.speculare.x() * a.sr[i];
-        const float g = m.diffuso.y() * a.g[i] + m.speculare.y() * a.sg[i];
-        const float b = m.diffuso.z() * a.b[i] + m.speculare.z() * a.sb[i];
-        const std::uint32_t colore =
-            0xff000000u | canale(t, r) << 16 | canale(t, g) << 8 | canale(t, b);
+        const std::uint32_t colore = 0xff000000u | std::uint32_t(t[std::size_t(ir[i])]) << 16 |
+                                     std::uint32_t(t[std::size_t(ig[i])]) << 8 |
+                                     t[std::size_t(ib[i])];
         std::uint32_t* c = colori + a.base[i];
-        for (std::size_t s = 0; s < 4; ++s)
-            if (a.vinti[i] >> s & 1) c[s] = colore;
+        const unsigned v = a.vinti[i];
+        for (std::size_t s = 0; s < 4; ++s) c[s] = (v >> s & 1) ? colore : c[s];
     }
     a.n = 0;
 }
