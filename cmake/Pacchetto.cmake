@@ -30,6 +30,6 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Colour emoji for the tray icon and the pickers; the voice; OpenGL through Mesa.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-color-emoji, speech-dispatcher, libgl1-mesa-dri")
+# Colour emoji for the tray icon and the pickers; the voice.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-color-emoji, speech-dispatcher")
 include(CPack)

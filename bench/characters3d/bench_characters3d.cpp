@@ -1,11 +1,8 @@
-// Cost of the 3D figure: one frame of the procedural dinosaur at 330 × 224 pixels (the
-// 165 × 112.2 box at device pixel ratio 2), 4 samples, render plus read-back; the same through
-// the host into an overlay image; advancing the character's actions alone; and a whole scene
-// at 60 frames per second, reported as the share of one core it takes ("core", process CPU
-// time over the scene's length, the renderer's threads included).
-//
-// Run on a display with Mesa (llvmpipe):
-//   scripts/desktop-headless.sh esegui -- build/misure/bin/bench_characters3d
+// Cost of the 3D figure: one frame of the procedural dinosaur at 165 × 112 and 330 × 224
+// pixels (the 165 × 112.2 box at device pixel ratio 1 and 2), 4 samples; the same through the
+// host into an overlay image; advancing the character's actions alone; and a whole scene at 60
+// frames per second, reported as the share of one core it takes ("core", process CPU time over
+// the scene's length). No display needed.
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +14,7 @@
 #include <vector>
 
 #include "characters3d/dino_semplice.h"
-#include "characters3d/render/renderizzatore.h"
+#include "characters3d/render/rasterizzatore.h"
 #include "characters3d/vista/dino_3d_view.h"
 
 using namespace ciarlino;
@@ -31,37 +28,28 @@ double cpuDelProcesso() {
 }
 
 void BM_FotogrammaRender(benchmark::State& stato) {
-    auto* r = Renderizzatore3D::condiviso();
-    if (!r) {
-        stato.SkipWithError("no OpenGL context");
-        return;
-    }
+    Rasterizzatore r;
     auto dino = DinoSemplice::crea();
     dino->impostaCamminando(true);
+    const int scala = int(stato.range(0));
     double t = 0;
     for (auto _ : stato) {
         dino->scena()->avanza(t);
-        QImage img =
-            r->disegna(*dino->scena(), *dino->camera(), {330, 224}, 2.0, int(stato.range(0)));
+        QImage img = r.disegna(*dino->scena(), *dino->camera(), {165 * scala, 112 * scala}, scala);
         benchmark::DoNotOptimize(img.constBits());
         t += 1.0 / 60;
     }
-    stato.counters["campioni"] = r->campioniOttenuti();
+    stato.counters["triangoli"] = r.triangoliDisegnati();
 }
 BENCHMARK(BM_FotogrammaRender)
-    ->Arg(4)
     ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 void BM_FotogrammaHost(benchmark::State& stato) {
-    auto* r = Renderizzatore3D::condiviso();
-    if (!r) {
-        stato.SkipWithError("no OpenGL context");
-        return;
-    }
-    Dino3DView vista(QStringLiteral("dino"), {}, r);
+    Dino3DView vista(QStringLiteral("dino"), {});
     vista.cambia(Segnale::camminando, true, 0);
     QImage overlay(1280 * 2, 224 * 2, QImage::Format_ARGB32_Premultiplied);
     overlay.setDevicePixelRatio(2);
@@ -88,11 +76,6 @@ BENCHMARK(BM_AvanzaAzioni)->Unit(benchmark::kMicrosecond);
 
 // A scene without reading aloud and with an empty text: 6.23 s, every flag change at its time.
 void BM_ScenaIntera(benchmark::State& stato) {
-    auto* r = Renderizzatore3D::condiviso();
-    if (!r) {
-        stato.SkipWithError("no OpenGL context");
-        return;
-    }
     const std::vector<std::tuple<double, Segnale, bool>> cambi{
         {0.0, Segnale::camminando, true},    {1.0, Segnale::camminando, false},
         {1.0, Segnale::guarda, true},        {1.45, Segnale::boccaAperta, true},
@@ -105,7 +88,7 @@ void BM_ScenaIntera(benchmark::State& stato) {
     double quota = 0;
     for (auto _ : stato) {
         const double cpu0 = cpuDelProcesso();
-        Dino3DView vista(QStringLiteral("dino"), {}, r);
+        Dino3DView vista(QStringLiteral("dino"), {});
         std::size_t prossimo = 0;
         for (int i = 0; i / 60.0 <= durata; ++i) {
             const double t = i / 60.0;

@@ -12,7 +12,7 @@
 
 #include "characters3d/caricatore_personaggi.h"
 #include "characters3d/personaggio_modello.h"
-#include "characters3d/render/renderizzatore.h"
+#include "characters3d/render/rasterizzatore.h"
 #include "characters3d/risorse_personaggi.h"
 #include "characters3d/vista/dino_3d_view.h"
 #include "settings/personaggio.h"
@@ -74,15 +74,14 @@ void unoDallaCache(benchmark::State& stato) {
 }
 BENCHMARK(unoDallaCache)->Unit(benchmark::kMicrosecond);
 
-// One frame at the scene's 165 × 112.2 box at 2× (330 × 224 pixels), 4 samples, walking.
+// One frame of the default character, `dino`, walking, in the scene's 165 × 112.2 box at 1×
+// (165 × 112 pixels) and at 2× (330 × 224), 4 samples; draw list, raster and resolve.
 void fotogramma(benchmark::State& stato) {
-    Renderizzatore3D* r = Renderizzatore3D::condiviso();
-    if (!r) {
-        stato.SkipWithError(Renderizzatore3D::motivo().toStdString().c_str());
-        return;
-    }
+    Rasterizzatore r;
     CaricatorePersonaggi caricatore(cartellaPersonaggiPredefinita(), {});
-    const QString nome = piuPesante(caricatore);
+    const QString nome = QStringLiteral("dino");
+    const int scala = int(stato.range(0));
+    const QSize pixel(165 * scala, 112 * scala);
     auto p = nome.isEmpty() ? nullptr : PersonaggioModello::crea(nome, caricatore, 1);
     if (!p) {
         stato.SkipWithError("no character loads");
@@ -90,17 +89,17 @@ void fotogramma(benchmark::State& stato) {
     }
     p->impostaCamminando(true);
     double t = 0;
-    (void)r->disegna(*p->scena(), *p->camera(), QSize(330, 224), 2.0, 4);  // uploads the shapes
+    (void)r.disegna(*p->scena(), *p->camera(), pixel, scala);  // finds which meshes are closed
     for (auto _ : stato) {
         t += 1.0 / 60;
         p->scena()->avanza(t);
-        QImage img = r->disegna(*p->scena(), *p->camera(), QSize(330, 224), 2.0, 4);
+        QImage img = r.disegna(*p->scena(), *p->camera(), pixel, scala);
         benchmark::DoNotOptimize(img);
     }
     stato.SetLabel(nome.toStdString() + ", " + std::to_string(triangoli(*caricatore.carica(nome))) +
-                   " triangles, " + std::to_string(r->campioniOttenuti()) + " samples");
+                   " triangles, " + std::to_string(r.triangoliDisegnati()) + " drawn");
 }
-BENCHMARK(fotogramma)->Unit(benchmark::kMillisecond);
+BENCHMARK(fotogramma)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 double cpuDelProcesso() {
     timespec ts{};
@@ -110,13 +109,8 @@ double cpuDelProcesso() {
 
 // The heaviest character through a whole scene (6.23 s, no reading aloud, an empty text) at
 // 60 frames per second through the host, as the overlay paints it; "core" is the process's CPU
-// time over the scene's length, the renderer's threads included.
+// time over the scene's length.
 void scenaIntera(benchmark::State& stato) {
-    Renderizzatore3D* r = Renderizzatore3D::condiviso();
-    if (!r) {
-        stato.SkipWithError(Renderizzatore3D::motivo().toStdString().c_str());
-        return;
-    }
     CaricatorePersonaggi caricatore(cartellaPersonaggiPredefinita(), {});
     const QString nome = piuPesante(caricatore);
     const CaricaPersonaggio carica = [&](const QString& n) -> std::shared_ptr<DinoAnimabile> {
@@ -138,7 +132,7 @@ void scenaIntera(benchmark::State& stato) {
     double quota = 0;
     for (auto _ : stato) {
         const double cpu0 = cpuDelProcesso();
-        Dino3DView vista(nome, carica, r);
+        Dino3DView vista(nome, carica);
         std::size_t prossimo = 0;
         for (int i = 0; i / 60.0 <= durata; ++i) {
             const double t = i / 60.0;
@@ -164,6 +158,7 @@ BENCHMARK(scenaIntera)
 }  // namespace ciarlino
 
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -3,7 +3,9 @@
 # (run inside scripts/desktop-headless.sh esegui; scripts/misura-programma.sh does it):
 # - peak resident memory of a fresh program per body, for plain and hostile bodies;
 # - CPU of ciarlino, the daemon and picom over one 2D scene, in % of one core;
-# - from notify-send returning to the overlay mapped, median and worst of 20.
+# - from notify-send returning to the overlay mapped, median and worst of 20;
+# - 3D: resident memory at rest and after 20 scenes, CPU over one scene, the OpenGL
+#   libraries never loaded, and from the map to the figure's first pixel, 3D beside 2D.
 #   misura-programma.sh CIARLINO ATTESA_MAPPA
 set -euo pipefail
 programma="$1"
@@ -117,3 +119,58 @@ for i in $(seq 1 20); do
 done
 sort -n "$lavoro/ritardi.txt" | awk '{v[NR]=$1} END {printf "notify-send -> overlay mappato (ms, 20 prove): mediana %.1f, peggiore %.1f\n", (v[10]+v[11])/2000, v[NR]/1000}'
 ferma
+
+# 4. 3D (the default): the figure's first pixel after the map, per scene, with a watcher of
+#    the overlay's right edge; memory at rest and after 20 scenes; CPU over one scene.
+rss() { awk '/^VmRSS:/ {print $2}' "/proc/$pid/status"; }
+scena_intera() {
+  local n
+  n="$(righe "animazione: ")"
+  notify-send -a Misure "$1" "Ci vediamo alle 8?"
+  aspetta 400 almeno "animazione: " $((n + 1))
+  aspetta 400 xdotool search --onlyvisible --classname ciarlino >/dev/null 2>&1
+  aspetta 400 finito $((n + 1))
+}
+osserva_primi() {
+  "$mappa" --primo-pixel >"$lavoro/primi-$1.txt" &
+  pid_mappa=$!
+  aspetta 100 grep -q pronto "$lavoro/primi-$1.txt"
+}
+primi() {  # "first scene, median, worst" of the map to first pixel, in ms
+  local valori primo
+  valori="$(awk '!/pronto/ && $2 > 0 {printf "%.1f\n", ($2 - $1) / 1e6}' "$lavoro/primi-$1.txt")"
+  primo="$(echo "$valori" | head -n1)"
+  echo "$valori" | sort -n | awk -v p="$primo" '{v[NR] = $1}
+    END {printf "prima scena %s, mediana %s, peggiore %s (%d scene)", p, v[int((NR + 1) / 2)], v[NR], NR}'
+}
+echo '{"logDiagnostico": true}' >"$XDG_CONFIG_HOME/Ciarlino/impostazioni.json"
+avvia
+sleep 1
+riposo="$(rss)"
+osserva_primi 3d
+scena_intera "Prima"
+n="$(righe "animazione: ")"
+t0="$(date +%s%N)"; c0="$(cpu_di "$pid")"
+scena_intera "Seconda"
+t1="$(date +%s%N)"; c1="$(cpu_di "$pid")"
+secondi="$(echo "($t1 - $t0) / 1000000000" | bc -l)"
+printf 'CPU durante una scena 3D di %.1f s (%% di un core): ciarlino %.2f\n' "$secondi" \
+  "$(echo "100 * ($c1 - $c0) / $(tick) / $secondi" | bc -l)"
+for i in $(seq 3 20); do scena_intera "Scena $i"; done
+dopo="$(rss)"
+printf 'memoria residente 3D (MB): a riposo %.1f, dopo 20 scene %.1f\n' "$(echo "$riposo/1024" | bc -l)" \
+  "$(echo "$dopo/1024" | bc -l)"
+gl="$(grep -oE '[^/ ]*(LLVM|swrast|_dri|GLX|EGL|libGL)[^/ ]*$' "/proc/$pid/maps" | sort -u | tr '\n' ' ')"
+echo "librerie GL mappate: ${gl:-nessuna}"
+if grep -qE 'libLLVM|swrast|_dri\.so|libGLX_mesa|libEGL_mesa' "/proc/$pid/maps"; then
+  echo "ATTENZIONE: un driver OpenGL nel processo"
+fi
+kill "$pid_mappa" 2>/dev/null || true; wait "$pid_mappa" 2>/dev/null || true; pid_mappa=""
+ferma
+# The same first pixel with the flat figure.
+echo '{"logDiagnostico": true, "grafica3D": false}' >"$XDG_CONFIG_HOME/Ciarlino/impostazioni.json"
+avvia
+osserva_primi 2d
+for i in $(seq 1 5); do scena_intera "Piatta $i"; done
+ferma
+echo "dalla mappa al primo pixel della figura (ms): 3D $(primi 3d); 2D $(primi 2d)"

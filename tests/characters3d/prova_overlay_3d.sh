@@ -3,7 +3,7 @@
 # notification, with default settings, is played by the real program with the rendered 3D
 # dinosaur. The screenshot of the character's box must show a lit green body (many shades)
 # without the dark outlines of the flat dinosaur, which a second scene with 3D graphics off
-# shows for comparison; and the program must have made its GL renderer.
+# shows for comparison; and no OpenGL driver may be loaded in the program while it shows.
 #   prova_overlay_3d.sh CIARLINO
 set -euo pipefail
 # shellcheck source=../support/prove_desktop.sh
@@ -57,6 +57,7 @@ scena() {
     import -window root "$lavoro/$nome.png"
     read -r r g b < <(pixel "$lavoro/$nome.png" 1060 74) || true
     if [ "$r" -gt 245 ] && [ "$g" -gt 245 ] && [ "$b" -gt 245 ]; then
+      cp "/proc/$pid/maps" "$lavoro/$nome.maps"
       ferma
       return 0
     fi
@@ -65,9 +66,10 @@ scena() {
 }
 
 scena tre_d '{"logDiagnostico": true}'
-grep -q "ciarlino.characters3d: OpenGL" "$lavoro/tre_d.out" ||
-  fallisci "nessun renderer OpenGL: $(cat "$lavoro/tre_d.out")"
-if grep -q "no 3D rendering" "$lavoro/tre_d.out"; then fallisci "$(cat "$lavoro/tre_d.out")"; fi
+# The figure is drawn by our own rasteriser: no GL driver, compiler or context in the process.
+if grep -E 'libLLVM|swrast|_dri\.so|libGLX_mesa|libEGL_mesa|libGL\.so' "$lavoro/tre_d.maps"; then
+  fallisci "un driver OpenGL nel processo"
+fi
 scena piatto '{"logDiagnostico": true, "grafica3D": false}'
 
 read -r distinti_3d scuri_3d verdi_3d < <(verdi "$lavoro/tre_d.png")

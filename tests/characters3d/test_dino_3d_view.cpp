@@ -4,7 +4,6 @@
 #include <QPainter>
 
 #include "characters3d/dino_semplice.h"
-#include "characters3d/render/renderizzatore.h"
 #include "characters3d/vista/dino_3d_view.h"
 
 namespace ciarlino {
@@ -90,26 +89,26 @@ TEST(Dino3DView, caricatoreSenzaPersonaggio_dinoProcedurale) {
         return nullptr;
     };
     for (const QString& nome : {QString(), QStringLiteral("dino"), QStringLiteral("xyz/../a")}) {
-        Dino3DView vista(nome, vuoto, nullptr);
+        Dino3DView vista(nome, vuoto);
         EXPECT_NE(std::dynamic_pointer_cast<DinoSemplice>(vista.coordinator().dino()), nullptr);
         EXPECT_EQ(nomeChiesto, nome);
     }
     EXPECT_EQ(chieste, 3);
-    Dino3DView senza(QStringLiteral("gatto"), CaricaPersonaggio{}, nullptr);
+    Dino3DView senza(QStringLiteral("gatto"), CaricaPersonaggio{});
     EXPECT_NE(std::dynamic_pointer_cast<DinoSemplice>(senza.coordinator().dino()), nullptr);
 }
 
 TEST(Dino3DView, caricatoreConPersonaggio_usaQuello) {
     auto registra = std::make_shared<DinoRegistra>();
     Dino3DView vista(
-        QStringLiteral("gatto"), [&](const QString&) { return registra; }, nullptr);
+        QStringLiteral("gatto"), [&](const QString&) { return registra; });
     EXPECT_EQ(vista.coordinator().dino(), registra);
 }
 
 TEST(Dino3DView, cambia_avanzaLeAzioniPrimaDiChiamare) {
     auto registra = std::make_shared<DinoRegistra>();
     Dino3DView vista(
-        QStringLiteral("dino"), [&](const QString&) { return registra; }, nullptr);
+        QStringLiteral("dino"), [&](const QString&) { return registra; });
     vista.cambia(Segnale::camminando, true, 0.0);
     vista.cambia(Segnale::camminando, false, 1.0);
     vista.cambia(Segnale::guarda, true, 1.0);
@@ -119,7 +118,7 @@ TEST(Dino3DView, cambia_avanzaLeAzioniPrimaDiChiamare) {
     EXPECT_EQ(registra->tempi, std::vector<double>({0.0, 1.0, 1.0, 1.45}));
 }
 
-// Draws a frame at t with no renderer: only the character's actions move.
+// Draws a tiny frame at t: what matters here is how the character's actions move.
 void fotogramma(Dino3DView& vista, double t) {
     QImage immagine(4, 4, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&immagine);
@@ -143,8 +142,8 @@ void vicini(QVector3D a, QVector3D b) {
 }
 
 TEST(Dino3DView, fotogramma_dipendeDaiCambiENonDaiFotogrammiPrecedenti) {
-    Dino3DView fitta(QStringLiteral("dino"), {}, nullptr);
-    Dino3DView rada(QStringLiteral("dino"), {}, nullptr);
+    Dino3DView fitta(QStringLiteral("dino"), {});
+    Dino3DView rada(QStringLiteral("dino"), {});
     const std::vector<std::tuple<double, Segnale, bool>> cambi{
         {0.0, Segnale::camminando, true},   {1.0, Segnale::camminando, false},
         {1.0, Segnale::guarda, true},       {1.45, Segnale::boccaAperta, true},
@@ -185,22 +184,17 @@ void contaAvvisi(QtMsgType tipo, const QMessageLogContext& contesto, const QStri
     if (precedente) precedente(tipo, contesto, testo);
 }
 
-// Without a display the offscreen platform has no GL context: the program makes no 3D figure,
-// so the scene shows its flat one, and the reason is logged once for the whole process.
-TEST(CreaFigura3D, senzaContestoGL_nessunaFiguraEUnSoloAvviso) {
+// The program's maker gives a 3D figure for every name, with no display and nothing to warn
+// about: a name that does not load is played by the procedural dinosaur.
+TEST(CreaFigura3D, ogniNome_unaFiguraSenzaAvvisi) {
     precedente = qInstallMessageHandler(contaAvvisi);
     const CreaFigura crea = creaFigura3D({});
     auto prima = crea(QStringLiteral("dino"));
-    auto seconda = crea(QStringLiteral("gatto"));
+    auto seconda = crea(QStringLiteral("xyz/../a"));
     qInstallMessageHandler(precedente);
-    const bool conGL = Renderizzatore3D::condiviso() != nullptr;
-    EXPECT_EQ(prima != nullptr, conGL);
-    EXPECT_EQ(seconda != nullptr, conGL);
-    if (!conGL) {
-        EXPECT_FALSE(Renderizzatore3D::motivo().isEmpty());
-    }
-    EXPECT_LE(avvisi3D, 1);
-    EXPECT_EQ(avvisi3D, conGL ? 0 : 1);
+    EXPECT_NE(prima, nullptr);
+    EXPECT_NE(seconda, nullptr);
+    EXPECT_EQ(avvisi3D, 0);
 }
 
 }  // namespace

@@ -66,8 +66,10 @@ std::optional<Richiesta> leggiOpzioni(const QGuiApplication& app) {
         QStringLiteral("sfondo"), "Colore di sfondo (#rrggbb); trasparente se assente.", "colore");
     const QCommandLineOption parla(QStringLiteral("parla"),
                                    "Legge a voce: una voce simulata parla per tanti secondi.", "s");
+    const QCommandLineOption seme(QStringLiteral("seme"),
+                                  "Seme delle pause tra un battito di ciglia e l'altro (3D).", "n");
     opzioni.addOptions({titolo, testo, personaggio, due, larghezza, altezza, scala, tempi, fps,
-                        cartella, animazione, foglio, colonne, sfondo, parla});
+                        cartella, animazione, foglio, colonne, sfondo, parla, seme});
     opzioni.process(app);
 
     const double W = opzioni.value(larghezza).toDouble();
@@ -105,7 +107,18 @@ std::optional<Richiesta> leggiOpzioni(const QGuiApplication& app) {
     r.copione.testo = opzioni.value(testo);
     r.copione.personaggio = opzioni.value(personaggio);
     r.copione.grafica3D = !opzioni.isSet(due);
-    r.copione.creaFigura3D = ciarlino::creaFigura3D(&ciarlino::caricaPersonaggioModello);
+    if (opzioni.isSet(seme)) {
+        // The same blinks on every run: a loaded character draws its pauses from this seed
+        // (the procedural dinosaur always draws the same ones).
+        const auto n = std::uint32_t(opzioni.value(seme).toUInt());
+        r.copione.creaFigura3D = ciarlino::creaFigura3D(
+            [n](const QString& nome) -> std::shared_ptr<ciarlino::DinoAnimabile> {
+                return ciarlino::PersonaggioModello::crea(
+                    nome, ciarlino::CaricatorePersonaggi::condiviso(), n);
+            });
+    } else {
+        r.copione.creaFigura3D = ciarlino::creaFigura3D(&ciarlino::caricaPersonaggioModello);
+    }
     r.copione.larghezza = W;
     r.copione.altezza = H;
     r.copione.scala = dpr;
@@ -125,12 +138,8 @@ std::optional<Richiesta> leggiOpzioni(const QGuiApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The flat figure needs no display: draw offscreen unless there is one or the user chose.
-    // The 3D figure needs a GL context, which comes with a display (an X server will do).
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    // Nothing here needs a display, 3D figures included: draw offscreen unless the user chose.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("ciarlino-anteprima"));
 

@@ -6,7 +6,6 @@
 
 #include "characters3d/categoria.h"
 #include "characters3d/dino_semplice.h"
-#include "characters3d/render/renderizzatore.h"
 
 namespace ciarlino {
 
@@ -42,9 +41,8 @@ std::shared_ptr<DinoAnimabile> Dino3DView::scegli(const QString& personaggio,
     return DinoSemplice::crea();
 }
 
-Dino3DView::Dino3DView(const QString& personaggio, const CaricaPersonaggio& carica,
-                       Renderizzatore3D* renderizzatore)
-    : coordinator_(scegli(personaggio, carica)), renderizzatore_(renderizzatore) {}
+Dino3DView::Dino3DView(const QString& personaggio, const CaricaPersonaggio& carica)
+    : coordinator_(scegli(personaggio, carica)) {}
 
 void Dino3DView::cambia(Segnale quale, bool valore, double t) {
     // The motion this change starts begins at t, not at the next frame.
@@ -72,7 +70,7 @@ void Dino3DView::cambia(Segnale quale, bool valore, double t) {
 void Dino3DView::disegna(QPainter& p, const QRectF& scatola, double t) {
     const auto& dino = coordinator_.dino();
     dino->scena()->avanza(t);
-    if (!renderizzatore_ || scatola.isEmpty()) return;
+    if (scatola.isEmpty()) return;
     const double rapporto = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const QSize pixel(int(std::lround(scatola.width() * rapporto)),
                       int(std::lround(scatola.height() * rapporto)));
@@ -81,7 +79,7 @@ void Dino3DView::disegna(QPainter& p, const QRectF& scatola, double t) {
     const double fascia = std::floor(t * fotogrammiAlSecondo);
     if (ultima_.isNull() || fascia != fascia_ || ultima_.size() != pixel ||
         ultima_.devicePixelRatio() != rapporto) {
-        ultima_ = renderizzatore_->disegna(*dino->scena(), *camera, pixel, rapporto);
+        ultima_ = rasterizzatore_.disegna(*dino->scena(), *camera, pixel, rapporto);
         fascia_ = fascia;
         ++immaginiDisegnate_;
     }
@@ -92,9 +90,7 @@ void Dino3DView::disegna(QPainter& p, const QRectF& scatola, double t) {
 CreaFigura creaFigura3D(CaricaPersonaggio carica) {
     return
         [carica = std::move(carica)](const QString& personaggio) -> std::unique_ptr<FiguraScena> {
-            auto* r = Renderizzatore3D::condiviso();
-            if (!r) return nullptr;
-            return std::make_unique<Dino3DView>(personaggio, carica, r);
+            return std::make_unique<Dino3DView>(personaggio, carica);
         };
 }
 

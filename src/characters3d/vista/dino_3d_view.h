@@ -5,11 +5,10 @@
 #include <memory>
 
 #include "characters3d/dino_animabile.h"
+#include "characters3d/render/rasterizzatore.h"
 #include "figura/figura_scena.h"
 
 namespace ciarlino {
-
-class Renderizzatore3D;
 
 // Holds the character a host shows and the four flags last passed on to it (all false at
 // first). `aggiorna` passes on each flag that differs from the stored one, in the order
@@ -29,23 +28,22 @@ private:
 };
 
 // The 3D figure of a scene: one character for the name it is given, its motions driven by the
-// scene's clock, drawn with OpenGL into the scene's box.
+// scene's clock, rasterised into an image of the scene's box at the painter's device pixel
+// ratio, which is painted into the box.
 //
 // The character is the loaded one for the name when `carica` yields one, else the procedural
 // dinosaur; it is chosen once, at construction. Before each flag change and each frame the
 // character's actions are advanced to that moment, so a frame depends only on the changes and
-// on t. With no renderer it keeps its state but draws nothing.
+// on t.
 //
 // The figure's own motions (steps, bob, tail, blink) are drawn at most `fotogrammiAlSecondo`
 // times a second: within one such slot, at the same size and with no flag change, the last
-// image is drawn again. The box itself still moves with every frame of the overlay, so the
-// walk across the screen stays as smooth; a software renderer is spared half its frames.
+// image is drawn again (the box itself still moves with every frame of the overlay).
 class Dino3DView final : public FiguraScena {
 public:
-    static constexpr double fotogrammiAlSecondo = 30;
+    static constexpr double fotogrammiAlSecondo = 60;
 
-    Dino3DView(const QString& personaggio, const CaricaPersonaggio& carica,
-               Renderizzatore3D* renderizzatore);
+    Dino3DView(const QString& personaggio, const CaricaPersonaggio& carica);
     Q_DISABLE_COPY_MOVE(Dino3DView)
 
     void cambia(Segnale quale, bool valore, double t) override;
@@ -62,14 +60,13 @@ public:
 
 private:
     Coordinator coordinator_;
-    Renderizzatore3D* renderizzatore_;
+    Rasterizzatore rasterizzatore_;
     QImage ultima_;
     double fascia_ = 0;  // the time slot `ultima_` was drawn in
     int immaginiDisegnate_ = 0;
 };
 
-// The program's maker of 3D figures. While no GL context can be had it makes none (the reason
-// is logged once), and the scene shows its flat figure instead.
+// The program's maker of 3D figures: one for every name.
 CreaFigura creaFigura3D(CaricaPersonaggio carica);
 
 }  // namespace ciarlino

@@ -4,7 +4,7 @@
 #include <QImage>
 
 #include "characters3d/personaggio_modello.h"
-#include "characters3d/render/renderizzatore.h"
+#include "characters3d/render/rasterizzatore.h"
 #include "settings/personaggio.h"
 
 namespace ciarlino {
@@ -31,7 +31,7 @@ const Posa pose[] = {
 };
 
 // A frame of `nome` in `posa`; saved when CIARLINO_IMMAGINI_TEST names a folder.
-QImage fotogramma(Renderizzatore3D& r, CaricatorePersonaggi& caricatore, const QString& nome,
+QImage fotogramma(Rasterizzatore& r, CaricatorePersonaggi& caricatore, const QString& nome,
                   const Posa& posa) {
     auto p = PersonaggioModello::crea(nome, caricatore, 1);
     if (!p) return {};
@@ -42,7 +42,7 @@ QImage fotogramma(Renderizzatore3D& r, CaricatorePersonaggi& caricatore, const Q
     p->impostaUscita(posa.uscita);
     p->impostaBoccaAperta(posa.bocca);
     for (double fatto = 0; fatto < posa.dopo; fatto += 0.01) p->scena()->avanza(t += 0.01);
-    QImage img = r.disegna(*p->scena(), *p->camera(), pixel, 2.0, 4);
+    QImage img = r.disegna(*p->scena(), *p->camera(), pixel, 2.0);
     const QString salva = qEnvironmentVariable("CIARLINO_IMMAGINI_TEST");
     if (!salva.isEmpty()) {
         img.save(QDir(salva).filePath(nome + QLatin1Char('-') + posa.nome + ".png"));
@@ -50,16 +50,15 @@ QImage fotogramma(Renderizzatore3D& r, CaricatorePersonaggi& caricatore, const Q
     return img;
 }
 
-TEST(PersonaggiGL, everyCharacter_isDrawnWhollyInsideItsBoxInEveryPose) {
+TEST(PersonaggiDisegnati, everyCharacter_isDrawnWhollyInsideItsBoxInEveryPose) {
     if (!QDir(cartella).exists()) GTEST_SKIP() << "no characters in " << cartella.toStdString();
-    Renderizzatore3D* r = Renderizzatore3D::condiviso();
-    ASSERT_NE(r, nullptr) << Renderizzatore3D::motivo().toStdString();
+    Rasterizzatore r;
     CaricatorePersonaggi caricatore(cartella, {});
     for (Personaggio personaggio : tuttiIPersonaggi()) {
         const QString nome = rawValue(personaggio);
         for (const Posa& posa : pose) {
             SCOPED_TRACE((nome + " " + posa.nome).toStdString());
-            const QImage img = fotogramma(*r, caricatore, nome, posa);
+            const QImage img = fotogramma(r, caricatore, nome, posa);
             ASSERT_EQ(img.size(), pixel);
             int pieni = 0, bordo = 0;
             for (int y = 0; y < img.height(); ++y) {

@@ -1,0 +1,698 @@
+#include "characters3d/render/rasterizzatore.h"
+
+#include <algorithm>
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <cmath>
+#include <memory>
+#include <utility>
+
+namespace ciarlino {
+namespace {
+
+constexpr int sub = 256;  // sub-pixel steps per pixel
+constexpr int bitSub = 8;
+// Triangles are clipped to this many times the view's half width and height beyond its
+// centre, so that fixed-point positions stay small whatever the camera sees.
+constexpr float fasciaGuardia = 8.0f;
+
+// Linear light (0..1) to an 8-bit sRGB value: a table fine enough that no entry is off by more
+// than a fifth of a step, even in the steep dark end.
+constexpr int passiSrgb = 16384;
+const std::array<std::uint8_t, passiSrgb>& tabellaSrgb() {
+    static const std::array<std::uint8_t, passiSrgb> t = [] {
+        std::array<std::uint8_t, passiSrgb> r{};
+        for (int i = 0; i < passiSrgb; ++i)
+            r[std::size_t(i)] = std::uint8_t(
+                std::lround(srgbDaLineare(float(i) / (passiSrgb - 1)) * 255.0f));
+        return r;
+    }();
+    return t;
+}
+
+const std::array<float, 256>& tabellaLineare() {
+    static const std::array<float, 256> t = [] {
+        std::array<float, 256> r{};
+        for (int i = 0; i < 256; ++i) r[std::size_t(i)] = linearDaSrgb(float(i) / 255.0f);
+        return r;
+    }();
+    return t;
+}
+
+inline std::uint32_t canale(const std::array<std::uint8_t, passiSrgb>& t, float c) {
+    // Negative values and NaN end at 0, values above 1 at the last entry.
+    const float k = c * float(passiSrgb - 1) + 0.5f;
+    const int i = k > 0 ? (k < float(passiSrgb - 1) ? int(k) : passiSrgb - 1) : 0;
+    return t[std::size_t(i)];
+}
+
+struct Fisso {
+    std::int64_t x, y;  // in 1/256 of a pixel, y down
+};
+
+// An edge's function E(p) = dx·(p.y − a.y) − dy·(p.x − a.x), positive inside a triangle of
+// positive area, lowered by one off the top and left edges so that a sample exactly on an
+// edge belongs to one triangle only. In `I`, 32 bits when the triangle is small enough.
+template <class I>
+struct Lato {
+    I iniziale;  // at the top-left corner of the first pixel of the box
+    I passoX, passoY;
+    std::array<I, 4> campione;  // from a pixel's corner to each sample
+    I massimo;                  // the largest of `campione`
+};
+
+template <class I>
+Lato<I> lato(Fisso a, Fisso b, std::int64_t x0, std::int64_t y0) {
+    const std::int64_t dx = b.x - a.x, dy = b.y - a.y;
+    // With y down and positive area, the interior is on the right of each edge: a top edge
+    // runs right, a left edge runs up.
+    const bool sopraOSinistra = dy < 0 || (dy == 0 && dx > 0);
+    Lato<I> l;
+    l.iniziale = I(dx * (y0 * sub - a.y) - dy * (x0 * sub - a.x) - (sopraOSinistra ? 0 : 1));
+    l.passoX = I(-dy * sub);
+    l.passoY = I(dx * sub);
+    for (std::size_t s = 0; s < 4; ++s)
+        l.campione[s] =
+            I(dx * Rasterizzatore::campioni[s][1] - dy * Rasterizzatore::campioni[s][0]);
+    l.massimo = *std::max_element(l.campione.begin(), l.campione.end());
+    return l;
+}
+
+struct Scatola {
+    int x0, y0, x1, y1;  // inclusive; empty when x0 > x1 or y0 > y1
+};
+
+Scatola scatolaDi(Fisso a, Fisso b, Fisso c, int w, int h) {
+    // Samples lie 1/8 to 7/8 into a pixel, so the pixels whose corners span the triangle are
+    // enough.
+    const std::int64_t minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
+    const std::int64_t minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
+    return {int(std::max<std::int64_t>(0, minX >> bitSub)),
+            int(std::max<std::int64_t>(0, minY >> bitSub)),
+            int(std::min<std::int64_t>(w - 1, maxX >> bitSub)),
+            int(std::min<std::int64_t>(h - 1, maxY >> bitSub))};
+}
+
+template <class I, class F>
+void attraversaIn(Fisso a, Fisso b, Fisso c, const Scatola& box, F& visita) {
+    const Lato<I> la = lato<I>(b, c, box.x0, box.y0), lb = lato<I>(c, a, box.x0, box.y0),
+                  lc = lato<I>(a, b, box.x0, box.y0);
+    I ra = la.iniziale, rb = lb.iniziale, rc = lc.iniziale;
+    for (int y = box.y0; y <= box.y1; ++y, ra += la.passoY, rb += lb.passoY, rc += lc.passoY) {
+        I ea = ra, eb = rb, ec = rc;
+        for (int x = box.x0; x <= box.x1; ++x, ea += la.passoX, eb += lb.passoX, ec += lc.passoX) {
+            // A sample is inside when none of the three is negative: when their OR is not.
+            if (((ea + la.massimo) | (eb + lb.massimo) | (ec + lc.massimo)) < 0) continue;
+            unsigned maschera = 0;
+            for (std::size_t s = 0; s < 4; ++s)
+                maschera |= unsigned(((ea + la.campione[s]) | (eb + lb.campione[s]) |
+                                      (ec + lc.campione[s])) >= 0)
+                            << s;
+            if (maschera) visita(x, y, maschera);
+        }
+    }
+}
+
+#if defined(__SSE2__)
+// The same for 32-bit edge values, the four samples of a pixel side by side.
+template <class F>
+void attraversaIn32(Fisso a, Fisso b, Fisso c, const Scatola& box, F& visita) {
+    const Lato<std::int32_t> la = lato<std::int32_t>(b, c, box.x0, box.y0),
+                             lb = lato<std::int32_t>(c, a, box.x0, box.y0),
+                             lc = lato<std::int32_t>(a, b, box.x0, box.y0);
+    auto campioni = [](const Lato<std::int32_t>& l) {
+        return _mm_setr_epi32(l.campione[0], l.campione[1], l.campione[2], l.campione[3]);
+    };
+    const __m128i ca = campioni(la), cb = campioni(lb), cc = campioni(lc);
+    const __m128i px = _mm_setr_epi32(la.passoX, lb.passoX, lc.passoX, 0);
+    const __m128i py = _mm_setr_epi32(la.passoY, lb.passoY, lc.passoY, 0);
+    __m128i riga = _mm_setr_epi32(la.iniziale, lb.iniziale, lc.iniziale, 0);
+    for (int y = box.y0; y <= box.y1; ++y, riga = _mm_add_epi32(riga, py)) {
+        __m128i e = riga;
+        for (int x = box.x0; x <= box.x1; ++x, e = _mm_add_epi32(e, px)) {
+            const __m128i fuori = _mm_or_si128(
+                _mm_or_si128(_mm_add_epi32(_mm_shuffle_epi32(e, 0x00), ca),
+                             _mm_add_epi32(_mm_shuffle_epi32(e, 0x55), cb)),
+                _mm_add_epi32(_mm_shuffle_epi32(e, 0xaa), cc));
+            const unsigned maschera = ~unsigned(_mm_movemask_ps(_mm_castsi128_ps(fuori))) & 0xfu;
+            if (maschera) visita(x, y, maschera);
+        }
+    }
+}
+#endif
+
+// Calls visita(x, y, maschera) for every pixel of the box with a sample inside the triangle
+// (a, b, c), which must have positive area; bit s of maschera is sample s.
+template <class F>
+void attraversa(Fisso a, Fisso b, Fisso c, const Scatola& box, F&& visita) {
+    // Edge values are products of two spans of the triangle in 1/256 pixel: up to 64 pixels
+    // wide and high they fit in 32 bits with room for the sums.
+    const std::int64_t spanX = std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x});
+    const std::int64_t spanY = std::max({a.y, b.y, c.y}) - std::min({a.y, b.y, c.y});
+    if (spanX <= 64 * sub && spanY <= 64 * sub) {
+#if defined(__SSE2__)
+        attraversaIn32(a, b, c, box, visita);
+#else
+        attraversaIn<std::int32_t>(a, b, c, box, visita);
+#endif
+    } else {
+        attraversaIn<std::int64_t>(a, b, c, box, visita);
+    }
+}
+
+Fisso fisso(float x, float y) {
+    // Within the guard band, so well inside 32 bits.
+    return {std::int64_t(std::lrint(x * float(sub))), std::int64_t(std::lrint(y * float(sub)))};
+}
+
+std::int64_t area2(Fisso a, Fisso b, Fisso c) {
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+// A vertex in clip space with what shading needs, in view space.
+// d: clip x, y, z, w; then the position; then the normal.
+constexpr int attributi = 10;
+struct Vertice {
+    float d[attributi];
+    const float* c() const { return d; }
+    const float* p() const { return d + 4; }
+    const float* n() const { return d + 7; }
+};
+
+Vertice mescola(const Vertice& a, const Vertice& b, float t) {
+    Vertice r;
+    for (int i = 0; i < attributi; ++i) r.d[i] = a.d[i] + (b.d[i] - a.d[i]) * t;
+    return r;
+}
+
+// Signed distances to the clipping planes: near, far, then the guard band left, right,
+// bottom, top.
+constexpr int piani = 6;
+float distanza(const Vertice& v, int piano) {
+    const float x = v.d[0], y = v.d[1], z = v.d[2], w = v.d[3];
+    switch (piano) {
+        case 0: return z + w;
+        case 1: return w - z;
+        case 2: return fasciaGuardia * w + x;
+        case 3: return fasciaGuardia * w - x;
+        case 4: return fasciaGuardia * w + y;
+        default: return fasciaGuardia * w - y;
+    }
+}
+
+unsigned codici(const Vertice& v) {
+    unsigned k = 0;
+    // Not a number counts as outside every plane.
+    for (int p = 0; p < piani; ++p) k |= unsigned(!(distanza(v, p) >= 0)) << p;
+    return k;
+}
+
+// The part of a triangle inside every plane, as a convex polygon (at most 3 + 6 vertices).
+int ritaglia(const Vertice& a, const Vertice& b, const Vertice& c, unsigned fuori,
+             std::array<Vertice, 12>& out) {
+    std::array<Vertice, 12> tmp;
+    std::array<Vertice, 12>* da = &out;
+    std::array<Vertice, 12>* verso = &tmp;
+    (*da)[0] = a;
+    (*da)[1] = b;
+    (*da)[2] = c;
+    int n = 3;
+    for (int p = 0; p < piani && n > 0; ++p) {
+        if (!(fuori >> p & 1)) continue;
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const Vertice& u = (*da)[std::size_t(i)];
+            const Vertice& v = (*da)[std::size_t((i + 1) % n)];
+            const float du = distanza(u, p), dv = distanza(v, p);
+            if (du >= 0) (*verso)[std::size_t(m++)] = u;
+            if ((du >= 0) != (dv >= 0)) (*verso)[std::size_t(m++)] = mescola(u, v, du / (du - dv));
+        }
+        n = m;
+        std::swap(da, verso);
+    }
+    if (da != &out)
+        for (int i = 0; i < n; ++i) out[std::size_t(i)] = (*da)[std::size_t(i)];
+    return n;
+}
+
+// Everything the shading of one frame needs, worked out once.
+struct Luci {
+    bool ortografica;
+    float ambiente[3];
+    struct Dir {
+        float l[3], c[3];
+        float h[3];  // the half vector, fixed when the view direction is
+    };
+    std::vector<Dir> direzionali;
+    struct Omni {
+        float p[3], c[3];
+    };
+    std::vector<Omni> omni;
+};
+
+inline void normalizza(float* v) {
+    const float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (l > 0) {
+        const float k = 1.0f / l;
+        v[0] *= k;
+        v[1] *= k;
+        v[2] *= k;
+    }
+}
+
+// log2 of x > 0, to about 1e-7: the exponent, and log2 of the mantissa (taken in [√½, √2))
+// from the series of atanh.
+inline float log2Rapido(float x) {
+    std::uint32_t i = std::bit_cast<std::uint32_t>(x);
+    std::int32_t e = std::int32_t(i >> 23) - 127;
+    i = (i & 0x007fffffu) | 0x3f800000u;
+    float m = std::bit_cast<float>(i);
+    const bool alta = m > 1.41421356f;
+    m = alta ? m * 0.5f : m;
+    e = alta ? e + 1 : e;
+    const float t = (m - 1) / (m + 1), t2 = t * t;
+    const float serie = t * (2.0f + t2 * (2.0f / 3 + t2 * (2.0f / 5 + t2 * (2.0f / 7))));
+    return float(e) + serie * 1.44269504f;
+}
+
+// 2^y for −126 < y ≤ 0.5, to about 1e-7: a whole power of two times a polynomial.
+inline float exp2Rapido(float y) {
+    const std::int32_t k = std::int32_t(y - 0.5f);  // rounds to the nearest for y ≤ 0.5
+    const float f = (y - float(k)) * 0.693147181f;  // |f| ≤ ln2 / 2
+    const float p =
+        1 + f * (1 + f * (0.5f + f * (1.0f / 6 + f * (1.0f / 24 + f * (1.0f / 120 + f * (1.0f / 720))))));
+    return p * std::bit_cast<float>(std::uint32_t(k + 127) << 23);
+}
+
+// Pixels waiting to be shaded, kept as columns so that the lighting loops run over many
+// pixels at once. The depth of their samples is already written; their colours are written
+// in the order the pixels came, so a later triangle's sample still wins.
+struct Attesa {
+    static constexpr int capienza = 256;
+    int n = 0;
+    alignas(32) float px[capienza], py[capienza], pz[capienza];
+    alignas(32) float nx[capienza], ny[capienza], nz[capienza];
+    alignas(32) float verso[capienza];  // 1 on front faces, −1 on back faces
+    alignas(32) float r[capienza], g[capienza], b[capienza];  // light on the diffuse colour
+    alignas(32) float sr[capienza], sg[capienza], sb[capienza];  // on the specular colour
+    std::uint32_t base[capienza];
+    std::uint8_t vinti[capienza];
+};
+
+// Blinn: diffuse·(ambient + Σ max(0, N·L)·light) + specular·Σ max(0, H·N)^e·light, in linear
+// light, then sRGB; for the first `n` pixels waiting (rounded up, the extra columns being
+// harmless), into their samples.
+//
+// `soglia` is where the highlight's power falls below 2^-24, which no 8-bit channel can show:
+// below it the power is not worked out.
+void ombreggia(Attesa& a, const Luci& luci, const MaterialeLineare& m, float soglia,
+               std::uint32_t* colori) {
+    const int n = (a.n + 7) & ~7;
+    const float e = m.esponente;
+    for (int i = 0; i < n; ++i) {
+        const float l2 = a.nx[i] * a.nx[i] + a.ny[i] * a.ny[i] + a.nz[i] * a.nz[i];
+        const float k = l2 > 0 ? a.verso[i] / std::sqrt(l2) : 0.0f;
+        a.nx[i] *= k;
+        a.ny[i] *= k;
+        a.nz[i] *= k;
+        a.r[i] = luci.ambiente[0];
+        a.g[i] = luci.ambiente[1];
+        a.b[i] = luci.ambiente[2];
+        a.sr[i] = a.sg[i] = a.sb[i] = 0;
+    }
+    // The view direction: +z everywhere for an orthographic camera, else towards the eye.
+    alignas(32) float vx[Attesa::capienza], vy[Attesa::capienza], vz[Attesa::capienza];
+    for (int i = 0; i < n; ++i) {
+        if (luci.ortografica) {
+            vx[i] = 0, vy[i] = 0, vz[i] = 1;
+        } else {
+            const float l2 = a.px[i] * a.px[i] + a.py[i] * a.py[i] + a.pz[i] * a.pz[i];
+            const float k = l2 > 0 ? -1.0f / std::sqrt(l2) : 0.0f;
+            vx[i] = a.px[i] * k, vy[i] = a.py[i] * k, vz[i] = a.pz[i] * k;
+        }
+    }
+    // With e = 0 the power is 1 wherever H·N > −2, that is everywhere.
+    auto lucido = [&](float hn) { return hn > soglia ? exp2Rapido(e * log2Rapido(hn)) : 0.0f; };
+    for (const auto& d : luci.direzionali) {
+        const float lx = d.l[0], ly = d.l[1], lz = d.l[2];
+        const float cr = d.c[0], cg = d.c[1], cb = d.c[2];
+        alignas(32) float hx[Attesa::capienza], hy[Attesa::capienza], hz[Attesa::capienza];
+        for (int i = 0; i < n; ++i) {
+            if (luci.ortografica) {
+                hx[i] = d.h[0], hy[i] = d.h[1], hz[i] = d.h[2];
+            } else {
+                const float x = lx + vx[i], y = ly + vy[i], z = lz + vz[i];
+                const float h2 = x * x + y * y + z * z;
+                const float k = h2 > 0 ? 1.0f / std::sqrt(h2) : 0.0f;
+                hx[i] = x * k, hy[i] = y * k, hz[i] = z * k;
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            const float nl = std::max(a.nx[i] * lx + a.ny[i] * ly + a.nz[i] * lz, 0.0f);
+            const float s = lucido(a.nx[i] * hx[i] + a.ny[i] * hy[i] + a.nz[i] * hz[i]);
+            a.r[i] += nl * cr;
+            a.g[i] += nl * cg;
+            a.b[i] += nl * cb;
+            a.sr[i] += s * cr;
+            a.sg[i] += s * cg;
+            a.sb[i] += s * cb;
+        }
+    }
+    for (const auto& o : luci.omni) {
+        for (int i = 0; i < n; ++i) {
+            float lx = o.p[0] - a.px[i], ly = o.p[1] - a.py[i], lz = o.p[2] - a.pz[i];
+            const float l2 = lx * lx + ly * ly + lz * lz;
+            const float kl = l2 > 0 ? 1.0f / std::sqrt(l2) : 0.0f;
+            lx *= kl, ly *= kl, lz *= kl;
+            float hx = lx + vx[i], hy = ly + vy[i], hz = lz + vz[i];
+            const float h2 = hx * hx + hy * hy + hz * hz;
+            const float kh = h2 > 0 ? 1.0f / std::sqrt(h2) : 0.0f;
+            hx *= kh, hy *= kh, hz *= kh;
+            const float nl = std::max(a.nx[i] * lx + a.ny[i] * ly + a.nz[i] * lz, 0.0f);
+            const float s = lucido(a.nx[i] * hx + a.ny[i] * hy + a.nz[i] * hz);
+            a.r[i] += nl * o.c[0], a.g[i] += nl * o.c[1], a.b[i] += nl * o.c[2];
+            a.sr[i] += s * o.c[0], a.sg[i] += s * o.c[1], a.sb[i] += s * o.c[2];
+        }
+    }
+    const auto& t = tabellaSrgb();
+    // Entries of the sRGB table, for many pixels at once (clamped: NaN ends at 0).
+    alignas(32) std::int32_t ir[Attesa::capienza], ig[Attesa::capienza], ib[Attesa::capienza];
+    const float dr = m.diffuso.x(), dg = m.diffuso.y(), db = m.diffuso.z();
+    const float lr = m.speculare.x(), lg = m.speculare.y(), lb = m.speculare.z();
+    auto indice = [](float c) {
+        const float k = c * float(passiSrgb - 1) + 0.5f;
+        return std::int32_t(k > 0 ? (k < float(passiSrgb - 1) ? k : float(passiSrgb - 1)) : 0.0f);
+    };
+    for (int i = 0; i < n; ++i) {
+        ir[i] = indice(dr * a.r[i] + lr * a.sr[i]);
+        ig[i] = indice(dg * a.g[i] + lg * a.sg[i]);
+        ib[i] = indice(db * a.b[i] + lb * a.sb[i]);
+    }
+    for (int i = 0; i < a.n; ++i) {
+        const std::uint32_t colore = 0xff000000u | std::uint32_t(t[std::size_t(ir[i])]) << 16 |
+                                     std::uint32_t(t[std::size_t(ig[i])]) << 8 |
+                                     t[std::size_t(ib[i])];
+        std::uint32_t* c = colori + a.base[i];
+        const unsigned v = a.vinti[i];
+        for (std::size_t s = 0; s < 4; ++s) c[s] = (v >> s & 1) ? colore : c[s];
+    }
+    a.n = 0;
+}
+
+// The mean of four premultiplied pixels, channel by channel, rounded.
+inline std::uint32_t mediaSrgb(const std::uint32_t* c) {
+    if (c[0] == c[1] && c[0] == c[2] && c[0] == c[3]) return c[0];
+    std::uint32_t r = 0;
+    for (int sh = 0; sh < 32; sh += 8) {
+        const std::uint32_t s = ((c[0] >> sh) & 0xff) + ((c[1] >> sh) & 0xff) +
+                                ((c[2] >> sh) & 0xff) + ((c[3] >> sh) & 0xff);
+        r |= ((s + 2) >> 2) << sh;
+    }
+    return r;
+}
+
+// The mean of four premultiplied sRGB pixels taken in linear light.
+inline std::uint32_t mediaLineare(const std::uint32_t* c) {
+    if (c[0] == c[1] && c[0] == c[2] && c[0] == c[3]) return c[0];
+    const auto& lin = tabellaLineare();
+    float somma[3] = {0, 0, 0};
+    float alfa = 0;
+    for (int s = 0; s < 4; ++s) {
+        const float a = float(c[s] >> 24) / 255.0f;
+        if (a <= 0) continue;
+        alfa += a;
+        for (int k = 0; k < 3; ++k) {
+            const std::uint32_t byte = (c[s] >> (16 - 8 * k)) & 0xff;
+            somma[k] += (c[s] >> 24) == 255
+                            ? lin[byte]
+                            : linearDaSrgb(std::min(1.0f, float(byte) / 255.0f / a)) * a;
+        }
+    }
+    if (alfa <= 0) return 0;
+    const auto& t = tabellaSrgb();
+    const float a = alfa / 4;
+    std::uint32_t r = std::uint32_t(std::lround(a * 255)) << 24;
+    for (int k = 0; k < 3; ++k) {
+        const float diritto = float(canale(t, somma[k] / alfa)) / 255.0f;
+        r |= std::uint32_t(std::lround(diritto * a * 255)) << (16 - 8 * k);
+    }
+    return r;
+}
+
+}  // namespace
+
+void Rasterizzatore::prepara(QSize pixel, std::uint32_t sfondo) {
+    const std::size_t n = std::size_t(pixel.width()) * std::size_t(pixel.height()) * 4;
+    if (pixel != dimensione_ || sfondo != sfondo_) {
+        dimensione_ = pixel;
+        sfondo_ = sfondo;
+        colori_.assign(n, sfondo);
+        profondita_.assign(n, 1.0f);
+    } else if (!sporco_.isEmpty()) {
+        // Only what the last frame wrote needs clearing.
+        for (int y = sporco_.top(); y <= sporco_.bottom(); ++y) {
+            const std::size_t da = (std::size_t(y) * std::size_t(pixel.width()) +
+                                    std::size_t(sporco_.left())) * 4;
+            const std::size_t quanti = std::size_t(sporco_.width()) * 4;
+            std::fill_n(colori_.begin() + std::ptrdiff_t(da), quanti, sfondo);
+            std::fill_n(profondita_.begin() + std::ptrdiff_t(da), quanti, 1.0f);
+        }
+    }
+    sporco_ = QRect();
+}
+
+QImage Rasterizzatore::disegna(const Scena& scena, const Nodo& camera, QSize pixel,
+                               double rapporto) {
+    return disegna(componiLista(scena, camera, pixel), rapporto);
+}
+
+QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
+    triangoli_ = 0;
+    if (lista.pixel.isEmpty()) return {};
+    const int w = lista.pixel.width(), h = lista.pixel.height();
+    prepara(lista.pixel, qPremultiply(lista.sfondo.rgba()));
+
+    Luci luci;
+    luci.ortografica = lista.ortografica;
+    for (int k = 0; k < 3; ++k) luci.ambiente[k] = lista.ambiente[k];
+    for (const auto& d : lista.direzionali) {
+        Luci::Dir l{};
+        for (int k = 0; k < 3; ++k) l.l[k] = d.verso[k], l.c[k] = d.colore[k];
+        l.h[0] = l.l[0], l.h[1] = l.l[1], l.h[2] = l.l[2] + 1;
+        normalizza(l.h);
+        luci.direzionali.push_back(l);
+    }
+    for (const auto& o : lista.omni) {
+        Luci::Omni l{};
+        for (int k = 0; k < 3; ++k) l.p[k] = o.posizione[k], l.c[k] = o.colore[k];
+        luci.omni.push_back(l);
+    }
+
+    int sx0 = w, sy0 = h, sx1 = -1, sy1 = -1;  // the pixels written
+    const float fw = float(w), fh = float(h);
+    std::vector<Vertice> vertici;
+    // Where each vertex falls on screen, for the triangles that need no clipping.
+    struct Schermo {
+        Fisso f;
+        float z, iw;
+        unsigned codice;  // the clipping planes it is outside of
+        bool valido;      // false for a vertex that falls nowhere (w = 0, not a number)
+    };
+    std::vector<Schermo> schermo;
+    auto proietta = [&](const Vertice& v) {
+        Schermo q;
+        q.iw = 1.0f / v.d[3];
+        const float x = (v.d[0] * q.iw * 0.5f + 0.5f) * fw, y = (0.5f - v.d[1] * q.iw * 0.5f) * fh;
+        q.z = v.d[2] * q.iw * 0.5f + 0.5f;
+        constexpr float lontano = 1 << 20;  // far beyond the guard band
+        q.valido = std::abs(x) < lontano && std::abs(y) < lontano && std::isfinite(q.z);
+        q.f = q.valido ? fisso(x, y) : Fisso{0, 0};
+        q.codice = 0;
+        return q;
+    };
+    auto attesa = std::make_unique<Attesa>();
+
+    for (const VoceDisegno& voce : lista.voci) {
+        const DatiMesh& mesh = *voce.mesh;
+        const QMatrix4x4 clip = lista.proiezione * voce.modelloVista;
+        const float* mc = clip.constData();               // column-major
+        const float* mv = voce.modelloVista.constData();  // column-major
+        const float* mn = voce.normali.data();            // row-major
+        vertici.resize(mesh.posizioni.size());
+        schermo.resize(mesh.posizioni.size());
+        for (std::size_t i = 0; i < mesh.posizioni.size(); ++i) {
+            const QVector3D& q = mesh.posizioni[i];
+            const QVector3D nn = i < mesh.normali.size() ? mesh.normali[i] : QVector3D(0, 1, 0);
+            Vertice& v = vertici[i];
+            for (int r = 0; r < 4; ++r)
+                v.d[r] = mc[r] * q.x() + mc[4 + r] * q.y() + mc[8 + r] * q.z() + mc[12 + r];
+            for (int r = 0; r < 3; ++r) {
+                v.d[4 + r] = mv[r] * q.x() + mv[4 + r] * q.y() + mv[8 + r] * q.z() + mv[12 + r];
+                v.d[7 + r] = mn[r * 3] * nn.x() + mn[r * 3 + 1] * nn.y() + mn[r * 3 + 2] * nn.z();
+            }
+            const unsigned k = codici(v);
+            if (k == 0) schermo[i] = proietta(v);
+            schermo[i].codice = k;
+        }
+
+        for (std::size_t parte = 0; parte < mesh.parti.size(); ++parte) {
+            const MaterialeLineare& materiale =
+                parte < voce.materiali.size() ? voce.materiali[parte] : MaterialeLineare{};
+            const auto& indici = mesh.parti[parte].indici;
+            const float soglia =
+                materiale.esponente > 0 ? std::exp2(-24.0f / materiale.esponente) : -2.0f;
+
+            // One triangle on screen, on to the samples it wins.
+            auto triangolo = [&](Schermo q0, Schermo q1, Schermo q2, const Vertice* v0,
+                                 const Vertice* v1, const Vertice* v2) {
+                if (!q0.valido || !q1.valido || !q2.valido) return;
+                std::int64_t area = area2(q0.f, q1.f, q2.f);
+                if (area == 0) return;
+                // With y down, a negative area turns counter-clockwise with y up.
+                const bool davanti = (area < 0) == voce.davantiAntiorario;
+                if (voce.soloDavanti && !davanti) return;
+                if (area < 0) {
+                    std::swap(q1, q2);
+                    std::swap(v1, v2);
+                    area = -area;
+                }
+                const Scatola box = scatolaDi(q0.f, q1.f, q2.f, w, h);
+                if (box.x0 > box.x1 || box.y0 > box.y1) return;
+                ++triangoli_;
+                sx0 = std::min(sx0, box.x0);
+                sy0 = std::min(sy0, box.y0);
+                sx1 = std::max(sx1, box.x1);
+                sy1 = std::max(sy1, box.y1);
+                // Set up at the first pixel with a sample inside: most small triangles have
+                // none.
+                bool pronto = false;
+                float X0, Y0, g1x, g1y, g2x, g2y, dzx, dzy, verso;
+                std::array<float, 4> dz;
+                bool prospettiva;
+                float a0[6], a1[6], a2[6];  // attributes, as differences from vertex 0
+                auto prepara = [&] {
+                    X0 = float(q0.f.x) / sub, Y0 = float(q0.f.y) / sub;
+                    const float X1 = float(q1.f.x) / sub, Y1 = float(q1.f.y) / sub;
+                    const float X2 = float(q2.f.x) / sub, Y2 = float(q2.f.y) / sub;
+                    // Barycentric weights of vertices 1 and 2 as planes over the screen.
+                    const float inv = float(double(sub) * sub / double(area));
+                    g1x = -(Y0 - Y2) * inv, g1y = (X0 - X2) * inv;
+                    g2x = -(Y1 - Y0) * inv, g2y = (X1 - X0) * inv;
+                    dzx = g1x * (q1.z - q0.z) + g2x * (q2.z - q0.z);
+                    dzy = g1y * (q1.z - q0.z) + g2y * (q2.z - q0.z);
+                    for (std::size_t s = 0; s < 4; ++s)
+                        dz[s] = (dzx * float(campioni[s][0]) + dzy * float(campioni[s][1])) / sub;
+                    prospettiva = !(q0.iw == q1.iw && q1.iw == q2.iw);
+                    verso = davanti ? 1.0f : -1.0f;
+                    for (int k = 0; k < 6; ++k) {
+                        a0[k] = v0->d[4 + k];
+                        a1[k] = v1->d[4 + k] - a0[k];
+                        a2[k] = v2->d[4 + k] - a0[k];
+                    }
+                    pronto = true;
+                };
+
+                attraversa(q0.f, q1.f, q2.f, box, [&](int x, int y, unsigned maschera) {
+                    if (!pronto) prepara();
+                    const std::size_t base = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
+                    float* zb = &profondita_[base];
+                    const float zAngolo = q0.z + dzx * (float(x) - X0) + dzy * (float(y) - Y0);
+                    unsigned vinti = 0;
+                    for (std::size_t s = 0; s < 4; ++s) {
+                        const float z = zAngolo + dz[s];
+                        if ((maschera >> s & 1) && z < zb[s]) {
+                            vinti |= 1u << s;
+                            zb[s] = z;
+                        }
+                    }
+                    if (!vinti) return;
+                    // Shaded at the pixel's centre, as multisampling does.
+                    const float cx = float(x) + 0.5f - X0, cy = float(y) + 0.5f - Y0;
+                    float l1 = g1x * cx + g1y * cy, l2 = g2x * cx + g2y * cy;
+                    if (prospettiva) {
+                        const float b0 = (1 - l1 - l2) * q0.iw, b1 = l1 * q1.iw, b2 = l2 * q2.iw;
+                        const float k = 1.0f / (b0 + b1 + b2);
+                        l1 = b1 * k;
+                        l2 = b2 * k;
+                    }
+                    Attesa& at = *attesa;
+                    const int i = at.n++;
+                    at.px[i] = a0[0] + l1 * a1[0] + l2 * a2[0];
+                    at.py[i] = a0[1] + l1 * a1[1] + l2 * a2[1];
+                    at.pz[i] = a0[2] + l1 * a1[2] + l2 * a2[2];
+                    at.nx[i] = a0[3] + l1 * a1[3] + l2 * a2[3];
+                    at.ny[i] = a0[4] + l1 * a1[4] + l2 * a2[4];
+                    at.nz[i] = a0[5] + l1 * a1[5] + l2 * a2[5];
+                    at.verso[i] = verso;
+                    at.base[i] = std::uint32_t(base);
+                    at.vinti[i] = std::uint8_t(vinti);
+                    if (at.n == Attesa::capienza)
+                        ombreggia(at, luci, materiale, soglia, colori_.data());
+                });
+            };
+
+            for (std::size_t i = 0; i + 2 < indici.size(); i += 3) {
+                const std::uint32_t i0 = indici[i], i1 = indici[i + 1], i2 = indici[i + 2];
+                if (i0 >= vertici.size() || i1 >= vertici.size() || i2 >= vertici.size()) continue;
+                const unsigned ka = schermo[i0].codice, kb = schermo[i1].codice,
+                               kc = schermo[i2].codice;
+                if (ka & kb & kc) continue;  // wholly outside one plane
+                const unsigned fuori = ka | kb | kc;
+                if (!fuori) {
+                    triangolo(schermo[i0], schermo[i1], schermo[i2], &vertici[i0], &vertici[i1],
+                              &vertici[i2]);
+                    continue;
+                }
+                std::array<Vertice, 12> poligono;
+                const int n = ritaglia(vertici[i0], vertici[i1], vertici[i2], fuori, poligono);
+                for (int k = 1; k + 1 < n; ++k) {
+                    const Vertice &a = poligono[0], &b = poligono[std::size_t(k)],
+                                  &c = poligono[std::size_t(k + 1)];
+                    triangolo(proietta(a), proietta(b), proietta(c), &a, &b, &c);
+                }
+            }
+            if (attesa->n) ombreggia(*attesa, luci, materiale, soglia, colori_.data());
+        }
+    }
+    if (sx1 >= sx0 && sy1 >= sy0) sporco_ = QRect(QPoint(sx0, sy0), QPoint(sx1, sy1));
+
+    QImage immagine(lista.pixel, QImage::Format_ARGB32_Premultiplied);
+    if (immagine.isNull()) return {};
+    for (int y = 0; y < h; ++y) {
+        auto* riga = reinterpret_cast<std::uint32_t*>(immagine.scanLine(y));
+        if (sporco_.isEmpty() || y < sporco_.top() || y > sporco_.bottom()) {
+            std::fill_n(riga, w, sfondo_);
+            continue;
+        }
+        std::fill_n(riga, sporco_.left(), sfondo_);
+        std::fill(riga + sporco_.right() + 1, riga + w, sfondo_);
+        const std::uint32_t* c = &colori_[(std::size_t(y) * std::size_t(w)) * 4];
+        for (int x = sporco_.left(); x <= sporco_.right(); ++x) {
+            riga[x] = risoluzione_ == Risoluzione::srgb ? mediaSrgb(c + std::size_t(x) * 4)
+                                                        : mediaLineare(c + std::size_t(x) * 4);
+        }
+    }
+    immagine.setDevicePixelRatio(rapporto);
+    return immagine;
+}
+
+std::vector<std::uint8_t> Rasterizzatore::copertura(QPointF a, QPointF b, QPointF c,
+                                                    QSize pixel) {
+    std::vector<std::uint8_t> maschere(std::size_t(std::max(0, pixel.width() * pixel.height())));
+    if (pixel.isEmpty()) return maschere;
+    Fisso f[3] = {fisso(float(a.x()), float(a.y())), fisso(float(b.x()), float(b.y())),
+                  fisso(float(c.x()), float(c.y()))};
+    const std::int64_t area = area2(f[0], f[1], f[2]);
+    if (area == 0) return maschere;
+    if (area < 0) std::swap(f[1], f[2]);
+    const Scatola box = scatolaDi(f[0], f[1], f[2], pixel.width(), pixel.height());
+    if (box.x0 > box.x1 || box.y0 > box.y1) return maschere;
+    attraversa(f[0], f[1], f[2], box, [&](int x, int y, unsigned m) {
+        maschere[std::size_t(y) * std::size_t(pixel.width()) + std::size_t(x)] = std::uint8_t(m);
+    });
+    return maschere;
+}
+
+}  // namespace ciarlino

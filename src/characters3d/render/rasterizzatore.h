@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QRect>
+#include <QSize>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "characters3d/render/lista_disegno.h"
+
+namespace ciarlino {
+
+class Nodo;
+class Scena;
+
+// Draws draw lists on the CPU into premultiplied ARGB32 images, transparent where the
+// background is clear.
+//
+// Rules: vertices transformed by each shape's matrices; triangles clipped to the near and far
+// planes; positions snapped to 1/256 of a pixel and covered by edge functions with the
+// top-left rule, so that triangles sharing an edge cover each sample along it exactly once;
+// 4 samples per pixel at the standard 4× multisampling positions, each with its own depth
+// (nearer wins, ties keep the first); shading once per pixel and triangle, at the pixel's
+// centre: per-pixel Blinn with the list's lights in linear light, written as sRGB. The
+// samples of a pixel are averaged as sRGB values (as a multisampled 8-bit target resolves).
+//
+// One rasteriser keeps its sample buffers from frame to frame; it is not shared between
+// threads. Nothing in it outlives its owner or touches Qt on destruction.
+class Rasterizzatore final {
+public:
+    // How the four samples of a pixel are averaged: their sRGB values, or in linear light.
+    enum class Risoluzione { srgb, lineare };
+
+    Rasterizzatore() = default;
+    Q_DISABLE_COPY_MOVE(Rasterizzatore)
+
+    // The list drawn into an image of its `pixel` size carrying `rapporto` as device pixel
+    // ratio. A null image for an empty size.
+    QImage disegna(const ListaDisegno& lista, double rapporto = 1.0);
+    // The scene seen from the camera of `camera` (see componiLista).
+    QImage disegna(const Scena& scena, const Nodo& camera, QSize pixel, double rapporto = 1.0);
+
+    void impostaRisoluzione(Risoluzione r) { risoluzione_ = r; }
+    Risoluzione risoluzione() const { return risoluzione_; }
+
+    // Triangles that reached the raster stage at the last draw (after culling and clipping).
+    int triangoliDisegnati() const { return triangoli_; }
+
+    // The sample positions inside a pixel, from its top-left corner, in 1/256 of a pixel
+    // (y down): the standard 4× pattern (3/8, 1/8), (7/8, 3/8), (1/8, 5/8), (5/8, 7/8) as
+    // OpenGL places it, from the pixel's bottom-left corner with y up; so the edges come out
+    // as they did when the figures were drawn with OpenGL.
+    static constexpr std::array<std::array<int, 2>, 4> campioni{
+        {{{96, 224}}, {{224, 160}}, {{32, 96}}, {{160, 32}}}};
+
+    // The samples the triangle (a, b, c) covers in an image of `pixel` size, by the rules
+    // above, in either winding: one byte per pixel, row by row, bit s for sample s.
+    static std::vector<std::uint8_t> copertura(QPointF a, QPointF b, QPointF c, QSize pixel);
+
+private:
+    void prepara(QSize pixel, std::uint32_t sfondo);
+
+    Risoluzione risoluzione_ = Risoluzione::srgb;
+    QSize dimensione_;
+    std::uint32_t sfondo_ = 0;
+    std::vector<std::uint32_t> colori_;  // 4 per pixel, premultiplied sRGB
+    std::vector<float> profondita_;      // 4 per pixel, 0 near to 1 far
+    QRect sporco_;                       // the pixels written since the buffers were clear
+    int triangoli_ = 0;
+};
+
+}  // namespace ciarlino
