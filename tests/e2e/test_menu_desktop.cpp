@@ -678,13 +678,15 @@ TEST_F(MenuDesktop, ondataDiMilleNotifiche_lUltimaSiVedeEPoiQuiete) {
         QStringLiteral("NOTIFICA letta: [\"Ondata %1\", \"corpo\"]").arg(quante - 1);
     EXPECT_TRUE(attendiRiga(ultima, 15000)) << "the last notification was never played";
     const qint64 lettaDopo = tempo.elapsed() - fineOndata;
-    // Idle again within one scene of the last one (a 3D scene of a one-word body: 6.5 s).
-    EXPECT_TRUE(aspetta([&] { return finestreVisibili(*desktop) == 0; }, 15000));
+    // Idle again after the last one's scene (a 3D scene of a one-word body: 6.5 s) and the
+    // one catch-up scene of what the flood cut short (its longest reading: under 13 s).
+    EXPECT_TRUE(aspetta([&] { return finestreVisibili(*desktop) == 0; }, 30000));
     const qint64 quieteDopo = tempo.elapsed() - fineOndata;
     std::cout << "[ misura ] ondata di " << quante << " in " << fineOndata
               << " ms: " << log().count("NOTIFICA letta: [\"Ondata") << " lette, l'ultima "
               << lettaDopo << " ms dopo, nessuna scena " << quieteDopo << " ms dopo\n";
-    EXPECT_LT(quieteDopo - lettaDopo, 9000);
+    EXPECT_LT(quieteDopo - lettaDopo, 22000);
+    EXPECT_EQ(log().count("arretrate: "), 1) << "one catch-up scene after the flood";
 
     // The daemon catches up and answers every call: that plays nothing of the flood again.
     // A marker read after it finds no other line of the flood after its last one.
