@@ -30,6 +30,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Colour emoji for the tray icon and the pickers; the voice; OpenGL through Mesa.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-color-emoji, speech-dispatcher, libgl1-mesa-dri")
+# Every emoji the program draws (bubble, settings window, tray icon) is drawn with the
+# colour-emoji font: without it they fall back to black and white glyphs. (The libraries'
+# own dependencies are added to these.)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-color-emoji")
+# The voice; OpenGL through Mesa.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "speech-dispatcher, libgl1-mesa-dri")
 include(CPack)

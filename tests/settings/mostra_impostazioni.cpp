@@ -11,12 +11,15 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "comune/gui/stile_emoji.h"
 #include "settings/avvio_al_login.h"
 #include "settings/impostazioni.h"
 #include "settings/vista/finestra_impostazioni.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // As the program draws it: emoji in colour.
+    QApplication::setStyle(new ciarlino::StileEmoji);
     QStringList argomenti = app.arguments().mid(1);
     const bool senzaApp = argomenti.removeAll("--senza-app") > 0;
     QString foto;

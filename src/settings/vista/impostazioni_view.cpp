@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "comune/gui/emoji.h"
+#include "comune/gui/stile_emoji.h"
 #include "settings/impostazioni.h"
 #include "settings/vista/contrasto.h"
 
@@ -50,6 +51,8 @@ public:
     explicit SceltaConFuoco(QWidget* genitore) : QComboBox(genitore) {
         // Not focused by the wheel either.
         setFocusPolicy(Qt::StrongFocus);
+        // The open list draws its entries' emoji in colour.
+        setItemDelegate(new DelegatoEmoji(this));
     }
 
 protected:

@@ -1,0 +1,83 @@
+#include "comune/gui/stile_emoji.h"
+
+#include <QApplication>
+#include <QPainter>
+
+#include "comune/gui/emoji.h"
+
+namespace ciarlino {
+namespace {
+
+// The text a style shows for `testo` when it underlines mnemonics: "&&" is one
+// ampersand, a single one marks the next letter and is not drawn.
+QString senzaMnemonici(const QString& testo) {
+    QString risultato;
+    risultato.reserve(testo.size());
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        if (testo.at(i) == QLatin1Char('&')) {
+            if (i + 1 < testo.size() && testo.at(i + 1) == QLatin1Char('&')) {
+                risultato += QLatin1Char('&');
+                ++i;
+            }
+            continue;
+        }
+        risultato += testo.at(i);
+    }
+    return risultato;
+}
+
+}  // namespace
+
+StileEmoji::StileEmoji() : QProxyStyle() {}
+
+void StileEmoji::drawItemText(QPainter* painter, const QRect& rettangolo, int allineamento,
+                              const QPalette& tavolozza, bool abilitato, const QString& testo,
+                              QPalette::ColorRole ruolo) const {
+    // Wrapped or multi-line texts hold no emoji here; those the base style draws.
+    const bool unaRiga = !(allineamento & Qt::TextWordWrap) && !testo.contains(QLatin1Char('\n'));
+    if (!unaRiga || Emoji::tratti(testo).isEmpty()) {
+        QProxyStyle::drawItemText(painter, rettangolo, allineamento, tavolozza, abilitato, testo,
+                                  ruolo);
+        return;
+    }
+    const QPen prima = painter->pen();
+    if (ruolo != QPalette::NoRole) painter->setPen(QPen(tavolozza.brush(ruolo), prima.widthF()));
+    if (!abilitato && ruolo != QPalette::NoRole)
+        painter->setPen(QPen(tavolozza.brush(QPalette::Disabled, ruolo), prima.widthF()));
+    const QString visibile = (allineamento & (Qt::TextShowMnemonic | Qt::TextHideMnemonic))
+                                 ? senzaMnemonici(testo)
+                                 : testo;
+    Emoji::disegnaRiga(*painter, rettangolo, allineamento, visibile, painter->font());
+    painter->setPen(prima);
+}
+
+void DelegatoEmoji::paint(QPainter* painter, const QStyleOptionViewItem& opzione,
+                          const QModelIndex& indice) const {
+    QStyleOptionViewItem o = opzione;
+    initStyleOption(&o, indice);
+    const QString testo = o.text;
+    if (Emoji::tratti(testo).isEmpty()) {
+        QStyledItemDelegate::paint(painter, opzione, indice);
+        return;
+    }
+    // The entry without its text, then the text over it.
+    o.text.clear();
+    const QWidget* widget = o.widget;
+    QStyle* stile = widget ? widget->style() : QApplication::style();
+    stile->drawControl(QStyle::CE_ItemViewItem, &o, painter, widget);
+    o.text = testo;
+    const QRect zona = stile->subElementRect(QStyle::SE_ItemViewItemText, &o, widget);
+    const bool scelta = o.state & QStyle::State_Selected;
+    const QPalette::ColorGroup gruppo = !(o.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                        : (o.state & QStyle::State_Active) ? QPalette::Active
+                                                                           : QPalette::Inactive;
+    painter->save();
+    painter->setPen(o.palette.color(gruppo, scelta ? QPalette::HighlightedText : QPalette::Text));
+    // The style's own margin inside the text area.
+    const int margine = stile->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    Emoji::disegnaRiga(*painter, QRectF(zona.adjusted(margine, 0, -margine, 0)),
+                       int(o.displayAlignment), testo, o.font);
+    painter->restore();
+}
+
+}  // namespace ciarlino
