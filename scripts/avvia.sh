@@ -19,8 +19,33 @@ if [ ! -f "$build/build.ninja" ]; then
     exit 1
   fi
 fi
-# Nothing to rebuild: nothing to say.
-if ! ninja -C "$build" -n ciarlino 2>/dev/null | grep -q '^ninja: no work to do'; then
-  cmake --build "$build" --target ciarlino
-fi
+# The build's progress on one line (on a terminal), whatever else it says in full; the lines
+# of a build with nothing to do are left out.
+set +e
+cmake --build "$build" --target ciarlino 2>&1 | {
+  scritta=0
+  while IFS= read -r riga; do
+    case "$riga" in
+      *"Re-checking globbed directories"* | "ninja: no work to do.") ;;
+      "["[0-9]*"/"[0-9]*"]"*)
+        if [ -t 2 ]; then
+          printf '\r%s\033[K' "${riga:0:$(($(tput cols 2>/dev/null || echo 80) - 1))}" >&2
+          scritta=1
+        else
+          echo "$riga" >&2
+        fi
+        ;;
+      *)
+        [ "$scritta" -eq 1 ] && echo >&2
+        scritta=0
+        echo "$riga" >&2
+        ;;
+    esac
+  done
+  [ "$scritta" -eq 1 ] && echo >&2
+  true
+}
+esito=${PIPESTATUS[0]}
+set -e
+[ "$esito" -eq 0 ] || exit "$esito"
 exec "$build/bin/ciarlino" "$@"
