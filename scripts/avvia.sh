@@ -5,14 +5,16 @@
 # one line on the first run. Whatever fails is shown in full.
 set -euo pipefail
 radice="$(cd "$(dirname "$0")/.." && pwd)"
-build="$radice/build/rilascio"
+# Another source and build folder only for the script's own test.
+sorgente="${CIARLINO_AVVIO_SORGENTE:-$radice}"
+build="${CIARLINO_AVVIO_BUILD:-$radice/build/rilascio}"
 
 "$radice/scripts/installa-dipendenze.sh" base voce
 
 if [ ! -f "$build/build.ninja" ]; then
   echo "Prima compilazione di Ciarlino: ci vorrà un paio di minuti." >&2
   mkdir -p "$build"
-  if ! cmake -S "$radice" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCIARLINO_TEST=OFF \
+  if ! cmake -S "$sorgente" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCIARLINO_TEST=OFF \
       >"$build/configurazione.log" 2>&1; then
     cat "$build/configurazione.log" >&2
     rm -f "$build/build.ninja"
