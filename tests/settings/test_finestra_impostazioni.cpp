@@ -231,6 +231,10 @@ TEST_F(FinestraTest, forgetting_removesTheAppAndItsChoice) {
     EXPECT_EQ(letti().value("personaggiPerApp").toObject(), (QJsonObject{{"Zoom", "casuale"}}));
     // The focus stays in the list, on the row that took the forgotten one's place.
     EXPECT_EQ(QApplication::focusWidget(), vista().righeApp()[1].dimentica);
+    // Its frame with it, although the rows it was among are gone.
+    const auto cornici = f.findChildren<QFocusFrame*>();
+    ASSERT_EQ(cornici.size(), 1);
+    EXPECT_EQ(cornici[0]->widget(), vista().righeApp()[1].dimentica);
 
     // A new notification from a forgotten app brings it back, with no choice of its own.
     Impostazioni::ricordaApp("Slack");

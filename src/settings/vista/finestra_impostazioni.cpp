@@ -7,6 +7,7 @@
 #include <QFocusFrame>
 #include <QKeySequence>
 #include <QPainter>
+#include <QPointer>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <utility>
@@ -72,10 +73,12 @@ FinestraImpostazioni::FinestraImpostazioni(std::function<void(Personaggio)> ante
     colonna->setContentsMargins(0, 0, 0, 0);
     colonna->addWidget(vista_);
 
-    cornice_ = new CorniceFuoco(this);
-    cornice_->hide();
+    // The frame lives beside the control it surrounds, so it goes when a list of rows is
+    // made anew: a new one is made then.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* ora) {
-        cornice_->setWidget(ora && ora != this && isAncestorOf(ora) ? ora : nullptr);
+        const bool nostro = ora && ora != this && isAncestorOf(ora);
+        if (!cornice_ && nostro) cornice_ = new CorniceFuoco(this);
+        if (cornice_) cornice_->setWidget(nostro ? ora : nullptr);
     });
 
     auto* chiudi = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
@@ -87,6 +90,7 @@ FinestraImpostazioni::FinestraImpostazioni(std::function<void(Personaggio)> ante
 FinestraImpostazioni::~FinestraImpostazioni() {
     // Destroying the controls moves the focus: no frame for them any more.
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    delete cornice_.data();
 }
 
 void FinestraImpostazioni::mostra() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -37,7 +38,7 @@ public:
 private:
     ImpostazioniView* vista_;
     // Drawn around whichever control of the window has the focus.
-    QFocusFrame* cornice_;
+    QPointer<QFocusFrame> cornice_;
 };
 
 }  // namespace ciarlino
