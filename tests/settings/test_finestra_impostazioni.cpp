@@ -76,7 +76,8 @@ QString testoSezione(const QGroupBox* sezione) {
 // The names of the per-app rows, as shown.
 QStringList nomiRighe(const ImpostazioniView& v) {
     QStringList nomi;
-    for (const RigaApp& r : v.righeApp()) nomi << r.nome->text();
+    for (const RigaApp& r : v.righeApp())
+        nomi << QAccessible::queryAccessibleInterface(r.nome)->text(QAccessible::Name);
     return nomi;
 }
 
@@ -468,13 +469,26 @@ TEST_F(FinestraTest, unknownPerAppEntry_showsNoEntry) {
 }
 
 TEST_F(FinestraTest, appNames_areShownAsPlainText) {
-    Impostazioni::ricordaApp("<b>Posta</b> &amp;");
-    apri().mostra();
-    const auto etichette = finestra->findChildren<QLabel*>();
-    const auto nome = std::find_if(etichette.begin(), etichette.end(),
-                                   [](QLabel* l) { return l->text() == "<b>Posta</b> &amp;"; });
-    ASSERT_NE(nome, etichette.end());
-    EXPECT_EQ((*nome)->textFormat(), Qt::PlainText);
+    // Markup, entities and ampersands, which a label with a buddy would take for a
+    // keyboard shortcut (here Alt+A and Alt+Space).
+    const QString app = QStringLiteral("<b>Posta</b> &amp; & co");
+    Impostazioni::ricordaApp(app);
+    FinestraImpostazioni& f = apri();
+    f.mostra();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    ASSERT_EQ(vista().righeApp().size(), 1u);
+    const RigaApp& riga = vista().righeApp()[0];
+    EXPECT_EQ(riga.nome->textFormat(), Qt::PlainText);
+    // What the label shows and a screen reader reads is the name as it came.
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(riga.nome);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(QAccessible::Name), app);
+    EXPECT_EQ(riga.nome->buddy(), riga.scelta);
+    // And the name makes no shortcut: Alt+A leaves the focus where it was.
+    vista().interruttoreLeggi()->setFocus();
+    QTest::keyClick(&f, Qt::Key_A, Qt::AltModifier);
+    QTest::keyClick(&f, Qt::Key_Space, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), vista().interruttoreLeggi());
 }
 
 TEST_F(FinestraTest, changesMadeElsewhere_showWhileOpen) {

@@ -254,8 +254,10 @@ RigaApp ImpostazioniView::creaRigaApp(const QString& app, QWidget* contenitore) 
         if (indice >= 0) sceltaPerApp(app, scelta->itemData(indice).toString());
     });
 
-    // App names come from notifications: shown as they are, never as markup.
-    riga.nome = new QLabel(app, contenitore);
+    // App names come from notifications: shown as they are, never as markup, and
+    // never as a keyboard shortcut (a label with a buddy takes "&x" for Alt+X).
+    riga.nome =
+        new QLabel(QString(app).replace(QLatin1Char('&'), QStringLiteral("&&")), contenitore);
     riga.nome->setTextFormat(Qt::PlainText);
     riga.nome->setBuddy(riga.scelta);
 
