@@ -32,10 +32,13 @@ double rapporto(const QColor& a, const QColor& b) {
 }
 
 QColor tintaSecondaria(const QColor& testo, const QColor& fondo) {
+    // Small text is drawn with antialiased stems that never reach their full colour (on a
+    // dark background a secondary grey at 4.7 : 1 shows at 4.3 : 1): the colour keeps 5.5.
+    constexpr double minimoSecondario = 5.5;
     // At most 45 % of the background: past that the text reads as disabled.
     for (int i = 45; i > 0; --i) {
         const QColor c = misto(testo, fondo, i / 100.0);
-        if (rapporto(c, fondo) >= 4.5 + margine) return c;
+        if (rapporto(c, fondo) >= minimoSecondario) return c;
     }
     return testo;
 }

@@ -9,7 +9,8 @@ namespace ciarlino::Contrasto {
 double rapporto(const QColor& a, const QColor& b);
 
 // Text that reads as secondary on `fondo`: `testo` dimmed towards the background
-// as far as it can be while keeping a ratio of at least 4.5 : 1.
+// as far as it can be while keeping a ratio of 5.5 : 1, so that even its
+// antialiased small glyphs stay above 4.5 : 1.
 QColor tintaSecondaria(const QColor& testo, const QColor& fondo);
 
 // `colore` when it already stands out from `fondo` by `minimo`; otherwise the
