@@ -6,7 +6,7 @@
 #include "app/istanza_unica.h"
 #include "app/motore_voce.h"
 #include "app/sorgente_notifiche.h"
-#include "comune/gui/stile_emoji.h"
+#include "comune/widgets/stile_emoji.h"
 #include "diagnostics/registro.h"
 
 using namespace ciarlino;

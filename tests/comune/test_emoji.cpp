@@ -10,7 +10,7 @@
 #include <QStyleOptionViewItem>
 
 #include "comune/gui/emoji.h"
-#include "comune/gui/stile_emoji.h"
+#include "comune/widgets/stile_emoji.h"
 
 namespace ciarlino {
 namespace {

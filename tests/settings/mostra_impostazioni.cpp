@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "comune/gui/stile_emoji.h"
+#include "comune/widgets/stile_emoji.h"
 #include "settings/avvio_al_login.h"
 #include "settings/impostazioni.h"
 #include "settings/vista/finestra_impostazioni.h"

@@ -21,7 +21,7 @@
 #include <utility>
 
 #include "comune/gui/emoji.h"
-#include "comune/gui/stile_emoji.h"
+#include "comune/widgets/stile_emoji.h"
 #include "settings/impostazioni.h"
 #include "settings/vista/contrasto.h"
 

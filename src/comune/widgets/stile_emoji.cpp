@@ -1,4 +1,4 @@
-#include "comune/gui/stile_emoji.h"
+#include "comune/widgets/stile_emoji.h"
 
 #include <QApplication>
 #include <QPainter>
