@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QStyleOptionViewItem>
 
@@ -76,6 +77,44 @@ TEST(StileEmoji, labelsAndPickers_drawTheirEmojiInColour) {
     scelta.setStyle(&stile);
     scelta.addItem(QStringLiteral("\U0001F431 Gattino"));
     EXPECT_GT(pixelColorati(fotografia(scelta)), 30);
+}
+
+// The leftmost column of `img` within rows y0..y1 holding dark ink.
+int primaColonnaScura(const QImage& img, int y0, int y1) {
+    for (int x = 0; x < img.width(); ++x)
+        for (int y = y0; y < y1; ++y)
+            if (qGray(img.pixel(x, y)) < 120 || pixelColorati(img.copy(x, y, 1, 1)) > 0) return x;
+    return -1;
+}
+
+TEST(StileEmoji, menuEntries_drawTheirEmojiInColourWhereTheLabelStarts) {
+    StileEmoji stile;
+    QMenu menu;
+    menu.setStyle(&stile);
+    QAction* semplice = menu.addAction(QStringLiteral("Gattino"));
+    QAction* conEmoji = menu.addAction(QStringLiteral("\U0001F431 Gattino"));
+    conEmoji->setCheckable(true);
+    conEmoji->setChecked(true);
+    QAction* scorciatoia = menu.addAction(QStringLiteral("\U0001F996 Dinosauro"));
+    scorciatoia->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    menu.adjustSize();
+    QImage img(menu.size(), QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    menu.render(&img);
+
+    const QRect r1 = menu.actionGeometry(semplice), r2 = menu.actionGeometry(conEmoji),
+                r3 = menu.actionGeometry(scorciatoia);
+    EXPECT_EQ(pixelColorati(img.copy(r1)), 0);
+    EXPECT_GT(pixelColorati(img.copy(r2)), 30);
+    EXPECT_GT(pixelColorati(img.copy(r3)), 20);
+    // The labels start where the style starts them (the check mark column left free).
+    const int x1 = primaColonnaScura(img, r1.top() + 2, r1.bottom() - 2);
+    const QImage senzaSegno = img.copy(r2.adjusted(x1 - 4, 0, 0, 0));
+    const int x2 = x1 - 4 + primaColonnaScura(senzaSegno, 2, r2.height() - 2);
+    EXPECT_NEAR(x2, x1, 3);
+    // The shortcut is still drawn, at the right.
+    EXPECT_GE(primaColonnaScura(img.copy(r3.adjusted(r3.width() / 2, 0, 0, 0)), 2, r3.height() - 2),
+              0);
 }
 
 TEST(DelegatoEmoji, listEntries_drawTheirEmojiInColour) {

@@ -51,6 +51,69 @@ void StileEmoji::drawItemText(QPainter* painter, const QRect& rettangolo, int al
     painter->setPen(prima);
 }
 
+void StileEmoji::drawControl(ControlElement elemento, const QStyleOption* opzione,
+                             QPainter* painter, const QWidget* widget) const {
+    const auto* voce = qstyleoption_cast<const QStyleOptionMenuItem*>(opzione);
+    const qsizetype tab = voce ? voce->text.indexOf(QLatin1Char('\t')) : -1;
+    const QString etichetta = voce ? voce->text.left(tab) : QString();
+    if (elemento != CE_MenuItem || !voce || Emoji::tratti(etichetta).isEmpty()) {
+        QProxyStyle::drawControl(elemento, opzione, painter, widget);
+        return;
+    }
+    QStyleOptionMenuItem senza = *voce;
+    senza.text = tab >= 0 ? voce->text.mid(tab) : QString();
+    QProxyStyle::drawControl(elemento, &senza, painter, widget);
+
+    const int x = voce->rect.left() + inizioEtichetta(senza, widget);
+    const QRect zona(x, voce->rect.top(), voce->rect.right() - x - voce->reservedShortcutWidth,
+                     voce->rect.height());
+    const bool scelta = voce->state & State_Selected;
+    const bool abilitata = voce->state & State_Enabled;
+    painter->save();
+    painter->setPen(voce->palette.color(abilitata ? QPalette::Active : QPalette::Disabled,
+                                        scelta ? QPalette::HighlightedText : QPalette::Text));
+    QFont carattere = voce->font;
+    if (voce->menuItemType == QStyleOptionMenuItem::DefaultItem) carattere.setBold(true);
+    Emoji::disegnaRiga(*painter, zona, Qt::AlignLeft | Qt::AlignVCenter, senzaMnemonici(etichetta),
+                       carattere);
+    painter->restore();
+}
+
+int StileEmoji::inizioEtichetta(const QStyleOptionMenuItem& voce, const QWidget* widget) const {
+    const QString chiave = QStringLiteral("%1 %2 %3 %4 %5 %6")
+                               .arg(voce.rect.width())
+                               .arg(voce.rect.height())
+                               .arg(voce.maxIconWidth)
+                               .arg(int(voce.checkType))
+                               .arg(int(voce.menuItemType))
+                               .arg(voce.font.key());
+    if (const auto trovato = inizi_.constFind(chiave); trovato != inizi_.cend()) return *trovato;
+
+    const auto disegnata = [&](const QString& testo) {
+        QImage immagine(voce.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        immagine.fill(Qt::transparent);
+        QStyleOptionMenuItem o = voce;
+        o.rect = QRect(QPoint(0, 0), voce.rect.size());
+        o.state &= ~State_Selected;
+        o.text = testo;
+        o.palette.setColor(QPalette::Text, Qt::black);
+        QPainter p(&immagine);
+        QProxyStyle::drawControl(CE_MenuItem, &o, &p, widget);
+        return immagine;
+    };
+    const QImage con = disegnata(QStringLiteral("\u2588\u2588"));
+    const QImage senza = disegnata(QString());
+    int inizio = 0;
+    for (int x = 0; x < con.width() && inizio == 0; ++x)
+        for (int y = 0; y < con.height(); ++y)
+            if (con.pixel(x, y) != senza.pixel(x, y)) {
+                inizio = x;
+                break;
+            }
+    inizi_.insert(chiave, inizio);
+    return inizio;
+}
+
 void DelegatoEmoji::paint(QPainter* painter, const QStyleOptionViewItem& opzione,
                           const QModelIndex& indice) const {
     QStyleOptionViewItem o = opzione;
