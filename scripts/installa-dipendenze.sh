@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# Installs every package listed in scripts/pacchetti/*.txt, once: packages
-# already present are not asked for again, so a second run does nothing.
+# Installs the packages listed in scripts/pacchetti/*.txt (or only in the lists
+# named, e.g. `installa-dipendenze.sh base voce`), once: the packages already
+# present are found with one query, and only missing ones are asked for, so a
+# second run does nothing and says nothing.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-mapfile -t voluti < <(cat pacchetti/*.txt | sed -e 's/#.*//' -e 's/[[:space:]]//g' | grep -v '^$' | sort -u)
+liste=()
+if [ $# -eq 0 ]; then
+  liste=(pacchetti/*.txt)
+else
+  for nome in "$@"; do liste+=("pacchetti/$nome.txt"); done
+fi
+mapfile -t voluti < <(cat "${liste[@]}" | sed -e 's/#.*//' -e 's/[[:space:]]//g' | grep -v '^$' | sort -u)
+[ ${#voluti[@]} -eq 0 ] && exit 0
 
-mancanti=()
-for p in "${voluti[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    mancanti+=("$p")
-  fi
-done
+# One dpkg-query for all of them; names it does not know are missing too.
+mapfile -t presenti < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${voluti[@]}" 2>/dev/null |
+  awk '$2 == "installed" { print $1 }' | sort -u)
+mapfile -t mancanti < <(comm -23 <(printf '%s\n' "${voluti[@]}") <(printf '%s\n' "${presenti[@]}"))
 [ ${#mancanti[@]} -eq 0 ] && exit 0
 
 come_root=()

@@ -8,6 +8,7 @@
 #include "app/istanza_unica.h"
 #include "app/motore_voce.h"
 #include "app/sorgente_notifiche.h"
+#include "comune/widgets/stile_emoji.h"
 #include "diagnostics/registro.h"
 
 using namespace ciarlino;
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Ciarlino"));
     QApplication::setDesktopFileName(QStringLiteral("it.ciarlino.Ciarlino"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Emoji in colour in every widget the program draws.
+    QApplication::setStyle(new StileEmoji);
 
     // One instance per user: a second launch brings the first one's settings
     // forward and ends before watching anything.

@@ -6,7 +6,7 @@
 
 namespace ciarlino::TestiMenu {
 
-inline const QString titoloPermesso = QStringLiteral("Concedi permesso Accessibilità…");
+inline const QString titoloPermesso = QStringLiteral("Riprova a leggere le notifiche");
 inline const QString titoloPersonaggio = QStringLiteral("Personaggio");
 inline const QString titoloLeggi = QStringLiteral("Leggi i messaggi a voce");
 inline const QString titoloImpostazioni = QStringLiteral("Impostazioni…");
@@ -29,7 +29,7 @@ QString titoloRegistrazione(int secondi);
 // The icon's tooltip once the recording has been written, or could not be.
 QString registrazioneSalvata(const QString& percorso, bool scritta);
 
-// "Accessibilità: attiva ✓" or "Accessibilità: DA CONCEDERE".
+// "Lettura notifiche: attiva ✓" or "Lettura notifiche: NON ATTIVA".
 QString titoloStato(bool permesso);
 
 // The tray's symbol for the stored general choice: the character's emoji, or 🎲

@@ -3,7 +3,7 @@
 namespace ciarlino {
 namespace {
 
-constexpr std::array<VoceTavolozza, 28> voci{{
+constexpr std::array<VoceTavolozza, 29> voci{{
     {"pelle", {0.4f, 0.76f, 0.18f}, 0.3f, 0.25f},
     {"pancia", {1.0f, 0.82f, 0.38f}, 0.2f, 0.2f},
     {"spine", {1.0f, 0.45f, 0.1f}, 0.35f, 0.3f},
@@ -32,6 +32,7 @@ constexpr std::array<VoceTavolozza, 28> voci{{
     {"giallo", {1.0f, 0.8f, 0.2f}, 0.4f, 0.4f},
     {"spettro", {0.93f, 0.94f, 1.0f}, 0.3f, 0.3f},
     {"guancia", {1.0f, 0.62f, 0.72f}, 0.1f, 0.2f},
+    {"velo", {0.64f, 0.71f, 0.94f}, 0.3f, 0.3f},
 }};
 
 }  // namespace

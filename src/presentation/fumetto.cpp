@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "comune/gui/emoji.h"
 #include "comune/testo_leggibile.h"
 #include "presentation/sfocatura.h"
 
@@ -99,6 +100,13 @@ struct Disposto {
     bool tagliato = false;
 };
 
+// A layout of `testo` whose emoji are drawn in colour, whatever glyphs the text font has for them.
+std::unique_ptr<QTextLayout> nuovoLayout(const QString& testo, const QFont& font) {
+    auto layout = std::make_unique<QTextLayout>(testo, font);
+    layout->setFormats(Emoji::formati(testo, font));
+    return layout;
+}
+
 Disposto disponi(const QString& testo, const QFont& font, double disponibile) {
     Disposto d;
     if (testo.isEmpty()) return d;
@@ -115,7 +123,7 @@ Disposto disponi(const QString& testo, const QFont& font, double disponibile) {
     const QString completo = perLayout(testo);
     QString visibile = inizioVisibile(completo, righe);
     bool avanza = false;
-    auto layout = std::make_unique<QTextLayout>(visibile, font);
+    auto layout = nuovoLayout(visibile, font);
     double h = disponiRighe(*layout, righe, avanza);
     // Taller lines than the font's own (stacked marks) may still overflow: drop lines.
     qsizetype mostrate = layout->lineCount() - (avanza ? 1 : 0);
@@ -134,7 +142,7 @@ Disposto disponi(const QString& testo, const QFont& font, double disponibile) {
         coda = metriche.elidedText(coda + QChar(0x2026), Qt::ElideRight, Fumetto::colonna);
         if (!coda.endsWith(QChar(0x2026))) coda = QString(QChar(0x2026));
         visibile = visibile.left(ultima.textStart()) + coda;
-        layout = std::make_unique<QTextLayout>(visibile, font);
+        layout = nuovoLayout(visibile, font);
         bool ancora = false;
         h = disponiRighe(*layout, mostrate, ancora);
         d.tagliato = true;

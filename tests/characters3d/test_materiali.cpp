@@ -24,7 +24,7 @@ std::shared_ptr<Materiale> daTavolozza(const char* chiave) {
 
 TEST(Materiali, palette_hasOneBlinnMaterialPerKeyWithItsValues) {
     const auto& m = mappaMateriali();
-    ASSERT_EQ(m.size(), 28u);
+    ASSERT_EQ(m.size(), 29u);
     const auto pelle = daTavolozza("pelle");
     EXPECT_NEAR(pelle->diffuso.redF(), 0.4, 1e-4);
     EXPECT_NEAR(pelle->diffuso.greenF(), 0.76, 1e-4);

@@ -12,7 +12,7 @@ QString chiaveDi(const QString& nome) {
 
 TEST(Tavolozza, noKeyOccursInAnotherKey) {
     const auto voci = vociTavolozza();
-    ASSERT_EQ(voci.size(), 28u);
+    ASSERT_EQ(voci.size(), 29u);
     for (const VoceTavolozza& a : voci) {
         for (const VoceTavolozza& b : voci) {
             if (&a == &b) continue;

@@ -262,7 +262,7 @@ TEST_F(MenuDesktop, vassoioComparsoDopo_iconaEMenuConIComandi) {
     VoceMenu menu = apriMenu();
     QStringList titoli;
     for (const VoceMenu& v : menu.figli) titoli << (v.separatore() ? "-" : v.etichetta());
-    EXPECT_EQ(titoli, QStringList({"Accessibilità: attiva ✓", "Concedi permesso Accessibilità…",
+    EXPECT_EQ(titoli, QStringList({"Lettura notifiche: attiva ✓", "Riprova a leggere le notifiche",
                                    "-", "Personaggio", "Leggi i messaggi a voce", "Impostazioni…",
                                    "-", "Prova animazione", "Invia notifica di prova (reale)",
                                    "Registra diagnostica (25 secondi)", "-", "Esci"}));

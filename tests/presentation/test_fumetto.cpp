@@ -4,7 +4,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 #include <algorithm>
+#include <vector>
 
 #include "presentation/dino_scene.h"
 #include "presentation/fumetto.h"
@@ -136,6 +138,71 @@ TEST(Fumetto, markup_isShownAsTheCharactersItIs) {
     }
     EXPECT_GT(ultimo - primo, 150);
     EXPECT_GE(f.righeTesto(), 1);
+}
+
+// Columns of the image at ratio `dpr` within `zona` (bubble points) that hold ink, grouped
+// into runs: one run per glyph.
+struct Macchia {
+    int da, a;     // pixel columns, inclusive
+    int colorati;  // pixels of clear colour inside it
+};
+std::vector<Macchia> macchie(const QImage& img, double dpr, const QRectF& zona) {
+    const auto px = [&](double v) { return int((v + Fumetto::bordoImmagine) * dpr); };
+    std::vector<Macchia> risultato;
+    int vuote = 2;
+    for (int x = px(zona.left()); x < px(zona.right()); ++x) {
+        int inchiostro = 0, colorati = 0;
+        for (int y = px(zona.top()); y < px(zona.bottom()); ++y) {
+            const QRgb c = img.pixel(x, y);
+            const int croma =
+                std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)});
+            if (qAlpha(c) < 200 || (qGray(c) > 215 && croma < 25)) continue;
+            ++inchiostro;
+            if (croma > 40) ++colorati;
+        }
+        if (inchiostro > 0) {
+            // A run ends at a gap of two columns: the space between two emoji.
+            if (vuote > 1) risultato.push_back({x, x, 0});
+            risultato.back().a = x;
+            risultato.back().colorati += colorati;
+            vuote = 0;
+        } else {
+            ++vuote;
+        }
+    }
+    return risultato;
+}
+
+TEST(Fumetto, emoji_eachOneGlyphInColour) {
+    // A cat, a thumb with a skin tone, a family joined with zero-width joiners, and a heart
+    // made an emoji by its variation selector: four glyphs, each coloured, none split.
+    const QString emoji = QStringLiteral(
+        "\U0001F431  \U0001F44D\U0001F3FD  "
+        "\U0001F468\u200D\U0001F469\u200D\U0001F467  "
+        "\u2764\uFE0F");
+    for (const bool nelTitolo : {true, false}) {
+        const Fumetto f(nelTitolo ? emoji : QStringLiteral("Tizio"), nelTitolo ? QString() : emoji);
+        constexpr double dpr = 2;
+        const QImage img = f.immagine(dpr).copy();
+        const QRectF riga = nelTitolo ? f.rettangoloTitolo() : f.rettangoloTesto();
+        ASSERT_FALSE(riga.isEmpty());
+        const auto glifi = macchie(img, dpr, riga);
+        ASSERT_EQ(glifi.size(), 4u) << (nelTitolo ? "title" : "body");
+        const double em = (nelTitolo ? 13 : 14) * dpr;
+        // The colour font draws the family as grey figures: for it, being one glyph is what
+        // tells the colour font from a fallback.
+        const bool colorato[] = {true, true, false, true};
+        for (size_t i = 0; i < glifi.size(); ++i) {
+            const Macchia& m = glifi[i];
+            const int larga = m.a - m.da + 1;
+            // One glyph: about an em wide (a thumb beside a brown square, or three people
+            // side by side, would be two or three).
+            EXPECT_GT(larga, 0.6 * em) << m.da;
+            EXPECT_LT(larga, 1.5 * em) << m.da;
+            // Drawn in colour: the monochrome fallback glyph has no hue at all.
+            if (colorato[i]) EXPECT_GE(m.colorati, 20) << i;
+        }
+    }
 }
 
 TEST(Fumetto, image_madeOncePerRatio) {

@@ -1,31 +1,52 @@
 // Opens the settings window, with a few apps seen unless --senza-app, over the
-// settings of $XDG_CONFIG_HOME (the apps are added only to a fresh one). With
-// --foto it saves a picture of the window with its frame and exits; otherwise the
-// window stays until the program is stopped.
-//   mostra_impostazioni [--senza-app] [--foto OUT.png]
+// settings of $XDG_CONFIG_HOME (the apps are added only to a fresh one), in a
+// dark palette with --scuro. With --foto it saves a picture of the window with its
+// frame and exits; otherwise the window stays until the program is stopped.
+//   mostra_impostazioni [--senza-app] [--scuro] [--foto OUT.png]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPalette>
 #include <QScreen>
 #include <QStringList>
 #include <QTimer>
 #include <cstdio>
 
+#include "comune/widgets/stile_emoji.h"
 #include "settings/avvio_al_login.h"
 #include "settings/impostazioni.h"
 #include "settings/vista/finestra_impostazioni.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // As the program draws it: emoji in colour.
+    QApplication::setStyle(new ciarlino::StileEmoji);
     QStringList argomenti = app.arguments().mid(1);
     const bool senzaApp = argomenti.removeAll("--senza-app") > 0;
+    if (argomenti.removeAll("--scuro") > 0) {
+        // A dark desktop's colours, as a dark theme hands them to Qt.
+        QPalette t;
+        const QColor fondo(0x2d, 0x2d, 0x2d), campo(0x1e, 0x1e, 0x1e), testo(0xee, 0xee, 0xee);
+        t.setColor(QPalette::Window, fondo);
+        t.setColor(QPalette::WindowText, testo);
+        t.setColor(QPalette::Base, campo);
+        t.setColor(QPalette::AlternateBase, fondo);
+        t.setColor(QPalette::Text, testo);
+        t.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+        t.setColor(QPalette::ButtonText, testo);
+        t.setColor(QPalette::Highlight, QColor(0x1b, 0x4f, 0x8a));
+        t.setColor(QPalette::HighlightedText, Qt::white);
+        t.setColor(QPalette::ToolTipBase, campo);
+        t.setColor(QPalette::ToolTipText, testo);
+        QApplication::setPalette(t);
+    }
     QString foto;
     if (argomenti.size() == 2 && argomenti[0] == "--foto") {
         foto = argomenti[1];
         argomenti.clear();
     }
     if (!argomenti.isEmpty()) {
-        std::fprintf(stderr, "uso: mostra_impostazioni [--senza-app] [--foto OUT.png]\n");
+        std::fprintf(stderr, "uso: mostra_impostazioni [--senza-app] [--scuro] [--foto OUT.png]\n");
         return 2;
     }
 

@@ -3,7 +3,9 @@
 // or a contact sheet of its frames.
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -54,8 +56,9 @@ std::optional<Richiesta> leggiOpzioni(const QGuiApplication& app) {
                                    "Istanti in secondi, separati da virgole.", "t,t,...");
     const QCommandLineOption fps(QStringLiteral("fps"), "Fotogrammi al secondo.", "n",
                                  QStringLiteral("10"));
-    const QCommandLineOption cartella(QStringLiteral("cartella"), "Cartella dei fotogrammi PNG.",
-                                      "dir");
+    const QCommandLineOption cartella(
+        QStringLiteral("cartella"),
+        "Cartella dei fotogrammi PNG (se assente: una nuova cartella temporanea).", "dir");
     const QCommandLineOption animazione(QStringLiteral("animazione"),
                                         "PNG animato dell'intera scena.", "file");
     const QCommandLineOption foglio(QStringLiteral("foglio"),
@@ -127,7 +130,7 @@ std::optional<Richiesta> leggiOpzioni(const QGuiApplication& app) {
     r.copione.durataVoce = r.copione.leggiAVoce ? opzioni.value(parla).toDouble() : 0;
     r.istanti = std::move(istanti);
     r.fotogrammi = opzioni.isSet(cartella) || opzioni.isSet(tempi);
-    r.cartella = opzioni.isSet(cartella) ? opzioni.value(cartella) : QStringLiteral(".");
+    if (opzioni.isSet(cartella)) r.cartella = opzioni.value(cartella);
     r.fps = frequenza;
     if (opzioni.isSet(animazione)) r.animazione = opzioni.value(animazione);
     if (opzioni.isSet(foglio)) r.foglio = opzioni.value(foglio);
@@ -155,10 +158,24 @@ int main(int argc, char** argv) {
     const double durata = recita(r->copione, {}, [](double, const QImage&) {});
     std::printf("durata della scena: %.2f s\n", durata);
 
-    if (r->fotogrammi &&
-        !scriviFotogrammi(r->copione, r->istanti.empty() ? cadenza(durata, r->fps) : r->istanti,
-                          r->cartella)) {
-        return 1;
+    if (r->fotogrammi) {
+        // Frames never land in the current folder unasked: without --cartella they go to a
+        // new folder of their own, which is kept and named.
+        QString cartella = r->cartella;
+        if (cartella.isEmpty()) {
+            QTemporaryDir nuova(QDir::tempPath() + QStringLiteral("/ciarlino-anteprima-XXXXXX"));
+            if (!nuova.isValid()) {
+                errore(QStringLiteral("cartella temporanea non creata"));
+                return 1;
+            }
+            nuova.setAutoRemove(false);
+            cartella = nuova.path();
+        }
+        if (!scriviFotogrammi(r->copione, r->istanti.empty() ? cadenza(durata, r->fps) : r->istanti,
+                              cartella)) {
+            return 1;
+        }
+        std::printf("fotogrammi in: %s\n", qPrintable(QDir::toNativeSeparators(cartella)));
     }
     if (!r->animazione.isEmpty() && !scriviAnimazione(r->copione, durata, r->fps, r->animazione)) {
         return 1;

@@ -609,8 +609,10 @@ Modello fantasmino() {
     const Forma corpo = unione(intersezione(cono({0, 1.7, 0}, {0, 0.6, 0}, 0.9, 0.98),
                                             semispazio({0, 0.86, 0}, {0, -1, 0}), 0.08),
                                orlo, 0.14);
+    // White would vanish on a light desktop: the body shades to a cool veil towards its hem.
     Parte c = parte("corpo", "corpo", "corpo");
     c.gusci.push_back({"spettro", corpo});
+    c.gusci.push_back({"velo", zona(corpo, semispazio({0, 1.0, 0}, {0, 1, 0}))});
     m.parti.push_back(c);
 
     for (int lato : {1, -1}) {
@@ -620,9 +622,10 @@ Modello fantasmino() {
     }
     const V3 radice{0.62, 1.0, 0};
     Parte cd = parte("coda", "coda", "corpo", 0, radice);
-    cd.gusci.push_back(
-        {"spettro", unione(cono(radice, {1.25, 0.72, 0}, 0.32, 0.13),
-                           cono({1.25, 0.72, 0}, {1.42, 0.98, 0}, 0.13, 0.06), 0.1)});
+    const Forma coda = unione(cono(radice, {1.25, 0.72, 0}, 0.32, 0.13),
+                              cono({1.25, 0.72, 0}, {1.42, 0.98, 0}, 0.13, 0.06), 0.1);
+    cd.gusci.push_back({"spettro", coda});
+    cd.gusci.push_back({"velo", zona(coda, sfera({1.42, 0.98, 0}, 0.3))});
     m.parti.push_back(cd);
     return m;
 }

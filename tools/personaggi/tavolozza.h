@@ -15,7 +15,9 @@ struct Colore {
     double lucentezza;
 };
 
-inline constexpr std::array<Colore, 28> tavolozza{{
+// "velo" is the ghost's cool shade at its hem and tail tip, which keeps it readable on light
+// desktops (its "spettro" alone, nearly white, is lost there).
+inline constexpr std::array<Colore, 29> tavolozza{{
     {"pelle", 0.4, 0.76, 0.18, 0.3, 0.25},    {"pancia", 1.0, 0.82, 0.38, 0.2, 0.2},
     {"spine", 1.0, 0.45, 0.1, 0.35, 0.3},     {"bianco", 1.0, 1.0, 1.0, 0.9, 0.7},
     {"nero", 0.03, 0.04, 0.06, 0.95, 0.8},    {"interno", 0.5, 0.08, 0.14, 0.1, 0.2},
@@ -30,6 +32,7 @@ inline constexpr std::array<Colore, 28> tavolozza{{
     {"arancio", 1.0, 0.58, 0.08, 0.4, 0.4},   {"metallo", 0.3, 0.58, 0.82, 0.7, 0.6},
     {"luce", 0.35, 0.95, 1.0, 0.3, 0.3},      {"giallo", 1.0, 0.8, 0.2, 0.4, 0.4},
     {"spettro", 0.93, 0.94, 1.0, 0.3, 0.3},   {"guancia", 1.0, 0.62, 0.72, 0.1, 0.2},
+    {"velo", 0.64, 0.71, 0.94, 0.3, 0.3},
 }};
 
 inline const Colore* colore(std::string_view chiave) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
 #include "settings/avvio_al_login.h"
 #include "settings/personaggio.h"
+
+class QFocusFrame;
 
 namespace ciarlino {
 
@@ -34,6 +37,8 @@ public:
 
 private:
     ImpostazioniView* vista_;
+    // Drawn around whichever control of the window has the focus.
+    QPointer<QFocusFrame> cornice_;
 };
 
 }  // namespace ciarlino
