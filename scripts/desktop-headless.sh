@@ -53,7 +53,22 @@ lancia() {
   local cartella="$1" nome="$2"
   shift 2
   "$@" >>"$cartella/log/$nome.log" 2>&1 </dev/null &
-  echo $! >"$cartella/pid/$nome"
+  annota_pid "$cartella" "$nome" $!
+}
+
+# The start time of process PID, in clock ticks since boot (field 22 of its stat); empty
+# once it is gone. With the pid it names one process, even after the pid is reused.
+avvio_pid() {
+  sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f20
+}
+
+# Records PID as the process NOME of the desktop in CARTELLA, with its start time, so that
+# `ferma_pid` never signals another process that got the same pid later.
+annota_pid() {
+  local cartella="$1" nome="$2" pid="$3"
+  mkdir -p "$cartella/avvio"
+  avvio_pid "$pid" >"$cartella/avvio/$nome"
+  echo "$pid" >"$cartella/pid/$nome"
 }
 
 # Whether the process runs; a zombie waiting for its parent to reap it has ended.
@@ -125,7 +140,7 @@ guardia() {
     trap '' INT HUP
     exec </dev/null >/dev/null 2>&1
     tail --pid="$pid" -f /dev/null &
-    echo $! >"$cartella/pid/guardia"
+    annota_pid "$cartella" guardia $!
     wait $! || true
     [ -f "$cartella/pid/guardia" ] || exit 0
     rm -f "$cartella/pid/guardia"
@@ -136,17 +151,22 @@ guardia() {
 }
 
 ferma_pid() {
-  local file="$1" pid i
+  local file="$1" pid i avvio registro
   [ -f "$file" ] || return 0
   pid="$(cat "$file")"
-  rm -f "$file"
+  registro="$(dirname "$(dirname "$file")")/avvio/$(basename "$file")"
+  avvio="$(cat "$registro" 2>/dev/null)"
+  rm -f "$file" "$registro"
   [ -n "$pid" ] || return 0
+  # A process that started at another time is not ours: ours has ended and its pid was reused.
+  stesso() { [ -z "$avvio" ] || [ "$(avvio_pid "$pid")" = "$avvio" ]; }
+  stesso || return 0
   kill -TERM "$pid" 2>/dev/null || return 0
   for i in $(seq 1 100); do
     in_vita "$pid" || return 0
     sleep 0.05
   done
-  kill -KILL "$pid" 2>/dev/null || true
+  if stesso; then kill -KILL "$pid" 2>/dev/null || true; fi
 }
 
 servizio_demone() {
@@ -259,7 +279,7 @@ ferma_demone() {
   local cartella="$1" pid
   pid="$(pid_demone "$cartella")"
   [ -n "$pid" ] || return 0
-  echo "$pid" >"$cartella/pid/demone"
+  annota_pid "$cartella" demone "$pid"
   ferma_pid "$cartella/pid/demone"
 }
 

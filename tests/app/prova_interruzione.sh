@@ -62,4 +62,31 @@ kill -TERM "$chi"
 wait "$chi" 2>/dev/null || true
 tutti_fermi "${pids[@]}" "$chi" $comando
 
-echo "interruzione: 2 passed, 0 failed"
+# 3. A process of the desktop ended and its pid now names another process: stopping the
+# desktop leaves that other process alone.
+cartella="$lavoro/riuso"
+bash -c '"$1" avvia "$2" dunst && echo pronto && exec sleep 300' _ "$script" "$cartella" \
+  >"$lavoro/riuso.out" 2>&1 &
+chi=$!
+for i in $(seq 1 300); do grep -q pronto "$lavoro/riuso.out" && break; sleep 0.05; done
+grep -q pronto "$lavoro/riuso.out" || fallisci "il desktop non parte: $(cat "$lavoro/riuso.out")"
+mapfile -t pids < <(pid_desktop "$cartella")
+estraneo_pid=""
+trap 'rm -rf "$lavoro"; [ -z "$estraneo_pid" ] || kill -KILL "$estraneo_pid" 2>/dev/null || true' EXIT
+sleep 300 &
+estraneo_pid=$!
+openbox_pid="$(cat "$cartella/pid/openbox")"
+kill -KILL "$openbox_pid"
+tutti_fermi "$openbox_pid"
+# The pid file now names the stranger; the start time recorded is still openbox's.
+echo "$estraneo_pid" >"$cartella/pid/openbox"
+"$script" ferma "$cartella"
+vivo "$estraneo_pid" || fallisci "ferma ha ucciso un processo che non era del desktop"
+kill -KILL "$chi"
+wait "$chi" 2>/dev/null || true
+tutti_fermi "${pids[@]}"
+kill -KILL "$estraneo_pid"
+wait "$estraneo_pid" 2>/dev/null || true
+estraneo_pid=""
+
+echo "interruzione: 3 passed, 0 failed"
