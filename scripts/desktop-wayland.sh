@@ -38,6 +38,8 @@ set -euo pipefail
 
 qui="$(cd "$(dirname "$0")" && pwd)"
 modelli="$qui/desktop"
+# shellcheck source=desktop/processi.sh
+. "$modelli/processi.sh"
 
 errore() { echo "desktop-wayland: $*" >&2; }
 
@@ -59,28 +61,7 @@ lancia() {
   local cartella="$1" nome="$2"
   shift 2
   CIARLINO_COMPONENTE="$cartella" "$@" >>"$cartella/log/$nome.log" 2>&1 </dev/null &
-  echo $! >"$cartella/pid/$nome"
-}
-
-# Whether the process runs; a zombie waiting for its parent to reap it has ended.
-in_vita() {
-  local stato
-  stato="$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)" || return 1
-  [ -n "$stato" ] && [ "$stato" != Z ]
-}
-
-ferma_pid() {
-  local file="$1" pid i
-  [ -f "$file" ] || return 0
-  pid="$(cat "$file")"
-  rm -f "$file"
-  [ -n "$pid" ] || return 0
-  kill -TERM "$pid" 2>/dev/null || return 0
-  for i in $(seq 1 100); do
-    in_vita "$pid" || return 0
-    sleep 0.05
-  done
-  kill -KILL "$pid" 2>/dev/null || true
+  annota_pid "$cartella" "$nome" $!
 }
 
 # The pids of the processes still running that carry this desktop's mark.
@@ -94,7 +75,6 @@ componenti() {
   done
   return 0
 }
-
 
 nome_presente() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
@@ -273,7 +253,7 @@ guardia() {
     trap '' INT HUP
     exec </dev/null >/dev/null 2>&1
     tail --pid="$pid" -f /dev/null &
-    echo $! >"$cartella/pid/guardia"
+    annota_pid "$cartella" guardia $!
     wait $! || true
     [ -f "$cartella/pid/guardia" ] || exit 0
     rm -f "$cartella/pid/guardia"
@@ -295,7 +275,7 @@ ferma() {
   sistema="$(cat "$cartella/pid/dbus-sistema" 2>/dev/null || true)"
   for pid in $(componenti "$cartella"); do
     [ "$pid" = "$bus" ] || [ "$pid" = "$sistema" ] && continue
-    echo "$pid" >"$cartella/pid/componente-$pid"
+    annota_pid "$cartella" "componente-$pid" "$pid"
     ferma_pid "$cartella/pid/componente-$pid"
   done
   ferma_pid "$cartella/pid/dbus-daemon"

@@ -65,7 +65,7 @@ tutti_fermi "${pids[@]}" "$chi" $comando
 # 3. A process of the desktop ended and its pid now names another process: stopping the
 # desktop leaves that other process alone.
 cartella="$lavoro/riuso"
-bash -c '"$1" avvia "$2" dunst && echo pronto && exec sleep 300' _ "$script" "$cartella" \
+bash -c '"$1" avvia "$2" "$3" && echo pronto && exec sleep 300' _ "$script" "$cartella" "$desktop" \
   >"$lavoro/riuso.out" 2>&1 &
 chi=$!
 for i in $(seq 1 300); do grep -q pronto "$lavoro/riuso.out" && break; sleep 0.05; done
@@ -75,11 +75,14 @@ estraneo_pid=""
 trap 'rm -rf "$lavoro"; [ -z "$estraneo_pid" ] || kill -KILL "$estraneo_pid" 2>/dev/null || true' EXIT
 sleep 300 &
 estraneo_pid=$!
-openbox_pid="$(cat "$cartella/pid/openbox")"
-kill -KILL "$openbox_pid"
-tutti_fermi "$openbox_pid"
-# The pid file now names the stranger; the start time recorded is still openbox's.
-echo "$estraneo_pid" >"$cartella/pid/openbox"
+# The window manager or the compositor: a process the desktop stops by its pid file.
+for nome in openbox sway gnome-shell; do [ -f "$cartella/pid/$nome" ] && break; done
+[ -f "$cartella/pid/$nome" ] || fallisci "nessun processo da sostituire in $cartella/pid"
+suo_pid="$(cat "$cartella/pid/$nome")"
+kill -KILL "$suo_pid"
+tutti_fermi "$suo_pid"
+# The pid file now names the stranger; the start time recorded is still the old process's.
+echo "$estraneo_pid" >"$cartella/pid/$nome"
 "$script" ferma "$cartella"
 vivo "$estraneo_pid" || fallisci "ferma ha ucciso un processo che non era del desktop"
 kill -KILL "$chi"

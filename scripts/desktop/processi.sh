@@ -1,0 +1,45 @@
+# Process helpers shared by the headless desktops (sourced, not run): start times, pid
+# files and stopping a process by its pid without ever signalling a stranger.
+
+# Whether the process runs; a zombie waiting for its parent to reap it has ended.
+in_vita() {
+  local stato
+  stato="$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)" || return 1
+  [ -n "$stato" ] && [ "$stato" != Z ]
+}
+
+# The start time of process PID, in clock ticks since boot (field 22 of its stat); empty
+# once it is gone. With the pid it names one process, even after the pid is reused.
+avvio_pid() {
+  sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f20
+}
+
+# Records PID as the process NOME of the desktop in CARTELLA, with its start time, so that
+# `ferma_pid` never signals another process that got the same pid later.
+annota_pid() {
+  local cartella="$1" nome="$2" pid="$3"
+  mkdir -p "$cartella/avvio"
+  avvio_pid "$pid" >"$cartella/avvio/$nome"
+  echo "$pid" >"$cartella/pid/$nome"
+}
+
+# Stops the process of pid file FILE (TERM, then KILL after 5 s) and forgets it. A process
+# that started at another time than the one recorded is left alone: ours has ended and its
+# pid was reused.
+ferma_pid() {
+  local file="$1" pid i avvio registro
+  [ -f "$file" ] || return 0
+  pid="$(cat "$file")"
+  registro="$(dirname "$(dirname "$file")")/avvio/$(basename "$file")"
+  avvio="$(cat "$registro" 2>/dev/null)"
+  rm -f "$file" "$registro"
+  [ -n "$pid" ] || return 0
+  stesso() { [ -z "$avvio" ] || [ "$(avvio_pid "$pid")" = "$avvio" ]; }
+  stesso || return 0
+  kill -TERM "$pid" 2>/dev/null || return 0
+  for i in $(seq 1 100); do
+    in_vita "$pid" || return 0
+    sleep 0.05
+  done
+  if stesso; then kill -KILL "$pid" 2>/dev/null || true; fi
+}
