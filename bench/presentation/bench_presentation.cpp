@@ -115,6 +115,7 @@ void BM_FlatFigureFrame(benchmark::State& stato) {
 BENCHMARK(BM_FlatFigureFrame)
     ->ArgNames({"dprx2", "stato"})
     ->ArgsProduct({{2, 3, 4}, {0, 1, 2}})
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_FrameTalking)->Unit(benchmark::kMicrosecond);

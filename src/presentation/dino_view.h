@@ -73,11 +73,19 @@ public:
     PosaDino posa(double t) const;
     // Draws the canvas with its top-left at the painter's origin.
     void disegna(QPainter& p, double t) const;
-    // UI thread only: the body and head are kept as images per device scale.
+    // UI thread only. Under a plain scale (mirrored or not) the canvas origin is moved to
+    // whole device pixels, the body and head are copied from images kept per device scale,
+    // and every run of parts that has not changed since the previous frame drawn at that
+    // scale is copied from an image too, with exactly the pixels its shapes would give.
     static void disegnaPosa(QPainter& p, const PosaDino& posa);
 
-    // Whether kept images may be used (on by default; off draws every shape, for comparison).
-    static void impostaImmaginiTenute(bool si);
+    // How much of the figure comes from kept images: everything it can (the default), only
+    // the body and the head, or nothing (every shape drawn, the origin where it falls). The
+    // first two give the same pixels; the others are there to compare with.
+    enum class Tenuta { forme, corpoETesta, tutto };
+    static void impostaTenuta(Tenuta quanto);
+    // How many runs of parts have been copied from kept images in this process.
+    static long copieDaImmagini();
 
 private:
     bool camminando_;

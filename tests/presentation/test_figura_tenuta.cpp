@@ -36,8 +36,9 @@ public:
     Palco()
         : tempo_(inizio),
           voce_(std::make_unique<MotoreSimulato>(tempo_.orologio(), 0)),
-          scena_(QStringLiteral("Giulia"), QString::fromUtf8(testo), QStringLiteral("dino"),
-                 false, false, [] {}, ambiente()) {
+          scena_(
+              QStringLiteral("Giulia"), QString::fromUtf8(testo), QStringLiteral("dino"), false,
+              false, [] {}, ambiente()) {
         scena_.avvia();
     }
 
@@ -74,9 +75,14 @@ struct Momento {
 
 // The moments of the stored pictures, in scene order.
 const std::vector<Momento> momenti = {
-    {"entra", 0.5},         {"sguardoInMovimento", 1.1}, {"boccaAperta", 1.64},
-    {"cicloBocca", 1.70},   {"boccaSiChiude", 2.6},      {"occhiChiusi", 3.02},
-    {"esceOcchiChiusi", 6.62}, {"esce", 6.9},
+    {"entra", 0.5},
+    {"sguardoInMovimento", 1.1},
+    {"boccaAperta", 1.64},
+    {"cicloBocca", 1.70},
+    {"boccaSiChiude", 2.6},
+    {"occhiChiusi", 3.02},
+    {"esceOcchiChiusi", 6.62},
+    {"esce", 6.9},
 };
 
 // The pixels two images differ in (both converted to straight alpha, as the stored ones are).
@@ -112,8 +118,8 @@ TEST_P(Campioni, namedMoments_drawTheStoredPixels) {
         for (; t < m.t - 1e-9; t += 1.0 / 60) (void)palco.fotogramma(t, dpr, Qt::transparent);
         QImage f = palco.fotogramma(m.t, dpr, Qt::transparent);
         f.setDevicePixelRatio(1);
-        const QImage atteso = foglio.copy(lato.width() * static_cast<int>(i), 0, lato.width(),
-                                          lato.height());
+        const QImage atteso =
+            foglio.copy(lato.width() * static_cast<int>(i), 0, lato.width(), lato.height());
         EXPECT_EQ(pixelDiversi(f, atteso), 0) << m.nome;
     }
 }
@@ -122,6 +128,49 @@ INSTANTIATE_TEST_SUITE_P(Rapporti, Campioni, ::testing::Values(1.0, 1.5, 2.0),
                          [](const auto& info) {
                              return "ratio" + std::to_string(static_cast<int>(info.param * 10));
                          });
+
+struct CasoScena {
+    const char* nome;
+    double dpr;
+    QColor sfondo;  // what lies below the figure: the overlay's transparency, or a desktop
+};
+void PrintTo(const CasoScena& c, std::ostream* os) { *os << c.nome; }
+
+class ScenaIntera : public ::testing::TestWithParam<CasoScena> {};
+
+// Every frame of a whole scene at 60 frames a second, drawn from the kept images, against the
+// same frame drawn with only the body and the head kept (as the figure was drawn before).
+TEST_P(ScenaIntera, everyFrame_keptImagesDrawTheSamePixels) {
+    const CasoScena c = GetParam();
+    Palco palco;
+    const long copiePrima = DinoView::copieDaImmagini();
+    int fotogrammiDiversi = 0;
+    for (int n = 0; n <= 7.4 * 60; ++n) {
+        const double t = n / 60.0;
+        DinoView::impostaTenuta(DinoView::Tenuta::tutto);
+        const QImage tenuta = palco.fotogramma(t, c.dpr, c.sfondo);
+        DinoView::impostaTenuta(DinoView::Tenuta::corpoETesta);
+        const QImage disegnata = palco.fotogramma(t, c.dpr, c.sfondo);
+        const int diversi = pixelDiversi(tenuta, disegnata);
+        if (diversi > 0 && ++fotogrammiDiversi <= 5)
+            ADD_FAILURE() << "t = " << t << ": " << diversi << " pixels differ";
+    }
+    DinoView::impostaTenuta(DinoView::Tenuta::tutto);
+    EXPECT_EQ(fotogrammiDiversi, 0);
+    // Most frames copy something (at least the ground shadow and the body), so the
+    // comparison is not between two drawings of the same shapes.
+    EXPECT_GT(DinoView::copieDaImmagini() - copiePrima, 7 * 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rapporti, ScenaIntera,
+    ::testing::Values(CasoScena{"ratio10", 1, Qt::transparent},
+                      CasoScena{"ratio15", 1.5, Qt::transparent},
+                      CasoScena{"ratio20", 2, Qt::transparent},
+                      CasoScena{"ratio10OnDesktop", 1, QColor(0xd5, 0xdd, 0xe8)},
+                      CasoScena{"ratio15OnDesktop", 1.5, QColor(0x20, 0x24, 0x30)},
+                      CasoScena{"ratio20OnDesktop", 2, QColor(0xd5, 0xdd, 0xe8)}),
+    [](const auto& info) { return std::string(info.param.nome); });
 
 }  // namespace
 }  // namespace ciarlino
