@@ -118,6 +118,37 @@ BENCHMARK(BM_FlatFigureFrame)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
 
+// What a new still pose costs once: a pose seen for the first time is drawn, the same pose in
+// the next frame makes the kept image of the parts that stayed (every part but the tail).
+// Each iteration shows a pose never seen before (the pupils a millionth of a point further)
+// twice.
+void BM_FlatFigureNewStillPose(benchmark::State& stato) {
+    const double dpr = static_cast<double>(stato.range(0)) / 2;
+    const QSizeF area(150, 130);
+    QImage img((area * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    double t = 1000.26, guarda = 0;
+    for (auto _ : stato) {
+        guarda += 1e-6;
+        for (int volta = 0; volta < 2; ++volta) {
+            img.fill(Qt::transparent);
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(10.37, 10);
+            p.scale(DinoScene::scala, DinoScene::scala);
+            DinoView::disegnaPosa(p, DinoView(false, 0, guarda, 1).posa(t));
+            p.end();
+            t += 1.0 / 60;
+        }
+        benchmark::DoNotOptimize(img.constBits());
+    }
+}
+BENCHMARK(BM_FlatFigureNewStillPose)
+    ->ArgName("dprx2")
+    ->DenseRange(2, 4)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
+
 BENCHMARK(BM_FrameTalking)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameBubbleSpringing)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameWalkingIn)->Unit(benchmark::kMicrosecond);

@@ -645,9 +645,9 @@ Memoria& memoria() {
     return m;
 }
 
-// A handful of runs covers a scene: standing with eyes open or closed, the face during the
-// talk, body and head while walking, mirrored or not.
-constexpr std::size_t gruppiTenuti = 8;
+// Enough runs for a whole scene, so that the next one makes none: walking in and out
+// (mirrored), standing while looking, talking with the mouth open or closed, blinking.
+constexpr std::size_t gruppiTenuti = 16;
 
 const Gruppo& gruppo(Memoria& m, std::vector<double> firma, const std::vector<Passo>& passi) {
     for (std::size_t i = 0; i < m.gruppi.size(); ++i) {
