@@ -562,43 +562,46 @@ Gruppo costruisci(std::vector<double> firma, double m11, double m22,
     disegnaIn(insieme, [&](QPainter& p) {
         for (const Passo& s : passi) s(p);
     });
-    std::vector<QImage> uno;
-    uno.reserve(passi.size());
+    // The pixels where several steps blend translucently: no step is opaque there and more
+    // than one leaves colour. Each step is drawn alone, one at a time, into the same scratch
+    // image: a first pass finds those pixels, a second hands out their colours, the first
+    // step's to the image, the others' to further images, in order.
+    const int w = lato.width();
+    const std::size_t pixel = static_cast<std::size_t>(w) * static_cast<std::size_t>(lato.height());
+    std::vector<quint8> colorati(pixel, 0), opachi(pixel, 0);
+    QImage lavoro = vuota();
+    auto ogniPixel = [&](const Passo& s, auto&& cosa) {
+        lavoro.fill(Qt::transparent);
+        disegnaIn(lavoro, s);
+        for (int y = 0; y < lato.height(); ++y) {
+            const auto* riga = reinterpret_cast<const quint32*>(lavoro.constScanLine(y));
+            for (int x = 0; x < w; ++x) {
+                if (riga[x]) cosa(x, y, static_cast<std::size_t>(y) * w + x, riga[x]);
+            }
+        }
+    };
     for (const Passo& s : passi) {
-        uno.push_back(vuota());
-        disegnaIn(uno.back(), s);
+        ogniPixel(s, [&](int, int, std::size_t q, quint32 c) {
+            if (colorati[q] < 255) ++colorati[q];
+            if (alfa(c) == 255) opachi[q] = 1;
+        });
     }
-
-    // The pixels where several steps blend translucently: the first step's colour stays in
-    // the image, the others go to further images, in order.
+    bool misti = false;
+    for (std::size_t q = 0; q < pixel && !misti; ++q) misti = !opachi[q] && colorati[q] > 1;
     std::vector<QImage> resti;
-    const int n = static_cast<int>(uno.size());
-    std::vector<const quint32*> righe(n);
-    for (int y = 0; y < lato.height(); ++y) {
-        for (int i = 0; i < n; ++i)
-            righe[i] = reinterpret_cast<const quint32*>(uno[i].constScanLine(y));
-        auto* riga = reinterpret_cast<quint32*>(insieme.scanLine(y));
-        for (int x = 0; x < lato.width(); ++x) {
-            int colorati = 0;
-            bool opaco = false;
-            for (int i = 0; i < n && !opaco; ++i) {
-                const quint32 c = righe[i][x];
-                opaco = alfa(c) == 255;
-                colorati += c != 0;
-            }
-            if (opaco || colorati < 2) continue;
-            int j = -1;
-            for (int i = 0; i < n; ++i) {
-                const quint32 c = righe[i][x];
-                if (!c) continue;
-                if (j < 0) {
-                    riga[x] = c;
-                } else {
-                    if (static_cast<int>(resti.size()) <= j) resti.push_back(vuota());
-                    reinterpret_cast<quint32*>(resti[j].scanLine(y))[x] = c;
+    if (misti) {
+        std::vector<quint8> dati(pixel, 0);
+        for (const Passo& s : passi) {
+            ogniPixel(s, [&](int x, int y, std::size_t q, quint32 c) {
+                if (opachi[q] || colorati[q] < 2) return;
+                const int j = dati[q]++;
+                if (j == 0) {
+                    reinterpret_cast<quint32*>(insieme.scanLine(y))[x] = c;
+                    return;
                 }
-                ++j;
-            }
+                while (static_cast<int>(resti.size()) < j) resti.push_back(vuota());
+                reinterpret_cast<quint32*>(resti[j - 1].scanLine(y))[x] = c;
+            });
         }
     }
 
