@@ -636,11 +636,20 @@ void copiaGruppo(QPainter& p, const Gruppo& g) {
 }
 
 // What the previous frame showed (at which device scale, with which keys), and the runs kept.
-struct Memoria {
+// What the previous frame drawn at one device scale showed: its parts' keys, and which parts
+// counted as unchanged. A window without compositor draws every frame twice (its shape at
+// ratio 1, then itself), so each scale remembers its own previous frame, and the same frame
+// drawn again is no evidence that the moving parts stand still.
+struct Ricordo {
     double m11 = 0, m22 = 0;
     std::array<Chiave, numeroParti> chiavi;
-    bool valida = false;
-    std::vector<Gruppo> gruppi;  // least recently used first
+    std::array<bool, numeroParti> fermi{};
+};
+
+struct Memoria {
+    std::vector<Ricordo> ricordi;  // a few device scales, least recently used first
+    std::vector<Gruppo> gruppi;    // least recently used first
+    long fatti = 0;
 };
 
 Memoria& memoria() {
@@ -652,7 +661,8 @@ Memoria& memoria() {
 // (mirrored), standing while looking, talking with the mouth open or closed, blinking.
 constexpr std::size_t gruppiTenuti = 16;
 
-const Gruppo& gruppo(Memoria& m, std::vector<double> firma, const std::vector<Passo>& passi) {
+const Gruppo& gruppo(Memoria& m, std::vector<double> firma, double m11, double m22,
+                     const std::vector<Passo>& passi) {
     for (std::size_t i = 0; i < m.gruppi.size(); ++i) {
         if (m.gruppi[i].firma != firma) continue;
         std::rotate(m.gruppi.begin() + static_cast<std::ptrdiff_t>(i),
@@ -660,8 +670,24 @@ const Gruppo& gruppo(Memoria& m, std::vector<double> firma, const std::vector<Pa
         return m.gruppi.back();
     }
     if (m.gruppi.size() >= gruppiTenuti) m.gruppi.erase(m.gruppi.begin());
-    m.gruppi.push_back(costruisci(std::move(firma), m.m11, m.m22, passi));
+    m.gruppi.push_back(costruisci(std::move(firma), m11, m22, passi));
+    ++m.fatti;
     return m.gruppi.back();
+}
+
+// The previous frame at this scale (made empty, and most recent, if there is none).
+Ricordo& ricordo(Memoria& m, double m11, double m22, bool& nuovo) {
+    for (std::size_t i = 0; i < m.ricordi.size(); ++i) {
+        if (m.ricordi[i].m11 != m11 || m.ricordi[i].m22 != m22) continue;
+        std::rotate(m.ricordi.begin() + static_cast<std::ptrdiff_t>(i),
+                    m.ricordi.begin() + static_cast<std::ptrdiff_t>(i) + 1, m.ricordi.end());
+        nuovo = false;
+        return m.ricordi.back();
+    }
+    if (m.ricordi.size() >= 4) m.ricordi.erase(m.ricordi.begin());
+    m.ricordi.push_back({m11, m22, {}, {}});
+    nuovo = true;
+    return m.ricordi.back();
 }
 
 DinoView::Tenuta tenuta = DinoView::Tenuta::tutto;
@@ -690,6 +716,8 @@ PosaDino DinoView::posa(double t) const {
 void DinoView::impostaTenuta(Tenuta quanto) { tenuta = quanto; }
 
 long DinoView::copieDaImmagini() { return copieGruppi; }
+
+long DinoView::immaginiFatte() { return memoria().fatti; }
 
 void DinoView::disegna(QPainter& p, double t) const { disegnaPosa(p, posa(t)); }
 
@@ -724,15 +752,18 @@ void DinoView::disegnaPosa(QPainter& p, const PosaDino& posa) {
 
     Memoria& m = memoria();
     const QTransform snap = p.deviceTransform();
-    const bool stessaScala = m.valida && m.m11 == snap.m11() && m.m22 == snap.m22();
-    m.m11 = snap.m11();
-    m.m22 = snap.m22();
+    bool nuovo = false;
+    Ricordo& r = ricordo(m, snap.m11(), snap.m22(), nuovo);
     std::array<Chiave, numeroParti> chiavi;
     for (int i = 0; i < numeroParti; ++i) chiavi[i] = chiave(Parte(i), posa);
+    const bool ancora = !nuovo && chiavi == r.chiavi;
+    std::array<bool, numeroParti> fermi{};
+    for (int i = 0; i < numeroParti; ++i)
+        fermi[i] = ancora ? r.fermi[i] : !nuovo && chiavi[i] == r.chiavi[i];
     int i = 0;
     while (i < numeroParti) {
         int fine = i;
-        while (fine < numeroParti && stessaScala && chiavi[fine] == m.chiavi[fine]) ++fine;
+        while (fine < numeroParti && fermi[fine]) ++fine;
         passi.clear();
         if (fine == i) {
             // Changed since the previous frame: drawn.
@@ -741,16 +772,16 @@ void DinoView::disegnaPosa(QPainter& p, const PosaDino& posa) {
             ++i;
             continue;
         }
-        std::vector<double> firma = {m.m11, m.m22, double(i), double(fine)};
+        std::vector<double> firma = {snap.m11(), snap.m22(), double(i), double(fine)};
         for (int j = i; j < fine; ++j) {
             passiParte(passi, Parte(j), posa, strati);
             firma.insert(firma.end(), chiavi[j].valori.begin(), chiavi[j].valori.end());
         }
-        copiaGruppo(p, gruppo(m, std::move(firma), passi));
+        copiaGruppo(p, gruppo(m, std::move(firma), snap.m11(), snap.m22(), passi));
         i = fine;
     }
-    m.chiavi = chiavi;
-    m.valida = true;
+    r.chiavi = chiavi;
+    r.fermi = fermi;
     p.restore();
 }
 

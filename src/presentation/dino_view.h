@@ -84,8 +84,10 @@ public:
     // first two give the same pixels; the others are there to compare with.
     enum class Tenuta { forme, corpoETesta, tutto };
     static void impostaTenuta(Tenuta quanto);
-    // How many runs of parts have been copied from kept images in this process.
+    // How many runs of parts have been copied from kept images, and how many such images have
+    // been made, in this process.
     static long copieDaImmagini();
+    static long immaginiFatte();
 
 private:
     bool camminando_;

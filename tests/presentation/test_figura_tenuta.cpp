@@ -172,5 +172,35 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoScena{"ratio20OnDesktop", 2, QColor(0xd5, 0xdd, 0xe8)}),
     [](const auto& info) { return std::string(info.param.nome); });
 
+// A window without compositor draws every frame twice, its shape at ratio 1 and then itself:
+// the same frame seen again makes no image of the swaying tail, and each ratio keeps its own
+// previous frame, so both drawings still copy the parts that stand still.
+TEST(FiguraTenuta, frameDrawnTwice_makesNoImageOfTheMovingTail) {
+    struct Coppia {
+        double forma, finestra;
+    };
+    for (const Coppia c : {Coppia{1, 1}, Coppia{1, 2}}) {
+        auto disegna = [](double dpr, double t) {
+            QImage img((QSizeF(150, 130) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            img.setDevicePixelRatio(dpr);
+            img.fill(Qt::transparent);
+            QPainter p(&img);
+            p.translate(10.37, 10);
+            p.scale(DinoScene::scala, DinoScene::scala);
+            DinoView(false, 0, 1, 1).disegna(p, t);
+        };
+        const long fatte = DinoView::immaginiFatte(), copie = DinoView::copieDaImmagini();
+        // One second standing with the eyes open (t mod 3.6 from 0.3 to 1.3).
+        for (int n = 0; n < 60; ++n) {
+            const double t = 3.6 * 1389 + 0.3 + n / 60.0;
+            disegna(c.forma, t);
+            disegna(c.finestra, t);
+        }
+        // The ground shadow and everything in front of the tail, once per ratio.
+        EXPECT_LE(DinoView::immaginiFatte() - fatte, 4) << c.forma << " and " << c.finestra;
+        EXPECT_GE(DinoView::copieDaImmagini() - copie, 4 * 55) << c.forma << " and " << c.finestra;
+    }
+}
+
 }  // namespace
 }  // namespace ciarlino
