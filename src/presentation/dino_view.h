@@ -76,12 +76,14 @@ public:
     // UI thread only. Under a plain scale (mirrored or not) the canvas origin is moved to
     // whole device pixels, the body and head are copied from images kept per device scale,
     // and every run of parts that has not changed since the previous frame drawn at that
-    // scale is copied from an image too, with exactly the pixels its shapes would give.
+    // scale is copied from an image too, with exactly the pixels its shapes would give (over
+    // whatever lies below, under a clip of whole device pixels, as a window's repaint has).
     static void disegnaPosa(QPainter& p, const PosaDino& posa);
 
-    // How much of the figure comes from kept images: everything it can (the default), only
-    // the body and the head, or nothing (every shape drawn, the origin where it falls). The
-    // first two give the same pixels; the others are there to compare with.
+    // How much of the figure comes from kept images: everything it can (`tutto`, the
+    // default), only the body and the head (`corpoETesta`), or nothing (`forme`: every shape
+    // drawn, the origin where it falls). `tutto` and `corpoETesta` give the same pixels; the
+    // other two are there to compare with.
     enum class Tenuta { forme, corpoETesta, tutto };
     static void impostaTenuta(Tenuta quanto);
     // How many runs of parts have been copied from kept images, and how many such images have

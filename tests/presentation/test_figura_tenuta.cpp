@@ -165,6 +165,7 @@ TEST_P(ScenaIntera, everyFrame_keptImagesDrawTheSamePixels) {
 INSTANTIATE_TEST_SUITE_P(
     Rapporti, ScenaIntera,
     ::testing::Values(CasoScena{"ratio10", 1, Qt::transparent},
+                      CasoScena{"ratio125", 1.25, Qt::transparent},
                       CasoScena{"ratio15", 1.5, Qt::transparent},
                       CasoScena{"ratio20", 2, Qt::transparent},
                       CasoScena{"ratio10OnDesktop", 1, QColor(0xd5, 0xdd, 0xe8)},
