@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "presentation/dino_scene.h"
+#include "presentation/dino_view.h"
 #include "presentation/fumetto.h"
 #include "presentation/motore_simulato.h"
 #include "presentation/pianificatore.h"
@@ -84,6 +85,69 @@ void BM_BubbleOncePerScene(benchmark::State& stato) {
         benchmark::DoNotOptimize(f.immagine(2).constBits());
     }
 }
+
+// One frame of the flat figure alone, as the scene paints it (box at a fractional x, scale
+// 0.7), into an image the size of its box at device pixel ratio `range(0)` / 2. The clock moves
+// by a 60th of a second each frame, so the tail, the bob and (walking) the legs move as on
+// screen. `range(1)`: 0 standing and looking, 1 talking (mouth half open), 2 walking.
+void BM_FlatFigureFrame(benchmark::State& stato) {
+    const double dpr = static_cast<double>(stato.range(0)) / 2;
+    const int stato_ = static_cast<int>(stato.range(1));
+    const bool camminando = stato_ == 2;
+    const double bocca = stato_ == 1 ? 0.5 : 0;
+    const double guarda = camminando ? 0 : 1;
+    const QSizeF area(150, 130);
+    QImage img((area * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    double t = 1000.26;  // eyes open for the first 3.3 s of frames
+    for (auto _ : stato) {
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(10.37, 10);
+        p.scale(DinoScene::scala, DinoScene::scala);
+        DinoView::disegnaPosa(p, DinoView(camminando, bocca, guarda, 1 - bocca).posa(t));
+        p.end();
+        t += 1.0 / 60;
+        benchmark::DoNotOptimize(img.constBits());
+    }
+}
+BENCHMARK(BM_FlatFigureFrame)
+    ->ArgNames({"dprx2", "stato"})
+    ->ArgsProduct({{2, 3, 4}, {0, 1, 2}})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// What a new still pose costs once: a pose seen for the first time is drawn, the same pose in
+// the next frame makes the kept image of the parts that stayed (every part but the tail).
+// Each iteration shows a pose never seen before (the pupils a millionth of a point further)
+// twice.
+void BM_FlatFigureNewStillPose(benchmark::State& stato) {
+    const double dpr = static_cast<double>(stato.range(0)) / 2;
+    const QSizeF area(150, 130);
+    QImage img((area * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    double t = 1000.26, guarda = 0;
+    for (auto _ : stato) {
+        guarda += 1e-6;
+        for (int volta = 0; volta < 2; ++volta) {
+            img.fill(Qt::transparent);
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(10.37, 10);
+            p.scale(DinoScene::scala, DinoScene::scala);
+            DinoView::disegnaPosa(p, DinoView(false, 0, guarda, 1).posa(t));
+            p.end();
+            t += 1.0 / 60;
+        }
+        benchmark::DoNotOptimize(img.constBits());
+    }
+}
+BENCHMARK(BM_FlatFigureNewStillPose)
+    ->ArgName("dprx2")
+    ->DenseRange(2, 4)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_FrameTalking)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameBubbleSpringing)->Unit(benchmark::kMicrosecond);

@@ -4,7 +4,9 @@
 #include <QPainter>
 #include <QTransform>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace ciarlino {
@@ -216,8 +218,6 @@ struct Strati {
     Strato testa;
 };
 
-bool usaStrati = true;
-
 Strato prepara(double scala, void (*disegno)(QPainter&)) {
     QRectF limiti;
     {
@@ -283,52 +283,414 @@ void copia(QPainter& p, const Strato& s) {
     p.restore();
 }
 
-// The leg unit centred at (x, 122): leg on top, the foot below it shifted 6 left and 3 up;
-// rotated about the middle of the unit's top edge.
-void gamba(QPainter& p, double x, double angolo) {
-    const Forme& f = forme();
-    p.save();
-    p.translate(x, 122 - 49.0 / 2);
-    p.rotate(angolo);
-    dipingi(p, f.zampa);
-    dipingi(p, f.piede);
-    p.restore();
+// One step of the figure's drawing: a single fill, or one copy of a kept part, under the
+// painter state the step sets up itself. A frame is the figure's steps, back to front.
+using Passo = std::function<void(QPainter&)>;
+
+// The parts, back to front.
+enum Parte {
+    ombra,
+    coda,
+    gambaDietro,
+    corpoParte,
+    braccio,
+    gambaDavanti,
+    testaParte,
+    sorriso,
+    bocca,
+    occhio,
+    numeroParti
+};
+
+// What a part's pixels depend on besides the device scale: its own values from the pose.
+struct Chiave {
+    std::array<double, 5> valori{};
+    bool operator==(const Chiave& o) const { return valori == o.valori; }
+};
+
+Chiave chiave(Parte parte, const PosaDino& posa) {
+    Chiave k;
+    auto& v = k.valori;
+    switch (parte) {
+        case coda:
+            v[0] = posa.coda;
+            break;
+        case gambaDietro:
+            v[0] = posa.gambaDietro;
+            break;
+        case braccio:
+            v[0] = posa.braccio;
+            break;
+        case gambaDavanti:
+            v[0] = posa.gambaDavanti;
+            break;
+        case sorriso:
+            v[0] = posa.sorrisoOpacita > 0 ? posa.sorrisoOpacita : 0;
+            break;
+        case bocca:
+            if (posa.boccaOpacita > 0) v = {posa.boccaScala, posa.boccaOpacita};
+            break;
+        case occhio:
+            v = {posa.occhiChiusi ? 1.0 : 0.0, posa.pupilla.x(), posa.pupilla.y(),
+                 posa.riflesso.x(), posa.riflesso.y()};
+            break;
+        default:
+            break;
+    }
+    return k;
 }
 
-void bocca(QPainter& p, const PosaDino& posa) {
+// Appends a green body part's two steps (fill, then outline) under the transform `dove`
+// (applied on top of the painter's).
+void passiSagoma(std::vector<Passo>& passi, const Sagoma& s, const QTransform& dove) {
+    passi.push_back([&s, dove](QPainter& p) {
+        p.save();
+        p.setTransform(dove, true);
+        p.fillPath(s.forma, s.riempimento);
+        p.restore();
+    });
+    passi.push_back([&s, dove](QPainter& p) {
+        p.save();
+        p.setTransform(dove, true);
+        p.fillPath(s.tratto, T::contorno);
+        p.restore();
+    });
+}
+
+// The leg unit centred at (x, 122): leg on top, the foot below it shifted 6 left and 3 up;
+// rotated about the middle of the unit's top edge.
+void passiGamba(std::vector<Passo>& passi, double x, double angolo) {
+    const Forme& f = forme();
+    for (const Sagoma* s : {&f.zampa, &f.piede}) {
+        for (bool tratto : {false, true}) {
+            passi.push_back([s, tratto, x, angolo](QPainter& p) {
+                p.save();
+                p.translate(x, 122 - 49.0 / 2);
+                p.rotate(angolo);
+                if (tratto)
+                    p.fillPath(s->tratto, T::contorno);
+                else
+                    p.fillPath(s->forma, s->riempimento);
+                p.restore();
+            });
+        }
+    }
+}
+
+// The mouth: inside its rounded rectangle the interior, the tongue and the upper teeth, then
+// its outline; squashed about its centre and faded.
+void passiBocca(std::vector<Passo>& passi, const PosaDino& posa) {
     if (posa.boccaOpacita <= 0) return;
     const Forme& f = forme();
     const QRectF& scatola = f.boccaScatola;
-    p.save();
-    p.setOpacity(p.opacity() * posa.boccaOpacita);
-    p.translate(scatola.center().x(), scatola.center().y());
-    p.scale(1, posa.boccaScala);
-    p.translate(-scatola.center().x(), -scatola.center().y());
-    p.save();
-    p.setClipPath(f.boccaForma, Qt::IntersectClip);
-    p.fillRect(scatola, T::internoBocca);
-    p.fillPath(f.lingua, T::lingua);
-    p.fillRect(QRectF(scatola.left(), scatola.top(), scatola.width(), 5), Qt::white);
-    p.restore();
-    p.fillPath(f.boccaTratto, T::contorno);
-    p.restore();
+    const double scala = posa.boccaScala, opacita = posa.boccaOpacita;
+    auto passo = [&](bool ritaglia, auto&& disegna) {
+        passi.push_back([&f, &scatola, scala, opacita, ritaglia, disegna](QPainter& p) {
+            p.save();
+            p.setOpacity(p.opacity() * opacita);
+            p.translate(scatola.center().x(), scatola.center().y());
+            p.scale(1, scala);
+            p.translate(-scatola.center().x(), -scatola.center().y());
+            if (ritaglia) p.setClipPath(f.boccaForma, Qt::IntersectClip);
+            disegna(p);
+            p.restore();
+        });
+    };
+    passo(true, [&scatola](QPainter& p) { p.fillRect(scatola, T::internoBocca); });
+    passo(true, [&f](QPainter& p) { p.fillPath(f.lingua, T::lingua); });
+    passo(true, [&scatola](QPainter& p) {
+        p.fillRect(QRectF(scatola.left(), scatola.top(), scatola.width(), 5), Qt::white);
+    });
+    passo(false, [&f](QPainter& p) { p.fillPath(f.boccaTratto, T::contorno); });
 }
 
-void occhio(QPainter& p, const PosaDino& posa) {
+// The eye: white, outline, pupil and highlight; squashed to a tenth while blinking.
+void passiOcchio(std::vector<Passo>& passi, const PosaDino& posa) {
     const Forme& f = forme();
     const QPointF c(54, 38);
-    p.save();
-    if (posa.occhiChiusi) {
-        p.translate(c.x(), c.y());
-        p.scale(1, 0.1);
-        p.translate(-c.x(), -c.y());
-    }
-    p.fillPath(f.bulbo, Qt::white);
-    p.fillPath(f.bulboTratto, T::contorno);
-    p.fillPath(ellisse(centrato(c + posa.pupilla, 13, 13)), T::pupilla);
-    p.fillPath(ellisse(centrato(c + posa.riflesso, 4.5, 4.5)), Qt::white);
-    p.restore();
+    const bool chiuso = posa.occhiChiusi;
+    auto passo = [&](QPainterPath forma, QColor colore) {
+        passi.push_back([forma = std::move(forma), colore, c, chiuso](QPainter& p) {
+            p.save();
+            if (chiuso) {
+                p.translate(c.x(), c.y());
+                p.scale(1, 0.1);
+                p.translate(-c.x(), -c.y());
+            }
+            p.fillPath(forma, colore);
+            p.restore();
+        });
+    };
+    passo(f.bulbo, Qt::white);
+    passo(f.bulboTratto, T::contorno);
+    passo(ellisse(centrato(c + posa.pupilla, 13, 13)), T::pupilla);
+    passo(ellisse(centrato(c + posa.riflesso, 4.5, 4.5)), Qt::white);
 }
+
+// The steps of one part, at the painter's (snapped) canvas origin; `strati` are the kept body
+// and head, or none to draw them as shapes.
+void passiParte(std::vector<Passo>& passi, Parte parte, const PosaDino& posa,
+                const Strati* strati) {
+    const Forme& f = forme();
+    switch (parte) {
+        case ombra:
+            passi.push_back(
+                [&f](QPainter& p) { p.fillPath(f.ombra, QColor(0, 0, 0, qRound(0.14 * 255))); });
+            break;
+        case coda:
+            // its gradient spans the whole canvas
+            passiSagoma(passi, f.coda,
+                        rotazione(QPointF(0.77 * DinoView::larghezza, 0.61 * DinoView::altezza),
+                                  posa.coda));
+            break;
+        case gambaDietro:
+            passiGamba(passi, 122, posa.gambaDietro);
+            break;
+        case corpoParte:
+            // spikes behind it, the body, the belly and its stripes
+            if (strati)
+                passi.push_back([strati](QPainter& p) { copia(p, strati->corpo); });
+            else
+                passi.push_back([](QPainter& p) { corpo(p); });
+            break;
+        case braccio:
+            // rotated about the top of its box
+            passiSagoma(passi, f.braccio,
+                        rotazione(QPointF(f.braccioScatola.center().x(), f.braccioScatola.top()),
+                                  posa.braccio));
+            break;
+        case gambaDavanti:
+            passiGamba(passi, 90, posa.gambaDavanti);
+            break;
+        case testaParte:
+            if (strati)
+                passi.push_back([strati](QPainter& p) { copia(p, strati->testa); });
+            else
+                passi.push_back([](QPainter& p) { testa(p); });
+            break;
+        case sorriso:
+            if (posa.sorrisoOpacita > 0) {
+                const double opacita = posa.sorrisoOpacita;
+                passi.push_back([&f, opacita](QPainter& p) {
+                    p.save();
+                    p.setOpacity(p.opacity() * opacita);
+                    p.fillPath(f.sorriso, T::contorno);
+                    p.restore();
+                });
+            }
+            break;
+        case bocca:
+            passiBocca(passi, posa);
+            break;
+        case occhio:
+            passiOcchio(passi, posa);
+            break;
+        case numeroParti:
+            break;
+    }
+}
+
+// ---- Runs of parts kept as images ----
+//
+// Most parts stay the same for many frames at a time (standing, only the tail moves; walking,
+// body, head and face stay), and the figure's origin sits on whole device pixels, so a run of
+// parts that did not change since the previous frame is copied from an image drawn once at
+// the same device scale. Copying must give exactly the pixels the steps give over whatever
+// lies below, and a copied image is composited once where the steps composite one after the
+// other. The two agree at every pixel where one step is opaque (nothing below shows through
+// it) or only one step leaves any colour; at the few pixels where several steps blend
+// translucently over what lies below (where antialiased edges cross), the image holds the
+// first step's colour and further images the others', copied in order. Each copy is then one
+// source-over of a step's own colour, as the step itself does.
+
+struct Gruppo {
+    std::vector<double> firma;  // the device scale, the run and its parts' keys
+    QPoint origine;             // where the canvas origin lies in the images, device pixels
+    QImage immagine;
+    struct Resto {
+        QPoint dove;  // the image's top-left relative to `immagine`'s
+        QImage immagine;
+    };
+    std::vector<Resto> resti;
+};
+
+// The alpha of a premultiplied ARGB pixel.
+inline int alfa(quint32 c) { return static_cast<int>(c >> 24); }
+
+QRect areaNonVuota(const QImage& img) {
+    int x0 = img.width(), y0 = img.height(), x1 = -1, y1 = -1;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* r = reinterpret_cast<const quint32*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            if (!r[x]) continue;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+    }
+    return x1 < 0 ? QRect() : QRect(QPoint(x0, y0), QPoint(x1, y1));
+}
+
+Gruppo costruisci(std::vector<double> firma, double m11, double m22,
+                  const std::vector<Passo>& passi) {
+    Gruppo g;
+    g.firma = std::move(firma);
+    // Room for the canvas and 8 points around it (the ground shadow reaches below it), with
+    // the canvas origin on whole pixels, as it is on screen.
+    const double k = std::abs(m22);
+    const int bordo = static_cast<int>(std::ceil(8 * k)) + 2;
+    const QSize lato(static_cast<int>(std::ceil((DinoView::larghezza + 16) * k)) + 4,
+                     static_cast<int>(std::ceil((DinoView::altezza + 16) * k)) + 4);
+    const QPoint origine(
+        m11 < 0 ? static_cast<int>(std::ceil((DinoView::larghezza + 8) * k)) + 2 : bordo, bordo);
+    const QTransform base(m11, 0, 0, m22, origine.x(), origine.y());
+    auto vuota = [&] {
+        QImage img(lato, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        return img;
+    };
+    auto disegnaIn = [&](QImage& img, auto&& cosa) {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setTransform(base);
+        cosa(p);
+    };
+
+    QImage insieme = vuota();
+    disegnaIn(insieme, [&](QPainter& p) {
+        for (const Passo& s : passi) s(p);
+    });
+    // The pixels where several steps blend translucently: no step is opaque there and more
+    // than one leaves colour. Each step is drawn alone, one at a time, into the same scratch
+    // image: a first pass finds those pixels, a second hands out their colours, the first
+    // step's to the image, the others' to further images, in order.
+    const int w = lato.width();
+    const std::size_t pixel = static_cast<std::size_t>(w) * static_cast<std::size_t>(lato.height());
+    std::vector<quint8> colorati(pixel, 0), opachi(pixel, 0);
+    QImage lavoro = vuota();
+    auto ogniPixel = [&](const Passo& s, auto&& cosa) {
+        lavoro.fill(Qt::transparent);
+        disegnaIn(lavoro, s);
+        for (int y = 0; y < lato.height(); ++y) {
+            const auto* riga = reinterpret_cast<const quint32*>(lavoro.constScanLine(y));
+            for (int x = 0; x < w; ++x) {
+                if (riga[x]) cosa(x, y, static_cast<std::size_t>(y) * w + x, riga[x]);
+            }
+        }
+    };
+    for (const Passo& s : passi) {
+        ogniPixel(s, [&](int, int, std::size_t q, quint32 c) {
+            if (colorati[q] < 255) ++colorati[q];
+            if (alfa(c) == 255) opachi[q] = 1;
+        });
+    }
+    bool misti = false;
+    for (std::size_t q = 0; q < pixel && !misti; ++q) misti = !opachi[q] && colorati[q] > 1;
+    std::vector<QImage> resti;
+    if (misti) {
+        std::vector<quint8> dati(pixel, 0);
+        for (const Passo& s : passi) {
+            ogniPixel(s, [&](int x, int y, std::size_t q, quint32 c) {
+                if (opachi[q] || colorati[q] < 2) return;
+                const int j = dati[q]++;
+                if (j == 0) {
+                    reinterpret_cast<quint32*>(insieme.scanLine(y))[x] = c;
+                    return;
+                }
+                while (static_cast<int>(resti.size()) < j) resti.push_back(vuota());
+                reinterpret_cast<quint32*>(resti[j - 1].scanLine(y))[x] = c;
+            });
+        }
+    }
+
+    const QRect area = areaNonVuota(insieme);
+    g.origine = origine - area.topLeft();
+    g.immagine = area.isEmpty() ? QImage() : insieme.copy(area);
+    for (const QImage& r : resti) {
+        const QRect a = areaNonVuota(r);
+        g.resti.push_back({a.topLeft() - area.topLeft(), r.copy(a)});
+    }
+    return g;
+}
+
+// Whole device pixels of the painter's canvas origin, and the ratio its device is drawn at.
+QPoint origineDispositivo(const QPainter& p) {
+    const QPointF o = p.deviceTransform().map(QPointF(0, 0));
+    return {static_cast<int>(std::lround(o.x())), static_cast<int>(std::lround(o.y()))};
+}
+
+long copieGruppi = 0;
+
+void copiaGruppo(QPainter& p, const Gruppo& g) {
+    if (g.immagine.isNull()) return;
+    const QPoint dove = origineDispositivo(p) - g.origine;
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    p.save();
+    p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+    p.drawImage(dove, g.immagine);
+    for (const Gruppo::Resto& r : g.resti) p.drawImage(dove + r.dove, r.immagine);
+    p.restore();
+    ++copieGruppi;
+}
+
+// What the previous frame showed (at which device scale, with which keys), and the runs kept.
+// What the previous frame drawn at one device scale showed: its parts' keys, and which parts
+// counted as unchanged. A window without compositor draws every frame twice (its shape at
+// ratio 1, then itself), so each scale remembers its own previous frame, and the same frame
+// drawn again is no evidence that the moving parts stand still.
+struct Ricordo {
+    double m11 = 0, m22 = 0;
+    std::array<Chiave, numeroParti> chiavi;
+    std::array<bool, numeroParti> fermi{};
+};
+
+struct Memoria {
+    std::vector<Ricordo> ricordi;  // a few device scales, least recently used first
+    std::vector<Gruppo> gruppi;    // least recently used first
+    long fatti = 0;
+};
+
+Memoria& memoria() {
+    static Memoria m;
+    return m;
+}
+
+// Enough runs for a whole scene, so that the next one makes none: walking in and out
+// (mirrored), standing while looking, talking with the mouth open or closed, blinking.
+constexpr std::size_t gruppiTenuti = 16;
+
+const Gruppo& gruppo(Memoria& m, std::vector<double> firma, double m11, double m22,
+                     const std::vector<Passo>& passi) {
+    for (std::size_t i = 0; i < m.gruppi.size(); ++i) {
+        if (m.gruppi[i].firma != firma) continue;
+        std::rotate(m.gruppi.begin() + static_cast<std::ptrdiff_t>(i),
+                    m.gruppi.begin() + static_cast<std::ptrdiff_t>(i) + 1, m.gruppi.end());
+        return m.gruppi.back();
+    }
+    if (m.gruppi.size() >= gruppiTenuti) m.gruppi.erase(m.gruppi.begin());
+    m.gruppi.push_back(costruisci(std::move(firma), m11, m22, passi));
+    ++m.fatti;
+    return m.gruppi.back();
+}
+
+// The previous frame at this scale (made empty, and most recent, if there is none).
+Ricordo& ricordo(Memoria& m, double m11, double m22, bool& nuovo) {
+    for (std::size_t i = 0; i < m.ricordi.size(); ++i) {
+        if (m.ricordi[i].m11 != m11 || m.ricordi[i].m22 != m22) continue;
+        std::rotate(m.ricordi.begin() + static_cast<std::ptrdiff_t>(i),
+                    m.ricordi.begin() + static_cast<std::ptrdiff_t>(i) + 1, m.ricordi.end());
+        nuovo = false;
+        return m.ricordi.back();
+    }
+    if (m.ricordi.size() >= 4) m.ricordi.erase(m.ricordi.begin());
+    m.ricordi.push_back({m11, m22, {}, {}});
+    nuovo = true;
+    return m.ricordi.back();
+}
+
+DinoView::Tenuta tenuta = DinoView::Tenuta::tutto;
 
 }  // namespace
 
@@ -351,12 +713,15 @@ PosaDino DinoView::posa(double t) const {
     return posa;
 }
 
-void DinoView::impostaImmaginiTenute(bool si) { usaStrati = si; }
+void DinoView::impostaTenuta(Tenuta quanto) { tenuta = quanto; }
+
+long DinoView::copieDaImmagini() { return copieGruppi; }
+
+long DinoView::immaginiFatte() { return memoria().fatti; }
 
 void DinoView::disegna(QPainter& p, double t) const { disegnaPosa(p, posa(t)); }
 
 void DinoView::disegnaPosa(QPainter& p, const PosaDino& posa) {
-    const Forme& f = forme();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(0, posa.sobbalzo);
@@ -366,55 +731,57 @@ void DinoView::disegnaPosa(QPainter& p, const PosaDino& posa) {
     const Strati* strati = nullptr;
     const QTransform d = p.deviceTransform();
     if (d.type() <= QTransform::TxScale && d.m22() > 0 &&
-        std::abs(std::abs(d.m11()) - d.m22()) < 1e-9 && usaStrati) {
+        std::abs(std::abs(d.m11()) - d.m22()) < 1e-9 && tenuta != Tenuta::forme) {
         const QPointF o = d.map(QPointF(0, 0));
         p.translate((std::round(o.x()) - o.x()) / d.m11(), (std::round(o.y()) - o.y()) / d.m22());
         strati = &stratiPer(d.m22());
     }
 
-    // 1. ground shadow
-    p.fillPath(f.ombra, QColor(0, 0, 0, qRound(0.14 * 255)));
-
-    // 2. tail, its gradient spanning the whole canvas
-    p.save();
-    p.setTransform(rotazione(QPointF(0.77 * larghezza, 0.61 * altezza), posa.coda), true);
-    dipingi(p, f.coda);
-    p.restore();
-
-    // 3. back leg
-    gamba(p, 122, posa.gambaDietro);
-
-    // 4. body: spikes behind it, the body, the belly and its stripes
-    if (strati)
-        copia(p, strati->corpo);
-    else
-        corpo(p);
-
-    // 5. arm, rotated about the top of its box
-    p.save();
-    p.setTransform(
-        rotazione(QPointF(f.braccioScatola.center().x(), f.braccioScatola.top()), posa.braccio),
-        true);
-    dipingi(p, f.braccio);
-    p.restore();
-
-    // 6. front leg
-    gamba(p, 90, posa.gambaDavanti);
-
-    // 7. head
-    if (strati)
-        copia(p, strati->testa);
-    else
-        testa(p);
-    if (posa.sorrisoOpacita > 0) {
-        p.save();
-        p.setOpacity(p.opacity() * posa.sorrisoOpacita);
-        p.fillPath(f.sorriso, T::contorno);
+    std::vector<Passo> passi;
+    passi.reserve(32);
+    // Runs of parts that have not changed since the previous frame are copied from kept
+    // images; that needs the origin on whole pixels and nothing the copies would not repeat
+    // (the painter's own opacity, another way of compositing).
+    if (!strati || tenuta != Tenuta::tutto || p.opacity() != 1 ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        for (int i = 0; i < numeroParti; ++i) passiParte(passi, Parte(i), posa, strati);
+        for (const Passo& s : passi) s(p);
         p.restore();
+        return;
     }
-    bocca(p, posa);
-    occhio(p, posa);
 
+    Memoria& m = memoria();
+    const QTransform snap = p.deviceTransform();
+    bool nuovo = false;
+    Ricordo& r = ricordo(m, snap.m11(), snap.m22(), nuovo);
+    std::array<Chiave, numeroParti> chiavi;
+    for (int i = 0; i < numeroParti; ++i) chiavi[i] = chiave(Parte(i), posa);
+    const bool ancora = !nuovo && chiavi == r.chiavi;
+    std::array<bool, numeroParti> fermi{};
+    for (int i = 0; i < numeroParti; ++i)
+        fermi[i] = ancora ? r.fermi[i] : !nuovo && chiavi[i] == r.chiavi[i];
+    int i = 0;
+    while (i < numeroParti) {
+        int fine = i;
+        while (fine < numeroParti && fermi[fine]) ++fine;
+        passi.clear();
+        if (fine == i) {
+            // Changed since the previous frame: drawn.
+            passiParte(passi, Parte(i), posa, strati);
+            for (const Passo& s : passi) s(p);
+            ++i;
+            continue;
+        }
+        std::vector<double> firma = {snap.m11(), snap.m22(), double(i), double(fine)};
+        for (int j = i; j < fine; ++j) {
+            passiParte(passi, Parte(j), posa, strati);
+            firma.insert(firma.end(), chiavi[j].valori.begin(), chiavi[j].valori.end());
+        }
+        copiaGruppo(p, gruppo(m, std::move(firma), snap.m11(), snap.m22(), passi));
+        i = fine;
+    }
+    r.chiavi = chiavi;
+    r.fermi = fermi;
     p.restore();
 }
 

@@ -73,11 +73,23 @@ public:
     PosaDino posa(double t) const;
     // Draws the canvas with its top-left at the painter's origin.
     void disegna(QPainter& p, double t) const;
-    // UI thread only: the body and head are kept as images per device scale.
+    // UI thread only. Under a plain scale (mirrored or not) the canvas origin is moved to
+    // whole device pixels, the body and head are copied from images kept per device scale,
+    // and every run of parts that has not changed since the previous frame drawn at that
+    // scale is copied from an image too, with exactly the pixels its shapes would give (over
+    // whatever lies below, under a clip of whole device pixels, as a window's repaint has).
     static void disegnaPosa(QPainter& p, const PosaDino& posa);
 
-    // Whether kept images may be used (on by default; off draws every shape, for comparison).
-    static void impostaImmaginiTenute(bool si);
+    // How much of the figure comes from kept images: everything it can (`tutto`, the
+    // default), only the body and the head (`corpoETesta`), or nothing (`forme`: every shape
+    // drawn, the origin where it falls). `tutto` and `corpoETesta` give the same pixels; the
+    // other two are there to compare with.
+    enum class Tenuta { forme, corpoETesta, tutto };
+    static void impostaTenuta(Tenuta quanto);
+    // How many runs of parts have been copied from kept images, and how many such images have
+    // been made, in this process.
+    static long copieDaImmagini();
+    static long immaginiFatte();
 
 private:
     bool camminando_;

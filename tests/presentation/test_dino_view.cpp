@@ -161,14 +161,14 @@ TEST(DinoViewPixel, bob_movesTheWholeFigure) {
         return somma / pesi;
     };
     auto misura = [&](bool tenute, double tolleranza) {
-        DinoView::impostaImmaginiTenute(tenute);
+        DinoView::impostaTenuta(tenute ? DinoView::Tenuta::tutto : DinoView::Tenuta::forme);
         const double riposo = centroOmbra(disegna(DinoView(false, 0, 0, 1), fermo));
         const double passo =
             centroOmbra(disegna(DinoView(true, 0, 0, 1), (pi / 2 + 2 * pi * 10) / 15));
         const double respiro = centroOmbra(disegna(DinoView(false, 0, 0, 1), pi / 4 + 2 * pi));
         EXPECT_NEAR(riposo - passo, 5, tolleranza);
         EXPECT_NEAR(riposo - respiro, 1.5, tolleranza);
-        DinoView::impostaImmaginiTenute(true);
+        DinoView::impostaTenuta(DinoView::Tenuta::tutto);
     };
     misura(false, 0.1);  // every shape drawn: exact
     misura(true, 0.51);  // kept images: the figure snaps to whole device pixels
@@ -179,7 +179,7 @@ TEST(DinoViewPixel, keptBodyAndHead_drawLikeTheShapes) {
     // the shapes give (the origin is on whole device pixels, so nothing is resampled).
     for (bool specchiata : {false, true}) {
         auto scena = [&](bool tenute) {
-            DinoView::impostaImmaginiTenute(tenute);
+            DinoView::impostaTenuta(tenute ? DinoView::Tenuta::tutto : DinoView::Tenuta::forme);
             QImage img(QSize(400, 320), QImage::Format_ARGB32_Premultiplied);
             img.setDevicePixelRatio(2);
             img.fill(Qt::transparent);
@@ -195,7 +195,7 @@ TEST(DinoViewPixel, keptBodyAndHead_drawLikeTheShapes) {
             return img;
         };
         const QImage forme = scena(false), tenute = scena(true);
-        DinoView::impostaImmaginiTenute(true);
+        DinoView::impostaTenuta(DinoView::Tenuta::tutto);
         int diversi = 0, massimo = 0;
         for (int y = 0; y < forme.height(); ++y) {
             for (int x = 0; x < forme.width(); ++x) {
