@@ -6,6 +6,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QIcon>
@@ -17,11 +18,13 @@
 #include <QTime>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <future>
 
 #include "app/icona_emoji.h"
 #include "app/log_app.h"
 #include "app/overlay.h"
+#include "app/riga_di_comando.h"
 #include "app/schermo_attivo.h"
 #include "app/testi_menu.h"
 #include "app/vassoio.h"
@@ -59,7 +62,13 @@ AppDelegate::AppDelegate(std::unique_ptr<Accessibilita> sorgente,
       contesto_(std::make_unique<QObject>()),
       voce_(std::move(motoreVoce)),
       watcher(*sorgente_, orologioDiSistema(), &Registro::scrivi),
-      simbolo_(TestiMenu::simboloIniziale) {}
+      simbolo_(TestiMenu::simboloIniziale),
+      simboloScelta_(TestiMenu::simboloIniziale),
+      adesso_([] { return QDateTime::currentDateTimeUtc(); }),
+      finePausa_(std::make_unique<QTimer>()) {
+    finePausa_->setSingleShot(true);
+    QObject::connect(finePausa_.get(), &QTimer::timeout, contesto_.get(), [this] { seguiPausa(); });
+}
 
 AppDelegate::~AppDelegate() {
     // The tray icon refers to the menu: it goes first.
@@ -74,7 +83,10 @@ void AppDelegate::avvia() {
     Impostazioni::registraPredefiniti();
     watcher.nascondiBannerOriginale = Impostazioni::booleano(Impostazioni::chiaveNascondi);
     // Read at every notification, so a change of the setting applies to the next one.
-    watcher.deveNascondere = [] { return Impostazioni::booleano(Impostazioni::chiaveNascondi); };
+    // A notification that is not played keeps its banner.
+    watcher.deveNascondere = [this] {
+        return !lasciaBanner_ && Impostazioni::booleano(Impostazioni::chiaveNascondi);
+    };
     watcher.allaNotifica = [this](const NotificaLetta& n) { allaNotifica(n); };
     Registro::scrivi(QStringLiteral("Ciarlino avviata, accessibilita=") +
                      booleanoTesto(LetturaBanner::permessoConcesso(*sorgente_, false)));
@@ -83,14 +95,32 @@ void AppDelegate::avvia() {
     for (Personaggio p : tuttiIPersonaggi()) PersonaggioModello::precarica(rawValue(p));
     watcher.avvia();
     creaMenu();
+    // A pause set before a restart goes on until it ends.
+    seguiPausa();
 }
 
 void AppDelegate::allaNotifica(const NotificaLetta& notifica) {
     if (notifica.app) Impostazioni::ricordaApp(*notifica.app);
-    mostra(notifica.titolo, notifica.testo, Impostazioni::scegli(notifica.app));
+    const QDateTime adesso = adesso_();
+    ultime_.aggiungi({adesso, notifica.app, notifica.titolo, notifica.testo});
+    lasciaBanner_ = false;
+    if (Impostazioni::silenziata(notifica.app)) {
+        Registro::scrivi(QStringLiteral("app silenziata: ") + notifica.app.value_or(QString()));
+        lasciaBanner_ = true;
+        return;
+    }
+    if (const auto fino = Impostazioni::pausaFino(adesso)) {
+        Registro::scrivi(QStringLiteral("in pausa fino alle ") +
+                         fino->toLocalTime().toString(QStringLiteral("HH:mm:ss")) +
+                         QStringLiteral(": notifica lasciata al sistema"));
+        lasciaBanner_ = true;
+        return;
+    }
+    mostra(notifica.titolo, notifica.testo, Impostazioni::scegli(notifica.app), notifica.app);
 }
 
-void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggio personaggio) {
+void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggio personaggio,
+                         const std::optional<QString>& app) {
     // The previous scene goes at once, wherever it was, and nothing of it is read on.
     window.reset();
     voce_.ferma();
@@ -101,7 +131,7 @@ void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggi
 
     Registro::scrivi(QStringLiteral("animazione: ") + rawValue(personaggio));
     const bool grafica3D = Impostazioni::booleano(Impostazioni::chiave3D);
-    const bool leggiAVoce = Impostazioni::booleano(Impostazioni::chiaveLeggi);
+    const bool leggiAVoce = Impostazioni::leggiAVocePer(app);
     AmbienteScena ambiente;
     ambiente.voce = &voce_;
     ambiente.pianificatore = pianificatore_;
@@ -149,6 +179,22 @@ void AppDelegate::creaMenu() {
     voceLeggi = menu_->addAction(TestiMenu::titoloLeggi);
     voceLeggi->setCheckable(true);
     QObject::connect(voceLeggi, &QAction::triggered, contesto_.get(), [this] { cambiaLeggi(); });
+
+    sottomenuPausa = menu_->addMenu(TestiMenu::titoloPausa);
+    voceStatoPausa = sottomenuPausa->addAction(QString());
+    voceStatoPausa->setEnabled(false);
+    const auto aggiungiPausa = [this](const QString& titolo, std::function<QDateTime()> fine) {
+        QObject::connect(sottomenuPausa->addAction(titolo), &QAction::triggered, contesto_.get(),
+                         [this, fine] { pausa(fine()); });
+    };
+    aggiungiPausa(TestiMenu::titoloPausa15, [this] { return adesso_().addSecs(15 * 60); });
+    aggiungiPausa(TestiMenu::titoloPausaOra, [this] { return adesso_().addSecs(60 * 60); });
+    aggiungiPausa(TestiMenu::titoloPausaDomani,
+                  [this] { return Impostazioni::domaniMattina(adesso_()); });
+    voceRiprendi = sottomenuPausa->addAction(TestiMenu::titoloRiprendi);
+    QObject::connect(voceRiprendi, &QAction::triggered, contesto_.get(), [this] { riprendi(); });
+    sottomenuUltime = menu_->addMenu(TestiMenu::titoloUltime);
+
     QAction* impostazioni = menu_->addAction(TestiMenu::titoloImpostazioni);
     impostazioni->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
     QObject::connect(impostazioni, &QAction::triggered, contesto_.get(),
@@ -222,9 +268,108 @@ void AppDelegate::creaIcona() {
 }
 
 void AppDelegate::impostaSimbolo(const QString& simbolo) {
+    simboloScelta_ = simbolo;
+    mostraSimbolo();
+}
+
+void AppDelegate::mostraSimbolo() {
+    const auto fino = Impostazioni::pausaFino(adesso_());
+    const QString simbolo = fino ? TestiMenu::simboloPausa : simboloScelta_;
+    if (statusItem) {
+        statusItem->setToolTip(fino ? QCoreApplication::applicationName() + QStringLiteral(" — ") +
+                                          TestiMenu::statoPausa(*fino, adesso_())
+                                    : QCoreApplication::applicationName());
+    }
     if (simbolo == simbolo_) return;
     simbolo_ = simbolo;
     if (statusItem) statusItem->setIcon(iconaEmoji(simbolo_));
+}
+
+void AppDelegate::seguiPausa() {
+    const QDateTime adesso = adesso_();
+    const auto fino = Impostazioni::pausaFino(adesso);
+    finePausa_->stop();
+    if (fino) {
+        // Timers count at most 24 days; a later end is looked at again then.
+        const qint64 ms = std::min<qint64>(adesso.msecsTo(*fino) + 1, qint64(1) << 31) - 1;
+        finePausa_->start(int(std::max<qint64>(ms, 0)));
+    } else if (pausaSegnalata_) {
+        Registro::scrivi(QStringLiteral("pausa finita"));
+    }
+    pausaSegnalata_ = fino.has_value();
+    mostraSimbolo();
+}
+
+void AppDelegate::pausa(const QDateTime& fino) {
+    Impostazioni::impostaPausa(fino);
+    Registro::scrivi(QStringLiteral("pausa fino alle ") +
+                     fino.toLocalTime().toString(QStringLiteral("HH:mm:ss")));
+    seguiPausa();
+}
+
+void AppDelegate::riprendi() {
+    if (!Impostazioni::testo(Impostazioni::chiavePausa).value_or(QString()).isEmpty())
+        Impostazioni::togliPausa();
+    seguiPausa();
+}
+
+void AppDelegate::rivedi(int indice) {
+    if (indice < 0 || indice >= ultime_.voci().size()) return;
+    // A copy: playing it may change the list.
+    const UltimeNotifiche::Voce voce = ultime_.voci().at(indice);
+    mostra(voce.titolo, voce.testo, Impostazioni::scegli(voce.app), voce.app);
+}
+
+void AppDelegate::svuotaUltime() {
+    ultime_.svuota();
+    aggiornaUltime();
+}
+
+void AppDelegate::aggiornaUltime() {
+    if (!sottomenuUltime) return;
+    sottomenuUltime->clear();
+    const auto& voci = ultime_.voci();
+    if (voci.isEmpty()) sottomenuUltime->addAction(TestiMenu::titoloNessunaUltima)->setEnabled(false);
+    for (int i = 0; i < voci.size(); ++i) {
+        const UltimeNotifiche::Voce& v = voci.at(i);
+        QObject::connect(sottomenuUltime->addAction(TestiMenu::titoloUltima(v.ora, v.app, v.titolo)),
+                         &QAction::triggered, contesto_.get(), [this, i] { rivedi(i); });
+    }
+    sottomenuUltime->addSeparator();
+    QAction* svuota = sottomenuUltime->addAction(TestiMenu::titoloSvuota);
+    svuota->setEnabled(!voci.isEmpty());
+    QObject::connect(svuota, &QAction::triggered, contesto_.get(), [this] { svuotaUltime(); });
+}
+
+bool AppDelegate::eseguiAzione(const QString& nome, const QVariantList& parametri) {
+    if (nome == QLatin1String("impostazioni") && parametri.isEmpty()) {
+        apriImpostazioni();
+        return true;
+    }
+    if (nome == QLatin1String("prova") && parametri.isEmpty()) {
+        provaAnimazione();
+        return true;
+    }
+    if (nome == QLatin1String("riprendi") && parametri.isEmpty()) {
+        riprendi();
+        return true;
+    }
+    if (nome == QLatin1String("pausa") && parametri.size() == 1) {
+        QVariant valore = parametri.first();
+        if (valore.canConvert<QDBusVariant>()) valore = qvariant_cast<QDBusVariant>(valore).variant();
+        bool numero = false;
+        const qlonglong minuti = valore.toLongLong(&numero);
+        const bool intero = valore.typeId() != QMetaType::Double && valore.typeId() != QMetaType::QString;
+        if (!numero || !intero || minuti < 1 || minuti > RigaDiComando::minutiMassimi) return false;
+        pausa(adesso_().addSecs(minuti * 60));
+        return true;
+    }
+    return false;
+}
+
+void AppDelegate::usaOra(std::function<QDateTime()> adesso) {
+    adesso_ = std::move(adesso);
+    seguiPausa();
 }
 
 void AppDelegate::aggiornaMenu() {
@@ -238,6 +383,12 @@ void AppDelegate::aggiornaMenu() {
         voce->setChecked(valore.typeId() == QMetaType::QString && valore.toString() == scelta);
     }
     impostaSimbolo(TestiMenu::simboloPer(scelta));
+
+    const auto fino = Impostazioni::pausaFino(adesso_());
+    voceStatoPausa->setVisible(fino.has_value());
+    if (fino) voceStatoPausa->setText(TestiMenu::statoPausa(*fino, adesso_()));
+    voceRiprendi->setVisible(fino.has_value());
+    aggiornaUltime();
 }
 
 void AppDelegate::scegliPersonaggio(const QVariant& scelta) {

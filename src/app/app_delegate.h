@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QDateTime>
 #include <QImage>
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QVariantList>
+#include <functional>
+#include <optional>
 #include <future>
 #include <memory>
 
+#include "app/ultime_notifiche.h"
 #include "comune/orologio.h"
 #include "comune/scrittore.h"
 #include "intake/accessibilita.h"
@@ -18,6 +23,7 @@ class QAction;
 class QDBusServiceWatcher;
 class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 class QWidget;
 
 namespace ciarlino {
@@ -42,8 +48,10 @@ public:
     // the settings window).
     void avvia();
 
-    // Puts one scene on screen, replacing whatever scene is showing.
-    void mostra(const QString& titolo, const QString& testo, Personaggio personaggio);
+    // Puts one scene on screen, replacing whatever scene is showing; read aloud as
+    // the app's own choice says (no app: the general switch).
+    void mostra(const QString& titolo, const QString& testo, Personaggio personaggio,
+                const std::optional<QString>& app = std::nullopt);
 
     // Menu commands.
     // scelta: the chosen item's value; only a text is stored.
@@ -54,6 +62,21 @@ public:
     void provaAnimazione();
     void inviaNotificaReale();
     void salvaDiagnostica();
+    // Nothing is played until `fino`; every banner is left to the system meanwhile.
+    void pausa(const QDateTime& fino);
+    void riprendi();
+    // Plays again the notification at `indice` of ultime() (0: the newest).
+    void rivedi(int indice);
+    void svuotaUltime();
+
+    // Does a named action of the desktop entry or the command line ("impostazioni",
+    // "prova", "pausa" with its minutes, "riprendi"); false for an unknown action or
+    // wrong parameters.
+    bool eseguiAzione(const QString& nome, const QVariantList& parametri);
+
+    // The wall clock of pauses and of the list of notifications (tests set their own).
+    void usaOra(std::function<QDateTime()> adesso);
+    const UltimeNotifiche& ultime() const { return ultime_; }
 
     // The timing of the scenes from now on (tests drive them in virtual time); by default
     // the event loop's timers and the system clock. pianificatore must outlive the delegate.
@@ -78,6 +101,10 @@ private:
     void cercaVassoio(bool avvio);
     void creaIcona();
     void impostaSimbolo(const QString& simbolo);
+    void mostraSimbolo();
+    // Follows the stored pause: the tray's symbol, and a timer for its end.
+    void seguiPausa();
+    void aggiornaUltime();
     void inviaProva(const QString& corpo);
 
     std::unique_ptr<Accessibilita> sorgente_;
@@ -95,11 +122,24 @@ private:
     QAction* voceStato = nullptr;
     QAction* voceLeggi = nullptr;
     QMenu* sottomenuPersonaggio = nullptr;
+    QMenu* sottomenuPausa = nullptr;
+    QAction* voceStatoPausa = nullptr;
+    QAction* voceRiprendi = nullptr;
+    QMenu* sottomenuUltime = nullptr;
     std::unique_ptr<Registratore> registratore;
 
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QDBusServiceWatcher> vassoio_;
     QString simbolo_;
+    // The symbol of the general choice, shown whenever no pause is.
+    QString simboloScelta_;
+    std::function<QDateTime()> adesso_;
+    std::unique_ptr<QTimer> finePausa_;
+    UltimeNotifiche ultime_;
+    // The banner of the notification just handed over stays the system's.
+    bool lasciaBanner_ = false;
+    // A pause was on at the last look: its end gets a log line.
+    bool pausaSegnalata_ = false;
     std::future<QImage> simboloPronto_;
     Pianificatore* pianificatore_ = nullptr;
     Orologio orologioScene_;

@@ -116,6 +116,7 @@ public:
     // The time the bubble stays after talking when not reading aloud: min(2.5 + 0.055 n, 9).
     double tempoDiLettura() const { return lettura_; }
     bool grafica3D() const { return grafica3D_; }
+    bool leggiAVoce() const { return leggiAVoce_; }
     const QString& personaggio() const { return personaggio_; }
     const Fumetto& fumetto() const;
     // The flat figure as it would be drawn at time t (its pose, for checks).
