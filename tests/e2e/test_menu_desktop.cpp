@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include "desktop_prova.h"
@@ -246,8 +247,8 @@ TEST_F(MenuDesktop, vassoioComparsoDopo_iconaEMenuConIComandi) {
     QStringList titoli;
     for (const VoceMenu& v : menu.figli) titoli << (v.separatore() ? "-" : v.etichetta());
     EXPECT_EQ(titoli, QStringList({"Accessibilità: attiva ✓", "Concedi permesso Accessibilità…",
-                                   "-", "Personaggio", "Leggi i messaggi a voce", "Impostazioni…",
-                                   "-", "Prova animazione", "Invia notifica di prova (reale)",
+                                   "-", "Personaggio", "Leggi i messaggi a voce", "Pausa",
+                                   "Ultime notifiche", "Impostazioni…", "-", "Prova animazione", "Invia notifica di prova (reale)",
                                    "Registra diagnostica (25 secondi)", "-", "Esci"}));
     ASSERT_NE(menu.trova("Personaggio"), nullptr);
     EXPECT_EQ(menu.trova("Personaggio")->figli.size(), 9);
@@ -462,6 +463,168 @@ TEST_F(MenuDesktop, finestraASchermoIntero_scenaSopra) {
     // To look at it: CIARLINO_FOTO=/tmp/x.png
     if (qEnvironmentVariableIsSet("CIARLINO_FOTO"))
         QFile::copy(foto, qEnvironmentVariable("CIARLINO_FOTO"));
+}
+
+int bannerMostrati(const Desktop& d) {
+    const Esito e = d.esegui({"dunstctl", "count", "displayed"});
+    return e.codice == 0 ? e.uscita.toInt() : -1;
+}
+
+// The command line: help, version and mistakes reach no running instance and need no
+// display; without a display the program says so in one line.
+TEST_F(MenuDesktop, rigaDiComando_aiutoVersioneErroriSenzaToccareLIstanza) {
+    const auto lanciaCon = [&](const QStringList& argomenti, bool conDisplay) {
+        QProcess p;
+        QProcessEnvironment ambiente = desktop->ambiente();
+        if (!conDisplay) ambiente.remove("DISPLAY");
+        p.setProcessEnvironment(ambiente);
+        p.start(eseguibile, argomenti);
+        EXPECT_TRUE(p.waitForFinished(avvioMs));
+        struct {
+            int codice;
+            QString uscita, errori;
+        } r{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+        return r;
+    };
+    // No instance yet.
+    for (const bool conDisplay : {false, true}) {
+        SCOPED_TRACE(conDisplay);
+        auto aiuto = lanciaCon({"--help"}, conDisplay);
+        EXPECT_EQ(aiuto.codice, 0);
+        EXPECT_TRUE(aiuto.uscita.startsWith("Uso: ciarlino [opzione]\n")) << aiuto.uscita.toStdString();
+        EXPECT_TRUE(aiuto.uscita.contains("--pausa <MINUTI>"));
+        auto versione = lanciaCon({"--version"}, conDisplay);
+        EXPECT_EQ(versione.codice, 0);
+        EXPECT_EQ(versione.uscita, "Ciarlino 0.1\n");
+        auto errore = lanciaCon({"--frobnicate"}, conDisplay);
+        EXPECT_EQ(errore.codice, 2);
+        EXPECT_TRUE(errore.uscita.isEmpty());
+        EXPECT_TRUE(errore.errori.startsWith("ciarlino: Opzione sconosciuta: --frobnicate\nUso: "))
+            << errore.errori.toStdString();
+    }
+    auto senzaDisplay = lanciaCon({}, false);
+    EXPECT_EQ(senzaDisplay.codice, 1);
+    EXPECT_EQ(senzaDisplay.errori,
+              "Ciarlino ha bisogno di un display X: DISPLAY non è impostata (avvialo dal desktop).\n");
+
+    // With an instance running: it is not touched.
+    registraVassoio();
+    QProcess& prima = avviaCiarlino();
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    ASSERT_TRUE(aspetta([&] { return !vassoio.voci_.isEmpty(); }, avvioMs));
+    for (const QStringList& argomenti :
+         {QStringList{"--help"}, QStringList{"--version"}, QStringList{"--frobnicate"},
+          QStringList{"--pausa", "0"}}) {
+        SCOPED_TRACE(argomenti.join(' ').toStdString());
+        const auto r = lanciaCon(argomenti, true);
+        EXPECT_EQ(r.codice, argomenti.first() == "--help" || argomenti.first() == "--version" ? 0 : 2);
+    }
+    EXPECT_EQ(log().count("Ciarlino avviata"), 1);
+    EXPECT_FALSE(finestraVisibile(*desktop, titoloImpostazioni));
+    EXPECT_FALSE(impostazioni().contains("pausaFino"));
+    EXPECT_EQ(prima.state(), QProcess::Running);
+
+    // The commands that are for it, as the desktop entry's actions send them.
+    EXPECT_EQ(lanciaCon({"--prova"}, true).codice, 0);
+    EXPECT_TRUE(attendiRiga("animazione: dino")) << log().toStdString();
+    EXPECT_EQ(lanciaCon({"--impostazioni"}, true).codice, 0);
+    EXPECT_TRUE(aspetta([&] { return finestraVisibile(*desktop, titoloImpostazioni); }, avvioMs));
+    EXPECT_EQ(log().count("Ciarlino avviata"), 1);
+}
+
+TEST_F(MenuDesktop, appSilenziata_nienteScenaEIlBannerResta) {
+    registraVassoio();
+    avviaCiarlino("{\"logDiagnostico\": true, \"appSilenziate\": [\"Chiacchiere\"]}");
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Chiacchiere", "Tizio", "bla bla"}).codice, 0);
+    ASSERT_TRUE(attendiRiga("app silenziata: Chiacchiere")) << log().toStdString();
+    EXPECT_FALSE(log().contains("animazione: "));
+    EXPECT_TRUE(aspetta([&] { return bannerMostrati(*desktop) == 1; })) << bannerMostrati(*desktop);
+
+    // Another app plays, and its banner goes.
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Posta", "Caio", "Ciao"}).codice, 0);
+    EXPECT_TRUE(attendiRiga("animazione: ")) << log().toStdString();
+    EXPECT_TRUE(aspetta([&] { return bannerMostrati(*desktop) == 1; }));
+    EXPECT_EQ(log().count("banner spostato fuori schermo"), 1) << log().toStdString();
+}
+
+TEST_F(MenuDesktop, pausaDalMenu_nienteScenaPoiRiprendi) {
+    registraVassoio();
+    avviaCiarlino();
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    ASSERT_TRUE(aspetta([&] { return !vassoio.voci_.isEmpty(); }, avvioMs));
+    const QImage prima = icona();
+    VoceMenu menu = apriMenu();
+    ASSERT_NE(menu.trova("Pausa"), nullptr);
+    clic(menu.trova("15 minuti"));
+    ASSERT_TRUE(attendiRiga("pausa fino alle ")) << log().toStdString();
+    EXPECT_TRUE(impostazioni().contains("pausaFino"));
+    EXPECT_TRUE(aspetta([&] { return icona() != prima; })) << "l'icona non mostra la pausa";
+    icona().save(desktop->cartella() + "/icona-pausa.png");
+
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Posta", "Tizio", "in pausa"}).codice, 0);
+    ASSERT_TRUE(attendiRiga("notifica lasciata al sistema")) << log().toStdString();
+    EXPECT_FALSE(log().contains("animazione: "));
+    EXPECT_TRUE(aspetta([&] { return bannerMostrati(*desktop) == 1; })) << bannerMostrati(*desktop);
+
+    menu = apriMenu();
+    ASSERT_NE(menu.trova("Riprendi"), nullptr);
+    EXPECT_TRUE(menu.trova("Riprendi")->proprieta.value("visible", true).toBool());
+    clic(menu.trova("Riprendi"));
+    ASSERT_TRUE(attendiRiga("pausa finita")) << log().toStdString();
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Posta", "Caio", "dopo"}).codice, 0);
+    EXPECT_TRUE(attendiRiga("animazione: ")) << log().toStdString();
+}
+
+// A pause given on the command line to the running instance ends by itself.
+TEST_F(MenuDesktop, pausaDallaRigaDiComando_finisceDaSola) {
+    registraVassoio();
+    avviaCiarlino();
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    ASSERT_EQ(desktop->esegui({eseguibile, "--pausa", "1"}, avvioMs).codice, 0);
+    ASSERT_TRUE(attendiRiga("pausa fino alle ")) << log().toStdString();
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Posta", "Tizio", "in pausa"}).codice, 0);
+    ASSERT_TRUE(attendiRiga("notifica lasciata al sistema")) << log().toStdString();
+    EXPECT_FALSE(log().contains("animazione: "));
+    ASSERT_TRUE(attendiRiga("pausa finita", 75000)) << log().toStdString();
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Posta", "Caio", "dopo"}).codice, 0);
+    EXPECT_TRUE(attendiRiga("animazione: ")) << log().toStdString();
+}
+
+TEST_F(MenuDesktop, ultimeNotifiche_elencateERiviste) {
+    registraVassoio();
+    avviaCiarlino();
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    ASSERT_TRUE(aspetta([&] { return !vassoio.voci_.isEmpty(); }, avvioMs));
+    EXPECT_NE(apriMenu().trova("Nessuna notifica"), nullptr);
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Tizio", "Prima"}).codice, 0);
+    ASSERT_TRUE(attendiRiga("animazione: "));
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Posta", "Caio & C.", "Seconda"}).codice, 0);
+    ASSERT_TRUE(aspetta([&] { return log().count("animazione: ") == 2; })) << log().toStdString();
+
+    const VoceMenu menu = apriMenu();
+    const VoceMenu* ultime = menu.trova("Ultime notifiche");
+    ASSERT_NE(ultime, nullptr);
+    QStringList righe;
+    for (const VoceMenu& v : ultime->figli) righe << (v.separatore() ? "-" : v.etichetta());
+    ASSERT_EQ(righe.size(), 4) << righe.join('|').toStdString();
+    static const QRegularExpression ora(QStringLiteral("^\\d\\d:\\d\\d · "));
+    EXPECT_TRUE(ora.match(righe[0]).hasMatch()) << righe[0].toStdString();
+    // The tray shows the ampersand as it stands (Qt 6.4's DBusMenu makes the menu's "&&"
+    // a mnemonic on "&", which still reads "&").
+    EXPECT_TRUE(righe[0].endsWith("Posta — Caio & C.") || righe[0].endsWith("Posta — Caio _& C."))
+        << righe[0].toStdString();
+    EXPECT_TRUE(righe[1].endsWith("Messaggi — Tizio")) << righe[1].toStdString();
+    EXPECT_EQ(righe.mid(2), QStringList({"-", "Svuota"}));
+
+    clic(&ultime->figli[1]);
+    EXPECT_TRUE(aspetta([&] { return log().count("animazione: ") == 3; })) << log().toStdString();
+    clic(apriMenu().trova("Svuota"));
+    EXPECT_TRUE(aspetta([&] { return apriMenu().trova("Nessuna notifica") != nullptr; }));
+    // Nothing of the list reached the settings file.
+    EXPECT_FALSE(test::leggiFile(percorsoImpostazioni()).contains("Tizio"));
 }
 
 }  // namespace
