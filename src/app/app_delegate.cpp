@@ -140,7 +140,8 @@ void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggi
     auto scena = std::make_unique<DinoScene>(
         titolo, testo, rawValue(personaggio), grafica3D, leggiAVoce, [this] { chiudiFinestra(); },
         ambiente);
-    window = std::make_unique<Overlay>(std::move(scena), area, !compositoreAttivo());
+    window = std::make_unique<Overlay>(std::move(scena), area, !compositoreAttivo(),
+                                       Impostazioni::dimensione() / 100.0);
     window->show();
     window->raise();
 }

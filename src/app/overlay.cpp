@@ -127,12 +127,14 @@ void OsservatoreCompositore::leggi() {
     emit cambiato(ora);
 }
 
-Overlay::Overlay(std::unique_ptr<DinoScene> scena, const QRect& area, bool sagomata)
+Overlay::Overlay(std::unique_ptr<DinoScene> scena, const QRect& area, bool sagomata,
+                 double dimensione)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
                            Qt::X11BypassWindowManagerHint | Qt::WindowTransparentForInput |
                            Qt::WindowDoesNotAcceptFocus),
       scena_(std::move(scena)),
-      sagomata_(sagomata) {
+      sagomata_(sagomata),
+      dimensione_(dimensione > 0 ? dimensione : 1) {
     if (compositore_.osserva()) sagomata_ = !compositore_.attivo();
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -140,7 +142,7 @@ Overlay::Overlay(std::unique_ptr<DinoScene> scena, const QRect& area, bool sagom
     setFocusPolicy(Qt::NoFocus);
     setGeometry(area);
     // The bubble's layout, image and blur, bounded by this area, before any frame.
-    scena_->prepara(area.size(), devicePixelRatioF());
+    scena_->prepara(QSizeF(area.size()) / dimensione_, devicePixelRatioF() * dimensione_);
     // Before the scene starts nothing is drawn: an empty shape keeps a window
     // without compositor from covering the screen in black.
     if (sagomata_) setMask(QRegion(0, 0, 1, 1));
@@ -182,8 +184,12 @@ void Overlay::fotogramma() {
     // same instant, so the mask always fits what is painted.
     istante_ = scena_->adesso();
     const double t = istante_;
-    const QRect ingombro = scena_->ingombro(size(), t).toAlignedRect().adjusted(-2, -2, 2, 2);
-    const DinoScene::Disposizione d = scena_->disposizione(width(), t);
+    const QSizeF area = QSizeF(size()) / dimensione_;
+    const QRect ingombro =
+        inFinestra(scena_->ingombro(area, t)).toAlignedRect().adjusted(-2, -2, 2, 2).intersected(
+            rect());
+    DinoScene::Disposizione d = scena_->disposizione(area.width(), t);
+    d.scatola = inFinestra(d.scatola);
     // As the scene draws it: within a twentieth of a point of full size, at full size.
     const double scala =
         std::abs(d.scalaFumetto - 1) * Fumetto::larghezza > 0.05 ? d.scalaFumetto : 1;
@@ -194,12 +200,16 @@ void Overlay::fotogramma() {
     QRect sporco;
     if (fumettoFermo && !ultimoIngombro_.isEmpty()) {
         // The figure's box with room for its bob, shadow and the snapping to pixels.
-        const QRect figura = d.scatola.adjusted(-8, -10, 8, 10).toAlignedRect().intersected(rect());
+        const double m = dimensione_;
+        const QRect figura =
+            d.scatola.adjusted(-8 * m, -10 * m, 8 * m, 10 * m).toAlignedRect().intersected(rect());
         sporco = figura.united(ultimaFigura_);
         ultimaFigura_ = figura;
     } else {
         sporco = ingombro.united(ultimoIngombro_);
-        ultimaFigura_ = d.scatola.adjusted(-8, -10, 8, 10).toAlignedRect().intersected(rect());
+        const double m = dimensione_;
+        ultimaFigura_ =
+            d.scatola.adjusted(-8 * m, -10 * m, 8 * m, 10 * m).toAlignedRect().intersected(rect());
     }
     ultimoIngombro_ = ingombro;
     // While the character stands and the bubble stays put, only the figure's own slow
@@ -212,11 +222,14 @@ void Overlay::fotogramma() {
         QImage immagine(ingombro.size().isEmpty() ? QSize(1, 1) : ingombro.size(),
                         QImage::Format_ARGB32_Premultiplied);
         immagine.fill(Qt::transparent);
+        // At a larger size the pixels carry it, as when painting (see disegnaScena).
+        immagine.setDevicePixelRatio(dimensione_);
         {
             QPainter p(&immagine);
-            p.translate(-ingombro.topLeft());
-            scena_->disegna(p, size(), istante_);
+            p.translate(-QPointF(ingombro.topLeft()) / dimensione_);
+            scena_->disegna(p, area, istante_);
         }
+        immagine.setDevicePixelRatio(1);
         QRegion forma(QBitmap::fromImage(immagine.createAlphaMask()));
         forma.translate(ingombro.topLeft());
         setMask(forma.isEmpty() ? QRegion(0, 0, 1, 1) : forma);
@@ -230,7 +243,34 @@ void Overlay::paintEvent(QPaintEvent* evento) {
     QPainter p(this);
     p.setClipRegion(evento->region());
     p.setRenderHint(QPainter::Antialiasing);
-    scena_->disegna(p, size(), istante_);
+    if (dimensione_ == 1) {
+        scena_->disegna(p, size(), istante_);
+        return;
+    }
+    for (const QRect& dove : evento->region()) disegnaScena(p, dove);
+}
+
+QRectF Overlay::inFinestra(const QRectF& r) const {
+    return QRectF(r.topLeft() * dimensione_, r.size() * dimensione_);
+}
+
+void Overlay::disegnaScena(QPainter& p, const QRect& dove) {
+    // The scene paints onto an image whose pixel ratio carries the size as well, so that
+    // every part of it (the figure's rendering, the bubble's image, the flat figure's
+    // layers) is made at the resolution it is shown at, never stretched afterwards.
+    const double dpr = devicePixelRatioF();
+    QImage immagine((QSizeF(dove.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    if (immagine.isNull()) return;
+    immagine.setDevicePixelRatio(dpr * dimensione_);
+    immagine.fill(Qt::transparent);
+    {
+        QPainter q(&immagine);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.translate(-QPointF(dove.topLeft()) / dimensione_);
+        scena_->disegna(q, QSizeF(size()) / dimensione_, istante_);
+    }
+    immagine.setDevicePixelRatio(dpr);
+    p.drawImage(dove.topLeft(), immagine);
 }
 
 bool compositoreAttivo() {
