@@ -627,6 +627,58 @@ TEST_F(MenuDesktop, ultimeNotifiche_elencateERiviste) {
     EXPECT_FALSE(test::leggiFile(percorsoImpostazioni()).contains("Tizio"));
 }
 
+// The widest run of the bubble's white card on any row of a screenshot.
+int biancoPiuLargo(const QImage& foto) {
+    int migliore = 0;
+    for (int y = 0; y < std::min(foto.height(), 500); ++y) {
+        int corsa = 0;
+        for (int x = 0; x < foto.width(); ++x) {
+            const QColor c = foto.pixelColor(x, y);
+            corsa = c.red() > 245 && c.green() > 245 && c.blue() > 245 ? corsa + 1 : 0;
+            migliore = std::max(migliore, corsa);
+        }
+    }
+    return migliore;
+}
+
+TEST_F(MenuDesktop, dimensioneDoppia_fumettoLargoIlDoppio) {
+    if (QStandardPaths::findExecutable("import").isEmpty()) GTEST_SKIP() << "manca import";
+    registraVassoio();
+    avviaCiarlino("{\"logDiagnostico\": true, \"grafica3D\": false}");
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    // The card once it has sprung in (wider than `almeno`) and stays as wide.
+    const auto larghezzaDelFumetto = [&](const QString& nome, int almeno) {
+        const QString foto = desktop->cartella() + "/" + nome + ".png";
+        int larghezza = 0;
+        aspetta(
+            [&] {
+                if (desktop->esegui({"import", "-window", "root", foto}).codice != 0) return false;
+                const int l = biancoPiuLargo(QImage(foto));
+                const bool ferma = l > almeno && l == larghezza;
+                larghezza = l;
+                return ferma;
+            },
+            avvioMs);
+        return larghezza;
+    };
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Posta", "Giulia", "Ci vediamo alle 8"}).codice,
+              0);
+    ASSERT_TRUE(attendiRiga("animazione: "));
+    const int normale = larghezzaDelFumetto("dimensione-100", 200);
+    EXPECT_GE(normale, 285);
+    EXPECT_LE(normale, 302);
+
+    // The setting is read at the next scene.
+    QJsonObject scelte = impostazioni();
+    scelte.insert("dimensione", 200);
+    ASSERT_TRUE(test::scriviFile(percorsoImpostazioni(), QJsonDocument(scelte).toJson()));
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Posta", "Caio", "Ci vediamo alle 9"}).codice,
+              0);
+    ASSERT_TRUE(aspetta([&] { return log().count("animazione: ") == 2; }));
+    const int doppia = larghezzaDelFumetto("dimensione-200", 400);
+    EXPECT_NEAR(doppia, 2 * normale, 6) << normale;
+}
+
 }  // namespace
 }  // namespace ciarlino
 
