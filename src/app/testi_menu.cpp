@@ -8,8 +8,8 @@
 namespace ciarlino::TestiMenu {
 
 QString titoloStato(bool permesso) {
-    return permesso ? QStringLiteral("Accessibilità: attiva ✓")
-                    : QStringLiteral("Accessibilità: DA CONCEDERE");
+    return permesso ? QStringLiteral("Lettura notifiche: attiva ✓")
+                    : QStringLiteral("Lettura notifiche: NON ATTIVA");
 }
 
 QString simboloPer(const QString& scelta) {

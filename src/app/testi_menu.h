@@ -7,7 +7,7 @@
 
 namespace ciarlino::TestiMenu {
 
-inline const QString titoloPermesso = QStringLiteral("Concedi permesso Accessibilità…");
+inline const QString titoloPermesso = QStringLiteral("Riprova a leggere le notifiche");
 inline const QString titoloPersonaggio = QStringLiteral("Personaggio");
 inline const QString titoloLeggi = QStringLiteral("Leggi i messaggi a voce");
 inline const QString titoloImpostazioni = QStringLiteral("Impostazioni…");
@@ -35,7 +35,7 @@ inline const QString testoProvaScena = QStringLiteral("Ciao! Ci vediamo alle 18 
 inline const QString saluto = QStringLiteral("Ciao! Ora leggo io i tuoi messaggi.");
 inline const QString titoloNotificaProva = QStringLiteral("Tizio");
 
-// "Accessibilità: attiva ✓" or "Accessibilità: DA CONCEDERE".
+// "Lettura notifiche: attiva ✓" or "Lettura notifiche: NON ATTIVA".
 QString titoloStato(bool permesso);
 
 // The tray's symbol for the stored general choice: the character's emoji, or 🎲

@@ -54,8 +54,8 @@ TEST(TestiMenu, corpoDellaProva_oraADueCifre) {
 }
 
 TEST(TestiMenu, statoDelPermesso_dueTesti) {
-    EXPECT_EQ(TestiMenu::titoloStato(true), "Accessibilità: attiva ✓");
-    EXPECT_EQ(TestiMenu::titoloStato(false), "Accessibilità: DA CONCEDERE");
+    EXPECT_EQ(TestiMenu::titoloStato(true), "Lettura notifiche: attiva ✓");
+    EXPECT_EQ(TestiMenu::titoloStato(false), "Lettura notifiche: NON ATTIVA");
 }
 
 struct CasoSchermo {
@@ -146,11 +146,12 @@ protected:
 TEST_F(Menu, creato_vociInOrdine) {
     QStringList titoli;
     for (QAction* a : voci()) titoli << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(titoli, QStringList({"Accessibilità: DA CONCEDERE", "Concedi permesso Accessibilità…",
-                                   "-", "Personaggio", "Leggi i messaggi a voce", "Pausa",
-                                   "Ultime notifiche", "Impostazioni…", "-", "Prova animazione",
-                                   "Invia notifica di prova (reale)",
-                                   "Registra diagnostica (25 secondi)", "-", "Esci"}));
+    EXPECT_EQ(titoli,
+              QStringList({"Lettura notifiche: NON ATTIVA", "Riprova a leggere le notifiche", "-",
+                           "Personaggio", "Leggi i messaggi a voce", "Pausa", "Ultime notifiche",
+                           "Impostazioni…", "-", "Prova animazione",
+                           "Invia notifica di prova (reale)",
+                           "Registra diagnostica (25 secondi)", "-", "Esci"}));
     EXPECT_FALSE(voci().at(0)->isEnabled());
     EXPECT_TRUE(voci().at(4)->isCheckable());
     EXPECT_EQ(voci().at(7)->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
@@ -188,11 +189,11 @@ TEST_F(Menu, sceltaSconosciuta_nessunSegno) {
 TEST_F(Menu, aggiornamento_permessoELettura) {
     albero->fidatoValore = false;
     delegate->aggiornaMenu();
-    EXPECT_EQ(voci().at(0)->text(), "Accessibilità: DA CONCEDERE");
+    EXPECT_EQ(voci().at(0)->text(), "Lettura notifiche: NON ATTIVA");
     albero->fidatoValore = true;
     I::impostaBooleano(I::chiaveLeggi, true);
     delegate->aggiornaMenu();
-    EXPECT_EQ(voci().at(0)->text(), "Accessibilità: attiva ✓");
+    EXPECT_EQ(voci().at(0)->text(), "Lettura notifiche: attiva ✓");
     EXPECT_TRUE(voci().at(4)->isChecked());
 }
 

@@ -246,9 +246,10 @@ TEST_F(MenuDesktop, vassoioComparsoDopo_iconaEMenuConIComandi) {
     VoceMenu menu = apriMenu();
     QStringList titoli;
     for (const VoceMenu& v : menu.figli) titoli << (v.separatore() ? "-" : v.etichetta());
-    EXPECT_EQ(titoli, QStringList({"Accessibilità: attiva ✓", "Concedi permesso Accessibilità…",
+    EXPECT_EQ(titoli, QStringList({"Lettura notifiche: attiva ✓", "Riprova a leggere le notifiche",
                                    "-", "Personaggio", "Leggi i messaggi a voce", "Pausa",
-                                   "Ultime notifiche", "Impostazioni…", "-", "Prova animazione", "Invia notifica di prova (reale)",
+                                   "Ultime notifiche", "Impostazioni…", "-", "Prova animazione",
+                                   "Invia notifica di prova (reale)",
                                    "Registra diagnostica (25 secondi)", "-", "Esci"}));
     ASSERT_NE(menu.trova("Personaggio"), nullptr);
     EXPECT_EQ(menu.trova("Personaggio")->figli.size(), 9);

@@ -264,10 +264,12 @@ TEST(FinestraAtspi, screenReader_readsNamedSectionsAndControlsAndDrivesASwitch) 
                      "Grafica 3D (se spenta: dinosauro 2D)",
                      "Salva un log di diagnostica in Download (contiene i testi delle notifiche)",
                      "Avvia Ciarlino all'accesso"}));
-    const QStringList pulsanti = nomiConRuolo(tutti, "push button");
-    EXPECT_TRUE(pulsanti.contains("🦖 Anteprima"));
-    EXPECT_TRUE(pulsanti.contains("🧑‍🚀 Anteprima"));
-    EXPECT_EQ(pulsanti.filter(" Anteprima").size(), 8);
+    // Each preview button says whose preview it plays.
+    const QStringList anteprime = nomiConRuolo(tutti, "push button").filter("Anteprima");
+    EXPECT_EQ(anteprime,
+              (QStringList{"Anteprima: Dinosauro", "Anteprima: Gattino", "Anteprima: Cagnolino",
+                           "Anteprima: Astronauta", "Anteprima: Robottino", "Anteprima: Pinguino",
+                           "Anteprima: Fantasmino", "Anteprima: Panda"}));
     // The general choice and one per app seen, each with its form label.
     EXPECT_EQ(nomiConRuolo(tutti, "combo box").size(), 1 + 4);
     const QStringList etichette = nomiConRuolo(tutti, "label");

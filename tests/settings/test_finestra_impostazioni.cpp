@@ -1,3 +1,4 @@
+#include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -6,11 +7,17 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QFocusFrame>
 #include <QGroupBox>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -18,6 +25,7 @@
 
 #include "settings/avvio_al_login.h"
 #include "settings/impostazioni.h"
+#include "settings/vista/contrasto.h"
 #include "settings/vista/finestra_impostazioni.h"
 #include "settings/vista/impostazioni_view.h"
 #include "supporto/supporto.h"
@@ -65,10 +73,23 @@ QString testoSezione(const QGroupBox* sezione) {
     return testi.join('\n');
 }
 
+// The names of the per-app rows, as shown.
+QStringList nomiRighe(const ImpostazioniView& v) {
+    QStringList nomi;
+    for (const RigaApp& r : v.righeApp()) nomi << r.nome->text();
+    return nomi;
+}
+
 TEST_F(FinestraTest, window_isTitledAndSized) {
     FinestraImpostazioni& f = apri();
+    f.mostra();
     EXPECT_EQ(f.windowTitle(), "Ciarlino — Impostazioni");
     EXPECT_EQ(f.size(), QSize(520, 640));
+    // The sections fill the window: the options end near its bottom edge.
+    const auto sezioni = f.findChildren<QGroupBox*>();
+    ASSERT_EQ(sezioni.size(), 3);
+    const QRect opzioni(sezioni[2]->mapTo(&f, QPoint(0, 0)), sezioni[2]->size());
+    EXPECT_GE(opzioni.bottom(), f.height() - 24);
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&f);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->role(), QAccessible::Window);
@@ -146,8 +167,15 @@ TEST_F(FinestraTest, previewButtons_callThePreviewAndWriteNothing) {
     apri().mostra();
     const auto& pulsanti = vista().pulsantiAnteprima();
     ASSERT_EQ(pulsanti.size(), 8u);
-    EXPECT_EQ(pulsanti[1]->text(), "🐱 Anteprima");
-    EXPECT_EQ(pulsanti[3]->text(), "🧑‍🚀 Anteprima");
+    // Each names its character, to the eye and to a screen reader; its emoji is
+    // an icon drawn in colour.
+    EXPECT_EQ(pulsanti[1]->text(), "Gattino");
+    EXPECT_EQ(pulsanti[1]->accessibleName(), "Anteprima: Gattino");
+    EXPECT_EQ(pulsanti[3]->toolTip(), "Anteprima: Astronauta");
+    for (QPushButton* b : pulsanti) {
+        EXPECT_FALSE(b->icon().isNull()) << b->text().toStdString();
+        EXPECT_GE(b->iconSize().height(), 20);
+    }
     pulsanti[1]->click();
     pulsanti[7]->click();
     EXPECT_EQ(anteprime, (std::vector<Personaggio>{Personaggio::gatto, Personaggio::panda}));
@@ -174,6 +202,230 @@ TEST_F(FinestraTest, perAppRows_reloadOnEveryShow) {
     f.mostra();
     EXPECT_EQ(vista().sceltePerApp().size(), 4u);
     EXPECT_EQ(vista().sceltePerApp().front()->accessibleName(), "Agenda");
+}
+
+TEST_F(FinestraTest, perAppRows_areSortedForReadingWithoutTheProgramItself) {
+    for (const char* app : {"App10", "app2", "Zoom", "Ciarlino", "App1", "agenda", "Éclair"})
+        Impostazioni::ricordaApp(QString::fromUtf8(app));
+    const QStringList memorizzate = Impostazioni::appViste();
+    apri().mostra();
+    EXPECT_EQ(nomiRighe(vista()),
+              (QStringList{"agenda", "App1", "app2", "App10", "Éclair", "Zoom"}));
+    // Only the rows are sorted so; the stored list stays as it was.
+    EXPECT_EQ(Impostazioni::appViste(), memorizzate);
+}
+
+TEST_F(FinestraTest, forgetting_removesTheAppAndItsChoice) {
+    for (const char* app : {"Posta", "Slack", "Zoom"}) Impostazioni::ricordaApp(app);
+    Impostazioni::impostaPerApp({{"Slack", "robot"}, {"Zoom", "casuale"}});
+    FinestraImpostazioni& f = apri();
+    f.mostra();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    ASSERT_EQ(vista().righeApp().size(), 3u);
+    EXPECT_EQ(vista().righeApp()[1].dimentica->text(), "Dimentica");
+
+    vista().righeApp()[1].dimentica->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vista().righeApp().size() == 2; }));
+    EXPECT_EQ(nomiRighe(vista()), (QStringList{"Posta", "Zoom"}));
+    EXPECT_EQ(letti().value("appViste").toArray(), (QJsonArray{"Posta", "Zoom"}));
+    EXPECT_EQ(letti().value("personaggiPerApp").toObject(), (QJsonObject{{"Zoom", "casuale"}}));
+    // The focus stays in the list, on the row that took the forgotten one's place.
+    EXPECT_EQ(QApplication::focusWidget(), vista().righeApp()[1].dimentica);
+
+    // A new notification from a forgotten app brings it back, with no choice of its own.
+    Impostazioni::ricordaApp("Slack");
+    f.mostra();
+    EXPECT_EQ(nomiRighe(vista()), (QStringList{"Posta", "Slack", "Zoom"}));
+    EXPECT_EQ(vista().righeApp()[1].scelta->currentText(), "Come la scelta generale");
+
+    for (int i = 0; i < 3; ++i) {
+        vista().righeApp().back().dimentica->click();
+        QTest::qWaitFor([&, n = 2 - i] { return vista().righeApp().size() == size_t(n); });
+    }
+    EXPECT_TRUE(vista().righeApp().empty());
+    EXPECT_EQ(letti().value("appViste").toArray(), QJsonArray{});
+    EXPECT_EQ(QApplication::focusWidget(), vista().interruttoreLeggi());
+    EXPECT_TRUE(testoSezione(f.findChildren<QGroupBox*>()[1]).startsWith("Le app compaiono"));
+}
+
+TEST_F(FinestraTest, wheelOverPickersWithoutFocus_scrollsTheListAndWritesNothing) {
+    for (int i = 1; i <= 30; ++i) Impostazioni::ricordaApp(QStringLiteral("Prova%1").arg(i));
+    Impostazioni::impostaPerApp({{"Prova1", "gatto"}});
+    const QString prima = test::leggiFile(fileImpostazioni());
+    FinestraImpostazioni& f = apri();
+    f.mostra();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    vista().interruttoreLeggi()->setFocus();
+
+    // The list scrolls inside its own section; the options stay in view.
+    QScrollBar* barra = vista().elencoApp()->verticalScrollBar();
+    ASSERT_GT(barra->maximum(), 0);
+    EXPECT_TRUE(vista().interruttoreAvvio()->isVisibleTo(&f));
+
+    const auto rotella = [](QWidget* w, int scatti) {
+        const QPointF centro = QRectF(w->rect()).center();
+        QWheelEvent e(centro, w->mapToGlobal(centro), QPoint(), QPoint(0, -120 * scatti),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        // As the window system delivers it (sendEvent would make it synthetic): Qt hands
+        // an ignored wheel on only then.
+        QSpontaneKeyEvent::setSpontaneous(&e);
+        qApp->notify(w, &e);
+    };
+    std::vector<QComboBox*> scelte{vista().sceltaGenerale()};
+    scelte.insert(scelte.end(), vista().sceltePerApp().begin(), vista().sceltePerApp().end());
+    QStringList mostrate;
+    for (QComboBox* s : scelte) mostrate << s->currentText();
+    for (QComboBox* s : scelte) {
+        rotella(s, 1);
+        rotella(s, -1);
+        rotella(s, 1);
+    }
+    QStringList dopo;
+    for (QComboBox* s : scelte) dopo << s->currentText();
+    EXPECT_EQ(dopo, mostrate);
+    EXPECT_EQ(test::leggiFile(fileImpostazioni()), prima);
+    // The wheel went on to the list, which scrolled.
+    EXPECT_GT(barra->value(), 0);
+
+    // A picker that has the focus takes the wheel as usual.
+    QComboBox* prova1 = vista().sceltePerApp()[0];
+    prova1->setFocus();
+    rotella(prova1, 1);
+    EXPECT_EQ(prova1->currentText(), "🐶 Cagnolino");
+    EXPECT_EQ(letti().value("personaggiPerApp").toObject().value("Prova1"), "cane");
+}
+
+TEST_F(FinestraTest, tab_walksTheControlsInVisualOrderWithAVisibleFrame) {
+    for (const char* app : {"Slack", "Posta"}) Impostazioni::ricordaApp(app);
+    FinestraImpostazioni& f = apri();
+    f.mostra();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    vista().sceltaGenerale()->setFocus(Qt::TabFocusReason);
+    const QFocusFrame* cornice = f.findChild<QFocusFrame*>();
+    ASSERT_NE(cornice, nullptr);
+
+    QStringList catena;
+    QList<QPoint> posti;
+    for (int i = 0; i < 1 + 8 + 4 + 5 + 1; ++i) {
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_NE(w, nullptr);
+        catena << w->accessibleName();
+        posti << w->mapTo(&f, QPoint(0, 0));
+        // The focused control has the frame around it, drawn.
+        EXPECT_EQ(cornice->widget(), w) << w->accessibleName().toStdString();
+        EXPECT_TRUE(cornice->isVisible());
+        QTest::keyClick(w, Qt::Key_Tab);
+    }
+    EXPECT_EQ(catena,
+              (QStringList{"Personaggio", "Anteprima: Dinosauro", "Anteprima: Gattino",
+                           "Anteprima: Cagnolino", "Anteprima: Astronauta", "Anteprima: Robottino",
+                           "Anteprima: Pinguino", "Anteprima: Fantasmino", "Anteprima: Panda",
+                           "Posta", "Dimentica: Posta", "Slack", "Dimentica: Slack",
+                           "Leggi i messaggi a voce", "Nascondi il banner originale del sistema",
+                           "Grafica 3D (se spenta: dinosauro 2D)",
+                           "Salva un log di diagnostica in Download (contiene i testi "
+                           "delle notifiche)",
+                           "Avvia Ciarlino all'accesso", "Personaggio"}));
+    // Visual order: each stop is right of the one before on its line, or below it.
+    for (qsizetype i = 1; i + 1 < posti.size(); ++i) {
+        const bool avanti = posti[i].y() > posti[i - 1].y() ||
+                            (posti[i].y() == posti[i - 1].y() && posti[i].x() > posti[i - 1].x());
+        EXPECT_TRUE(avanti) << catena[i].toStdString();
+    }
+}
+
+// A palette of the desktop's, light or dark, for the whole application.
+struct CasoTavolozza {
+    const char* nome;
+    QPalette (*tavolozza)();
+};
+void PrintTo(const CasoTavolozza& c, std::ostream* os) { *os << c.nome; }
+
+QPalette chiara() {
+    const std::unique_ptr<QStyle> stile(QStyleFactory::create("Fusion"));
+    return stile->standardPalette();
+}
+QPalette scura() {
+    QPalette t;
+    const QColor fondo(0x2d, 0x2d, 0x2d), campo(0x1e, 0x1e, 0x1e), testo(0xee, 0xee, 0xee);
+    t.setColor(QPalette::Window, fondo);
+    t.setColor(QPalette::WindowText, testo);
+    t.setColor(QPalette::Base, campo);
+    t.setColor(QPalette::AlternateBase, fondo);
+    t.setColor(QPalette::Text, testo);
+    t.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    t.setColor(QPalette::ButtonText, testo);
+    t.setColor(QPalette::Highlight, QColor(0x1b, 0x4f, 0x8a));
+    t.setColor(QPalette::HighlightedText, Qt::white);
+    t.setColor(QPalette::ToolTipBase, campo);
+    t.setColor(QPalette::ToolTipText, testo);
+    return t;
+}
+
+class Contrasti : public FinestraTest, public ::testing::WithParamInterface<CasoTavolozza> {
+protected:
+    void SetUp() override {
+        FinestraTest::SetUp();
+        originale_ = QApplication::palette();
+        QApplication::setPalette(GetParam().tavolozza());
+    }
+    void TearDown() override {
+        FinestraTest::TearDown();
+        QApplication::setPalette(originale_);
+    }
+
+private:
+    QPalette originale_;
+};
+
+TEST_P(Contrasti, everyText_readsAtLeast4_5To1) {
+    // Once with the hint and once with rows of apps.
+    for (const bool conApp : {false, true}) {
+        if (conApp) Impostazioni::ricordaApp("Posta");
+        apri().mostra();
+        for (QWidget* w : finestra->findChildren<QWidget*>()) {
+            if (!w->isVisible()) continue;
+            const QPalette& t = w->palette();
+            const bool pulsante = qobject_cast<QPushButton*>(w) || qobject_cast<QComboBox*>(w);
+            const bool testo = pulsante || qobject_cast<QLabel*>(w) ||
+                               qobject_cast<QCheckBox*>(w) || qobject_cast<QGroupBox*>(w);
+            if (!testo) continue;
+            const auto ruoloTesto = pulsante ? QPalette::ButtonText : QPalette::WindowText;
+            const auto ruoloFondo = pulsante ? QPalette::Button : QPalette::Window;
+            const double r = Contrasto::rapporto(t.color(QPalette::Active, ruoloTesto),
+                                                 t.color(QPalette::Active, ruoloFondo));
+            EXPECT_GE(r, 4.5) << w->metaObject()->className() << " "
+                              << w->accessibleName().toStdString();
+        }
+        // The focus frame stands out from the window.
+        const QPalette& t = finestra->palette();
+        EXPECT_GE(Contrasto::rapporto(Contrasto::tintaVisibile(t.color(QPalette::Highlight),
+                                                               t.color(QPalette::Window), 3.0),
+                                      t.color(QPalette::Window)),
+                  3.0);
+        finestra.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tavolozze, Contrasti,
+                         ::testing::Values(CasoTavolozza{"chiara", &chiara},
+                                           CasoTavolozza{"scura", &scura}),
+                         [](const auto& info) { return std::string(info.param.nome); });
+
+TEST(ContrastoTest, secondaryText_isDimmedButKeeps4_5To1) {
+    struct Caso {
+        QColor testo, fondo;
+    };
+    for (const Caso& c : {Caso{Qt::black, QColor(0xef, 0xef, 0xef)},
+                          Caso{QColor(0xee, 0xee, 0xee), QColor(0x2d, 0x2d, 0x2d)},
+                          Caso{QColor(0x55, 0x55, 0x55), Qt::white}}) {
+        const QColor s = Contrasto::tintaSecondaria(c.testo, c.fondo);
+        EXPECT_GE(Contrasto::rapporto(s, c.fondo), 4.5);
+        // Dimmed: nearer the background than the text itself, when there is room.
+        if (Contrasto::rapporto(c.testo, c.fondo) > 5)
+            EXPECT_LT(Contrasto::rapporto(s, c.fondo), Contrasto::rapporto(c.testo, c.fondo));
+    }
+    EXPECT_NEAR(Contrasto::rapporto(Qt::black, Qt::white), 21.0, 1e-9);
 }
 
 TEST_F(FinestraTest, perAppPicker_storesTheWholeWorkingCopy) {
@@ -305,11 +557,15 @@ TEST_F(FinestraTest, everyControl_isNamedByItsLabelAndEverySectionIsATitledGroup
               (QStringList{"Personaggio", "Un personaggio diverso per ogni app", "Opzioni"}));
 
     std::vector<std::pair<QWidget*, QString>> controlli;
-    for (QAbstractButton* b : finestra->findChildren<QAbstractButton*>())
-        controlli.emplace_back(b, b->text());
+    for (QPushButton* b : vista().pulsantiAnteprima())
+        controlli.emplace_back(b, "Anteprima: " + b->text());
+    for (QCheckBox* c : finestra->findChildren<QCheckBox*>()) controlli.emplace_back(c, c->text());
     controlli.emplace_back(vista().sceltaGenerale(), "Personaggio");
-    controlli.emplace_back(vista().sceltePerApp().at(0), "Posta");
-    EXPECT_EQ(controlli.size(), 8u + 5u + 2u);
+    ASSERT_EQ(vista().righeApp().size(), 1u);
+    controlli.emplace_back(vista().righeApp()[0].scelta, "Posta");
+    controlli.emplace_back(vista().righeApp()[0].dimentica, "Dimentica: Posta");
+    EXPECT_EQ(controlli.size(), 8u + 5u + 3u);
+    EXPECT_EQ(finestra->findChildren<QAbstractButton*>().size(), 8 + 5 + 1);
     for (const auto& [w, etichetta] : controlli) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
         ASSERT_NE(a, nullptr);

@@ -2,14 +2,16 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QCoreApplication>
-#include <QFrame>
+#include <QFocusFrame>
 #include <QKeySequence>
-#include <QScrollArea>
+#include <QPainter>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <utility>
 
+#include "settings/vista/contrasto.h"
 #include "settings/vista/impostazioni_view.h"
 
 namespace ciarlino {
@@ -23,6 +25,31 @@ QAccessibleInterface* accessibilitaFinestra(const QString& classe, QObject* ogge
         return nullptr;
     return new QAccessibleWidget(static_cast<QWidget*>(oggetto), QAccessible::Window);
 }
+
+// The focused control's frame: a ring of the highlight colour around it, thick
+// enough to be seen at a glance in light and dark palettes (the style's own mark
+// is a faint line), with at least 3 : 1 against the window.
+class CorniceFuoco final : public QFocusFrame {
+public:
+    explicit CorniceFuoco(QWidget* genitore) : QFocusFrame(genitore) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const QPalette& t = palette();
+        const QColor colore = Contrasto::tintaVisibile(
+            t.color(QPalette::Active, QPalette::Highlight), t.color(QPalette::Window), 3.0);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPen penna(colore, spessore);
+        p.setPen(penna);
+        p.setBrush(Qt::NoBrush);
+        const double mezzo = spessore / 2.0;
+        p.drawRoundedRect(QRectF(rect()).adjusted(mezzo, mezzo, -mezzo, -mezzo), 3, 3);
+    }
+
+private:
+    static constexpr double spessore = 2;
+};
 
 }  // namespace
 
@@ -39,16 +66,17 @@ FinestraImpostazioni::FinestraImpostazioni(std::function<void(Personaggio)> ante
     setAccessibleName(windowTitle());
     setFixedSize(520, 640);
 
-    vista_ = new ImpostazioniView(std::move(anteprima), std::move(avvio));
-    // Many apps make the list longer than the window: the view scrolls then.
-    auto* scorrimento = new QScrollArea(this);
-    scorrimento->setFrameShape(QFrame::NoFrame);
-    scorrimento->setWidgetResizable(true);
-    scorrimento->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scorrimento->setWidget(vista_);
+    // Many apps make their list longer than its section: that list scrolls then.
+    vista_ = new ImpostazioniView(std::move(anteprima), std::move(avvio), this);
     auto* colonna = new QVBoxLayout(this);
     colonna->setContentsMargins(0, 0, 0, 0);
-    colonna->addWidget(scorrimento);
+    colonna->addWidget(vista_);
+
+    cornice_ = new CorniceFuoco(this);
+    cornice_->hide();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* ora) {
+        cornice_->setWidget(ora && ora != this && isAncestorOf(ora) ? ora : nullptr);
+    });
 
     auto* chiudi = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
     connect(chiudi, &QShortcut::activated, this, &QWidget::close);
@@ -56,7 +84,10 @@ FinestraImpostazioni::FinestraImpostazioni(std::function<void(Personaggio)> ante
     connect(esci, &QShortcut::activated, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
-FinestraImpostazioni::~FinestraImpostazioni() = default;
+FinestraImpostazioni::~FinestraImpostazioni() {
+    // Destroying the controls moves the focus: no frame for them any more.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 void FinestraImpostazioni::mostra() {
     // Shown again while already open still brings in the apps seen meanwhile.

@@ -7,6 +7,8 @@
 #include "settings/avvio_al_login.h"
 #include "settings/personaggio.h"
 
+class QFocusFrame;
+
 namespace ciarlino {
 
 class ImpostazioniView;
@@ -34,6 +36,8 @@ public:
 
 private:
     ImpostazioniView* vista_;
+    // Drawn around whichever control of the window has the focus.
+    QFocusFrame* cornice_;
 };
 
 }  // namespace ciarlino

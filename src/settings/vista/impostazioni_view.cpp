@@ -1,6 +1,7 @@
 #include "settings/vista/impostazioni_view.h"
 
 #include <QCheckBox>
+#include <QCollator>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -9,13 +10,19 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
 #include <optional>
 #include <utility>
 
+#include "comune/gui/emoji.h"
 #include "settings/impostazioni.h"
+#include "settings/vista/contrasto.h"
 
 Q_LOGGING_CATEGORY(lcVista, "ciarlino.settings_vista")
 
@@ -23,12 +30,37 @@ namespace ciarlino {
 namespace {
 
 // Preview buttons per row: eight side by side do not fit the window's width
-// with their titles whole.
+// with their names whole.
 constexpr int anteprimePerRiga = 4;
+// The side of a preview button's emoji, in points: as tall as two lines of text.
+constexpr int latoEmojiAnteprima = 22;
+
+// The program's own notifications (the test notification) come under its name;
+// a choice for them would only confuse.
+const QString nomeProgramma = QStringLiteral("Ciarlino");
 
 const QString testoSpiegazione = QStringLiteral(
     "Le app compaiono qui appena arriva la loro prima notifica. Se il sistema non indica da "
     "quale app arriva, vale la scelta generale.");
+
+// A picker that takes the mouse wheel only while it has the focus: otherwise the
+// wheel goes on to what holds it (the list scrolls) and no choice changes.
+class SceltaConFuoco final : public QComboBox {
+public:
+    explicit SceltaConFuoco(QWidget* genitore) : QComboBox(genitore) {
+        // Not focused by the wheel either.
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void wheelEvent(QWheelEvent* evento) override {
+        if (!hasFocus()) {
+            evento->ignore();
+            return;
+        }
+        QComboBox::wheelEvent(evento);
+    }
+};
 
 // The entry of `combo` whose value is `valore`; -1 (nothing shown) when none is.
 void mostraValore(QComboBox* combo, const QString& valore) {
@@ -37,6 +69,31 @@ void mostraValore(QComboBox* combo, const QString& valore) {
 }
 
 void nomina(QWidget* w, const QString& nome) { w->setAccessibleName(nome); }
+
+// The apps in the order a reader looks for them: letters without regard to
+// case, numbers by their value (App2 before App10). The stored list keeps its
+// own order.
+QStringList inOrdineDiLettura(QStringList app) {
+    app.removeAll(nomeProgramma);
+    QCollator confronto(QLocale(QLocale::Italian, QLocale::Italy));
+    confronto.setNumericMode(true);
+    confronto.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(app.begin(), app.end(), [&](const QString& a, const QString& b) {
+        const int c = confronto.compare(a, b);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return app;
+}
+
+QIcon iconaEmoji(const QString& simbolo) {
+    QIcon icona;
+    // Drawn at twice the size as well, for screens scaled by 2.
+    for (const int scala : {1, 2}) {
+        QImage immagine = Emoji::immagine(simbolo, latoEmojiAnteprima * scala);
+        icona.addPixmap(QPixmap::fromImage(std::move(immagine)));
+    }
+    return icona;
+}
 
 }  // namespace
 
@@ -47,11 +104,11 @@ ImpostazioniView::ImpostazioniView(std::function<void(Personaggio)> anteprima,
     perApp_ = Impostazioni::perApp();
     appViste_ = Impostazioni::appViste();
 
+    // The options stay in view: only the list of apps grows, inside its section.
     auto* colonna = new QVBoxLayout(this);
     colonna->addWidget(creaSezionePersonaggio());
-    colonna->addWidget(creaSezioneApp());
+    colonna->addWidget(creaSezioneApp(), 1);
     colonna->addWidget(creaSezioneOpzioni());
-    colonna->addStretch(1);
 
     ricaricaApp();
     sincronizza();
@@ -70,7 +127,7 @@ QGroupBox* ImpostazioniView::creaSezionePersonaggio() {
     nomina(sezione, sezione->title());
     auto* forma = new QFormLayout;
 
-    scelta_ = new QComboBox(sezione);
+    scelta_ = new SceltaConFuoco(sezione);
     for (const Personaggio p : tuttiIPersonaggi()) scelta_->addItem(etichetta(p), rawValue(p));
     scelta_->addItem(QStringLiteral("🎲 Casuale ogni volta"), Impostazioni::casuale);
     nomina(scelta_, QStringLiteral("Personaggio"));
@@ -81,11 +138,17 @@ QGroupBox* ImpostazioniView::creaSezionePersonaggio() {
                                    scelta_->itemData(indice).toString());
     });
 
+    // Each button carries its character's name, so that eight buttons do not all
+    // read "Anteprima"; the emoji is drawn large and in colour.
     auto* griglia = new QGridLayout;
     int i = 0;
     for (const Personaggio p : tuttiIPersonaggi()) {
-        auto* pulsante = new QPushButton(emoji(p) + QStringLiteral(" Anteprima"), sezione);
-        nomina(pulsante, pulsante->text());
+        auto* pulsante = new QPushButton(nomeVisibile(p), sezione);
+        pulsante->setIcon(iconaEmoji(emoji(p)));
+        pulsante->setIconSize(QSize(latoEmojiAnteprima, latoEmojiAnteprima));
+        const QString nome = QStringLiteral("Anteprima: ") + nomeVisibile(p);
+        pulsante->setToolTip(nome);
+        nomina(pulsante, nome);
         connect(pulsante, &QPushButton::clicked, this, [this, p] {
             if (anteprima_) anteprima_(p);
         });
@@ -96,6 +159,9 @@ QGroupBox* ImpostazioniView::creaSezionePersonaggio() {
 
     auto* colonna = new QVBoxLayout(sezione);
     colonna->addLayout(forma);
+    auto* titoloAnteprime = new QLabel(QStringLiteral("Anteprima"), sezione);
+    titoloAnteprime->setTextFormat(Qt::PlainText);
+    colonna->addWidget(titoloAnteprime);
     colonna->addLayout(griglia);
     return sezione;
 }
@@ -103,7 +169,17 @@ QGroupBox* ImpostazioniView::creaSezionePersonaggio() {
 QGroupBox* ImpostazioniView::creaSezioneApp() {
     sezioneApp_ = new QGroupBox(QStringLiteral("Un personaggio diverso per ogni app"), this);
     nomina(sezioneApp_, sezioneApp_->title());
-    new QVBoxLayout(sezioneApp_);
+    auto* colonna = new QVBoxLayout(sezioneApp_);
+    elenco_ = new QScrollArea(sezioneApp_);
+    elenco_->setFrameShape(QFrame::NoFrame);
+    elenco_->setWidgetResizable(true);
+    elenco_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The list is reached through its controls (it scrolls to the focused one),
+    // never as a stop of its own that shows nothing.
+    elenco_->setFocusPolicy(Qt::NoFocus);
+    // The rows sit on the section itself, not on a field of their own.
+    elenco_->viewport()->setAutoFillBackground(false);
+    colonna->addWidget(elenco_);
     return sezioneApp_;
 }
 
@@ -158,64 +234,131 @@ void ImpostazioniView::cambiaAvvio(bool attivo) {
     avvioAlLogin_->setChecked(stato);
 }
 
+std::vector<QWidget*> RigaApp::celle() const { return {nome, scelta, dimentica}; }
+
+RigaApp ImpostazioniView::creaRigaApp(const QString& app, QWidget* contenitore) {
+    RigaApp riga;
+    riga.app = app;
+
+    riga.scelta = new SceltaConFuoco(contenitore);
+    riga.scelta->addItem(QStringLiteral("Come la scelta generale"), Impostazioni::predefinito);
+    for (const Personaggio p : tuttiIPersonaggi()) riga.scelta->addItem(etichetta(p), rawValue(p));
+    riga.scelta->addItem(QStringLiteral("🎲 Casuale"), Impostazioni::casuale);
+    nomina(riga.scelta, app);
+    mostraValore(riga.scelta, perApp_.value(app, Impostazioni::predefinito));
+    QComboBox* scelta = riga.scelta;
+    connect(scelta, &QComboBox::currentIndexChanged, this, [this, scelta, app](int indice) {
+        if (indice >= 0) sceltaPerApp(app, scelta->itemData(indice).toString());
+    });
+
+    // App names come from notifications: shown as they are, never as markup.
+    riga.nome = new QLabel(app, contenitore);
+    riga.nome->setTextFormat(Qt::PlainText);
+    riga.nome->setBuddy(riga.scelta);
+
+    riga.dimentica = new QPushButton(QStringLiteral("Dimentica"), contenitore);
+    const QString nome = QStringLiteral("Dimentica: ") + app;
+    riga.dimentica->setToolTip(nome);
+    nomina(riga.dimentica, nome);
+    // Queued: the row, this button with it, is made anew.
+    connect(
+        riga.dimentica, &QPushButton::clicked, this, [this, app] { dimentica(app); },
+        Qt::QueuedConnection);
+    return riga;
+}
+
 void ImpostazioniView::ricaricaApp() {
     appViste_ = Impostazioni::appViste();
     perApp_ = Impostazioni::perApp();
 
     // The rows are made anew in one container, so nothing of the old list is left.
-    delete righeApp_;
+    const int scorrimento = elenco_->verticalScrollBar()->value();
+    delete elenco_->takeWidget();
+    righe_.clear();
     sceltePerApp_.clear();
-    righeApp_ = new QWidget(sezioneApp_);
-    sezioneApp_->layout()->addWidget(righeApp_);
+    spiegazione_ = nullptr;
+    righeApp_ = new QWidget;
 
-    if (appViste_.isEmpty()) {
+    const QStringList mostrate = inOrdineDiLettura(appViste_);
+    if (mostrate.isEmpty()) {
         auto* colonna = new QVBoxLayout(righeApp_);
         colonna->setContentsMargins(0, 0, 0, 0);
-        auto* spiegazione = new QLabel(testoSpiegazione, righeApp_);
-        spiegazione->setTextFormat(Qt::PlainText);
-        spiegazione->setWordWrap(true);
-        QFont carattere = spiegazione->font();
+        spiegazione_ = new QLabel(testoSpiegazione, righeApp_);
+        spiegazione_->setTextFormat(Qt::PlainText);
+        spiegazione_->setWordWrap(true);
+        QFont carattere = spiegazione_->font();
         carattere.setPointSizeF(carattere.pointSizeF() * 0.92);
-        spiegazione->setFont(carattere);
-        // Secondary text: dimmed, yet readable (the placeholder colour is too pale).
-        QPalette tavolozza = spiegazione->palette();
-        const QColor testo = tavolozza.color(QPalette::WindowText);
-        const QColor fondo = tavolozza.color(QPalette::Window);
-        const auto misto = [](int a, int b) { return (a * 6 + b * 4) / 10; };
-        tavolozza.setColor(QPalette::WindowText, QColor(misto(testo.red(), fondo.red()),
-                                                        misto(testo.green(), fondo.green()),
-                                                        misto(testo.blue(), fondo.blue())));
-        spiegazione->setPalette(tavolozza);
-        colonna->addWidget(spiegazione);
-        return;
+        spiegazione_->setFont(carattere);
+        tingiSpiegazione();
+        colonna->addWidget(spiegazione_);
+        colonna->addStretch(1);
+    } else {
+        auto* griglia = new QGridLayout(righeApp_);
+        griglia->setContentsMargins(0, 0, 0, 0);
+        for (const QString& app : mostrate) {
+            righe_.push_back(creaRigaApp(app, righeApp_));
+            const int r = int(righe_.size()) - 1;
+            int colonna = 0;
+            for (QWidget* cella : righe_.back().celle()) griglia->addWidget(cella, r, colonna++);
+            sceltePerApp_.push_back(righe_.back().scelta);
+        }
+        // The pickers take the width the names and buttons leave.
+        griglia->setColumnStretch(1, 1);
+        griglia->setRowStretch(int(righe_.size()), 1);
     }
+    elenco_->setWidget(righeApp_);
+    elenco_->verticalScrollBar()->setValue(scorrimento);
+    ordinaTab();
+}
 
-    auto* forma = new QFormLayout(righeApp_);
-    forma->setContentsMargins(0, 0, 0, 0);
-    for (const QString& app : std::as_const(appViste_)) {
-        auto* combo = new QComboBox(righeApp_);
-        combo->addItem(QStringLiteral("Come la scelta generale"), Impostazioni::predefinito);
-        for (const Personaggio p : tuttiIPersonaggi()) combo->addItem(etichetta(p), rawValue(p));
-        combo->addItem(QStringLiteral("🎲 Casuale"), Impostazioni::casuale);
-        nomina(combo, app);
-        mostraValore(combo, perApp_.value(app, Impostazioni::predefinito));
-        connect(combo, &QComboBox::currentIndexChanged, this, [this, combo, app](int indice) {
-            if (indice >= 0) sceltaPerApp(app, combo->itemData(indice).toString());
-        });
+void ImpostazioniView::ordinaTab() {
+    std::vector<QWidget*> catena{scelta_};
+    catena.insert(catena.end(), anteprime_.begin(), anteprime_.end());
+    for (const RigaApp& riga : righe_)
+        for (QWidget* cella : riga.celle())
+            if (cella->focusPolicy() & Qt::TabFocus) catena.push_back(cella);
+    for (QCheckBox* c : {leggi_, nascondi_, grafica3D_, salvaLog_, avvioAlLogin_})
+        catena.push_back(c);
+    for (size_t i = 1; i < catena.size(); ++i) QWidget::setTabOrder(catena[i - 1], catena[i]);
+}
 
-        // App names come from notifications: shown as they are, never as markup.
-        auto* nome = new QLabel(app, righeApp_);
-        nome->setTextFormat(Qt::PlainText);
-        nome->setBuddy(combo);
-        forma->addRow(nome, combo);
-        sceltePerApp_.push_back(combo);
+void ImpostazioniView::tingiSpiegazione() {
+    if (!spiegazione_) return;
+    // Secondary text: dimmed, yet as readable as text must be (the placeholder
+    // colour is too pale), in light and dark palettes alike.
+    const QPalette fonte = palette();
+    QPalette tavolozza = spiegazione_->palette();
+    for (const auto gruppo : {QPalette::Active, QPalette::Inactive}) {
+        tavolozza.setColor(gruppo, QPalette::WindowText,
+                           Contrasto::tintaSecondaria(fonte.color(gruppo, QPalette::WindowText),
+                                                      fonte.color(gruppo, QPalette::Window)));
     }
+    spiegazione_->setPalette(tavolozza);
 }
 
 void ImpostazioniView::sceltaPerApp(const QString& app, const QString& valore) {
     // "predefinito" is stored as well: an app's entry, once written, stays.
     perApp_.insert(app, valore);
     Impostazioni::impostaPerApp(perApp_);
+}
+
+void ImpostazioniView::dimentica(const QString& app) {
+    // The stored lists, not the working copies: an app seen meanwhile stays.
+    QStringList viste = Impostazioni::appViste();
+    if (viste.removeAll(app) > 0) Impostazioni::impostaAppViste(viste);
+    QMap<QString, QString> scelte = Impostazioni::perApp();
+    if (scelte.remove(app) > 0) Impostazioni::impostaPerApp(scelte);
+
+    const auto tolta =
+        std::find_if(righe_.begin(), righe_.end(), [&](const RigaApp& r) { return r.app == app; });
+    const qsizetype posto = tolta == righe_.end() ? 0 : tolta - righe_.begin();
+    ricaricaApp();
+    // The focus goes to the row that took the forgotten one's place, or the
+    // one above it; with no row left, to the first option.
+    if (righe_.empty())
+        leggi_->setFocus(Qt::TabFocusReason);
+    else
+        righe_[std::min<size_t>(posto, righe_.size() - 1)].dimentica->setFocus(Qt::TabFocusReason);
 }
 
 void ImpostazioniView::sincronizza() {
@@ -229,6 +372,11 @@ void ImpostazioniView::sincronizza() {
         const QSignalBlocker blocco(interruttore);
         interruttore->setChecked(valore);
     }
+}
+
+void ImpostazioniView::changeEvent(QEvent* evento) {
+    QWidget::changeEvent(evento);
+    if (evento->type() == QEvent::PaletteChange) tingiSpiegazione();
 }
 
 void ImpostazioniView::showEvent(QShowEvent* evento) {

@@ -13,18 +13,38 @@
 
 class QCheckBox;
 class QComboBox;
-class QFormLayout;
+class QGridLayout;
 class QGroupBox;
+class QLabel;
 class QPushButton;
+class QScrollArea;
 class QTimer;
 
 namespace ciarlino {
 
+// One row of the per-app list: the app's name and its controls. The rows share
+// one grid, a column per cell, so that every row's controls line up; a new
+// control for the app is one more cell.
+struct RigaApp {
+    QString app;
+    QLabel* nome = nullptr;
+    QComboBox* scelta = nullptr;       // the character the app's notifications get
+    QPushButton* dimentica = nullptr;  // forgets the app and its choice
+
+    // The row's widgets, one per column, left to right; also their Tab order.
+    std::vector<QWidget*> celle() const;
+};
+
 // The content of the settings window, three titled sections:
 // - "Personaggio": the general choice and one preview button per character;
-// - "Un personaggio diverso per ogni app": one choice per app seen, or a hint
-//   while no app has been seen;
+// - "Un personaggio diverso per ogni app": one row per app seen (sorted as a
+//   reader expects, the program's own notifications left out), scrolling inside
+//   the section, or a hint while no app has been seen;
 // - "Opzioni": the four switches of the settings and launch at login.
+//
+// The pickers take the mouse wheel only when they have the focus, so a wheel
+// passing over them scrolls the list instead of changing a choice. Tab walks the
+// controls in the order they are seen, top to bottom and left to right.
 //
 // Every control writes its setting at once. The general choice and the four
 // switches follow the stored settings while the view is on screen (also when
@@ -53,8 +73,10 @@ public:
     // The controls, for the window and its tests.
     QComboBox* sceltaGenerale() const { return scelta_; }
     const std::vector<QPushButton*>& pulsantiAnteprima() const { return anteprime_; }
-    // The per-app pickers, in the order of the apps seen.
+    // The per-app rows and their pickers, in the order shown.
+    const std::vector<RigaApp>& righeApp() const { return righe_; }
     const std::vector<QComboBox*>& sceltePerApp() const { return sceltePerApp_; }
+    QScrollArea* elencoApp() const { return elenco_; }
     QCheckBox* interruttoreLeggi() const { return leggi_; }
     QCheckBox* interruttoreNascondi() const { return nascondi_; }
     QCheckBox* interruttore3D() const { return grafica3D_; }
@@ -62,6 +84,7 @@ public:
     QCheckBox* interruttoreAvvio() const { return avvioAlLogin_; }
 
 protected:
+    void changeEvent(QEvent* evento) override;
     void showEvent(QShowEvent* evento) override;
     void hideEvent(QHideEvent* evento) override;
 
@@ -72,8 +95,12 @@ private:
     QCheckBox* creaInterruttore(const QString& testo, QWidget* genitore);
     QCheckBox* creaInterruttoreImpostazione(const QString& testo, const QString& chiave,
                                             QWidget* genitore);
+    RigaApp creaRigaApp(const QString& app, QWidget* contenitore);
     void cambiaAvvio(bool attivo);
     void sceltaPerApp(const QString& app, const QString& valore);
+    void dimentica(const QString& app);
+    void ordinaTab();
+    void tingiSpiegazione();
 
     std::function<void(Personaggio)> anteprima_;
     std::unique_ptr<AvvioAlLogin> avvio_;
@@ -85,7 +112,10 @@ private:
     QComboBox* scelta_ = nullptr;
     std::vector<QPushButton*> anteprime_;
     QGroupBox* sezioneApp_ = nullptr;
+    QScrollArea* elenco_ = nullptr;
     QWidget* righeApp_ = nullptr;
+    QLabel* spiegazione_ = nullptr;
+    std::vector<RigaApp> righe_;
     std::vector<QComboBox*> sceltePerApp_;
     QCheckBox* leggi_ = nullptr;
     QCheckBox* nascondi_ = nullptr;
