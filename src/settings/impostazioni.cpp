@@ -150,6 +150,15 @@ void impostaSilenziata(const QString& app, bool valore) {
     d().impostaListaDiTesti(chiaveSilenziate, silenziate);
 }
 
+void dimenticaApp(const QString& app) {
+    impostaSilenziata(app, false);
+    std::optional<QJsonObject> voci = d().dizionario(chiaveVocePerApp);
+    if (voci && voci->contains(app)) {
+        voci->remove(app);
+        d().impostaDizionario(chiaveVocePerApp, *voci);
+    }
+}
+
 QString vocePerApp(const std::optional<QString>& app) {
     if (!app) return predefinito;
     const std::optional<QJsonObject> voci = d().dizionario(chiaveVocePerApp);

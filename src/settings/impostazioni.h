@@ -112,6 +112,9 @@ Personaggio scegli(const std::optional<QString>& app);
 bool silenziata(const std::optional<QString>& app);
 void impostaSilenziata(const QString& app, bool silenziata);
 
+// Forgets the app's mute and reading-aloud choices (writes only what held it).
+void dimenticaApp(const QString& app);
+
 // The app's own reading-aloud choice: `voceSi`, `voceNo` or `predefinito` (also for an
 // absent app, an absent entry and any other stored value).
 QString vocePerApp(const std::optional<QString>& app);
