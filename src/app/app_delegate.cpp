@@ -49,6 +49,15 @@ constexpr int attesaBusMs = 5000;
 
 QString booleanoTesto(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
 
+// What the scene of a notification shows and says: with "Mostra solo app e titolo" the
+// body stays off the screen and out of the voice, and the app's name comes first.
+std::pair<QString, QString> testiDaMostrare(const std::optional<QString>& app,
+                                            const QString& titolo, const QString& testo) {
+    if (!Impostazioni::booleano(Impostazioni::chiaveSoloTitolo)) return {titolo, testo};
+    if (app && !app->isEmpty()) return {*app, titolo};
+    return {titolo, QString()};
+}
+
 std::optional<QString> erroreDi(const QDBusError& e) {
     if (!e.isValid()) return std::nullopt;
     return e.message().isEmpty() ? e.name() : e.message();
@@ -116,7 +125,8 @@ void AppDelegate::allaNotifica(const NotificaLetta& notifica) {
         lasciaBanner_ = true;
         return;
     }
-    mostra(notifica.titolo, notifica.testo, Impostazioni::scegli(notifica.app), notifica.app);
+    const auto [titolo, testo] = testiDaMostrare(notifica.app, notifica.titolo, notifica.testo);
+    mostra(titolo, testo, Impostazioni::scegli(notifica.app), notifica.app);
 }
 
 void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggio personaggio,
@@ -318,7 +328,8 @@ void AppDelegate::rivedi(int indice) {
     if (indice < 0 || indice >= ultime_.voci().size()) return;
     // A copy: playing it may change the list.
     const UltimeNotifiche::Voce voce = ultime_.voci().at(indice);
-    mostra(voce.titolo, voce.testo, Impostazioni::scegli(voce.app), voce.app);
+    const auto [titolo, testo] = testiDaMostrare(voce.app, voce.titolo, voce.testo);
+    mostra(titolo, testo, Impostazioni::scegli(voce.app), voce.app);
 }
 
 void AppDelegate::svuotaUltime() {

@@ -514,6 +514,30 @@ TEST_F(Controlli, ultimeNotifiche_dieciRivisteESvuotate) {
     EXPECT_EQ(menuUltime()->actions().at(0)->text(), "Nessuna notifica");
 }
 
+TEST_F(Controlli, soloAppETitolo_ilTestoNonSiVedeNeSiLegge) {
+    I::impostaBooleano(I::chiaveSoloTitolo, true);
+    I::impostaBooleano(I::chiaveLeggi, true);
+    arriva(QStringLiteral("Banca"), QStringLiteral("Codice di accesso"), QStringLiteral("123456"));
+    ASSERT_NE(delegate->finestra(), nullptr);
+    EXPECT_EQ(titoloInScena(), "Banca");
+    EXPECT_EQ(delegate->finestra()->scena().fumetto().testo(), "Codice di accesso");
+    ASSERT_TRUE(finoAllaVoce());
+    for (const auto& c : motore->chiamate()) EXPECT_FALSE(c.cosa.contains("123456"));
+    // Played again from the list: the same.
+    delegate->rivedi(0);
+    EXPECT_EQ(delegate->finestra()->scena().fumetto().testo(), "Codice di accesso");
+    // Without an app, the title alone.
+    I::impostaBooleano(I::chiaveLeggi, false);
+    albero->finestre = QList<Elemento>();
+    arriva(QString(), QStringLiteral("Promemoria"), QStringLiteral("segreto"));
+    EXPECT_EQ(delegate->finestra()->scena().fumetto().testo(), "");
+    // Off again: everything shows.
+    I::impostaBooleano(I::chiaveSoloTitolo, false);
+    delegate->rivedi(1);
+    EXPECT_EQ(titoloInScena(), "Codice di accesso");
+    EXPECT_EQ(delegate->finestra()->scena().fumetto().testo(), "123456");
+}
+
 struct CasoRigaUltima {
     const char* nome;
     std::optional<QString> app;
