@@ -22,6 +22,7 @@
 #include <future>
 
 #include "app/icona_emoji.h"
+#include "app/icona_sni.h"
 #include "app/log_app.h"
 #include "app/overlay.h"
 #include "app/riga_di_comando.h"
@@ -33,6 +34,8 @@
 #include "diagnostics/registratore.h"
 #include "diagnostics/registro.h"
 #include "intake/lettura_banner.h"
+#include "intake/testi.h"
+#include "presentation/fumetto.h"
 #include "presentation/dino_scene.h"
 #include "settings/impostazioni.h"
 #include "settings/vista/finestra_impostazioni.h"
@@ -80,8 +83,10 @@ AppDelegate::AppDelegate(std::unique_ptr<Accessibilita> sorgente,
 }
 
 AppDelegate::~AppDelegate() {
-    // The tray icon refers to the menu: it goes first.
+    Impostazioni::alCambioTesto({});
+    // The tray icons refer to the menu: they go first.
     statusItem.reset();
+    sni_.reset();
 }
 
 void AppDelegate::avvia() {
@@ -92,11 +97,30 @@ void AppDelegate::avvia() {
     Impostazioni::registraPredefiniti();
     watcher.nascondiBannerOriginale = Impostazioni::booleano(Impostazioni::chiaveNascondi);
     // Read at every notification, so a change of the setting applies to the next one.
-    // A notification that is not played keeps its banner.
+    // A notification that is not played keeps its banner: whether it is played is decided
+    // here, before the watcher asks.
     watcher.deveNascondere = [this] {
         return !lasciaBanner_ && Impostazioni::booleano(Impostazioni::chiaveNascondi);
     };
-    watcher.allaNotifica = [this](const NotificaLetta& n) { allaNotifica(n); };
+    // The scene is made once the watcher has asked for the banner to be closed: all its work
+    // (settings written, character, bubble, first frame) would otherwise keep the system's
+    // banner on screen, and the first scene after start, which makes what is made once, the
+    // longest.
+    watcher.allaNotifica = [this](const NotificaLetta& n) {
+        lasciaBanner_ = restaAlSistema(n.app);
+        QTimer::singleShot(0, contesto_.get(), [this, n] { allaNotifica(n); });
+    };
+    // What the watcher saw goes into a recording that runs.
+    watcher.alBannerVisto = [this](const NotificheWatcher::BannerVisto& b) {
+        if (registratore && !registratore->finita())
+            registratore->annota(b.app, b.titolo, b.chiuso);
+    };
+    // The tray shows the general choice as soon as it changes, wherever it was changed.
+    Impostazioni::alCambioTesto([this](const QString& chiave) {
+        if (chiave != Impostazioni::chiaveScelta) return;
+        impostaSimbolo(TestiMenu::simboloPer(
+            Impostazioni::testo(Impostazioni::chiaveScelta).value_or(rawValue(Personaggio::dino))));
+    });
     Registro::scrivi(QStringLiteral("Ciarlino avviata, accessibilita=") +
                      booleanoTesto(LetturaBanner::permessoConcesso(*sorgente_, false)));
     // Every character's files are read now, before the watcher starts, so that no
@@ -126,12 +150,52 @@ void AppDelegate::allaNotifica(const NotificaLetta& notifica) {
         return;
     }
     const auto [titolo, testo] = testiDaMostrare(notifica.app, notifica.titolo, notifica.testo);
-    mostra(titolo, testo, Impostazioni::scegli(notifica.app), notifica.app);
+    mostraScena(titolo, testo, Impostazioni::scegli(notifica.app), {{notifica}, 0}, std::nullopt,
+                notifica.app);
 }
 
 void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggio personaggio,
                          const std::optional<QString>& app) {
-    // The previous scene goes at once, wherever it was, and nothing of it is read on.
+    mostraScena(titolo, testo, personaggio, {}, std::nullopt, app);
+}
+
+bool AppDelegate::restaAlSistema(const std::optional<QString>& app) const {
+    return Impostazioni::silenziata(app) || Impostazioni::pausaFino(adesso_()).has_value();
+}
+
+void AppDelegate::mostraArretrati() {
+    if (arretrati_.vuoto()) return;
+    Arretrati::Raccolta r = arretrati_.prendi();
+    QStringList titoli;
+    for (auto it = r.notifiche.crbegin(); it != r.notifiche.crend(); ++it) titoli << it->titolo;
+    Registro::scrivi(QStringLiteral("arretrate: ") + renderLista(titoli) +
+                     (r.contateSoltanto > 0 ? QStringLiteral(" e altre %1").arg(r.contateSoltanto)
+                                            : QString()));
+    if (r.notifiche.size() == 1 && r.contateSoltanto == 0) {
+        const NotificaLetta n = r.notifiche.constFirst();
+        const auto [titolo, testo] = testiDaMostrare(n.app, n.titolo, n.testo);
+        mostraScena(titolo, testo, Impostazioni::scegli(n.app), std::move(r), std::nullopt, n.app);
+        return;
+    }
+    const TestiRiepilogo t = testiRiepilogo(r, 5, &Fumetto::suUnaRiga);
+    // The newest notification's app chooses the character, as its own scene would have.
+    const std::optional<QString> app =
+        r.notifiche.isEmpty() ? std::nullopt : r.notifiche.constLast().app;
+    mostraScena(t.titolo, t.testo, Impostazioni::scegli(app), std::move(r), t.parlato);
+}
+
+void AppDelegate::mostraScena(const QString& titolo, const QString& testo, Personaggio personaggio,
+                              Arretrati::Raccolta notifiche, std::optional<QString> parlato,
+                              const std::optional<QString>& app) {
+    // A notification whose bubble was cut short is kept for later; the previous scene goes at
+    // once, wherever it was, and nothing of it is read on.
+    if (window && !window->scena().letta() && inScena_.quante() > 0) {
+        QStringList titoli;
+        for (const NotificaLetta& n : inScena_.notifiche) titoli << n.titolo;
+        Registro::scrivi(QStringLiteral("tenuta per dopo: ") + renderLista(titoli));
+        arretrati_.aggiungiTutte(inScena_.notifiche, inScena_.contateSoltanto);
+    }
+    inScena_ = {};
     window.reset();
     voce_.ferma();
 
@@ -150,6 +214,8 @@ void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggi
     auto scena = std::make_unique<DinoScene>(
         titolo, testo, rawValue(personaggio), grafica3D, leggiAVoce, [this] { chiudiFinestra(); },
         ambiente);
+    if (parlato) scena->impostaParlato(std::move(*parlato));
+    inScena_ = std::move(notifiche);
     window = std::make_unique<Overlay>(std::move(scena), area, !compositoreAttivo(),
                                        Impostazioni::dimensione() / 100.0);
     window->show();
@@ -166,6 +232,9 @@ void AppDelegate::chiudiFinestra() {
     if (!window) return;
     window->hide();
     window.release()->deleteLater();
+    inScena_ = {};
+    // What was cut short by the scene that just ended comes now.
+    mostraArretrati();
 }
 
 void AppDelegate::creaMenu() {
@@ -215,8 +284,9 @@ void AppDelegate::creaMenu() {
                      [this] { provaAnimazione(); });
     QObject::connect(menu_->addAction(TestiMenu::titoloNotificaReale), &QAction::triggered,
                      contesto_.get(), [this] { inviaNotificaReale(); });
-    QObject::connect(menu_->addAction(TestiMenu::titoloDiagnostica), &QAction::triggered,
-                     contesto_.get(), [this] { salvaDiagnostica(); });
+    voceDiagnostica_ = menu_->addAction(TestiMenu::titoloDiagnostica);
+    QObject::connect(voceDiagnostica_, &QAction::triggered, contesto_.get(),
+                     [this] { salvaDiagnostica(); });
     menu_->addSeparator();
     QAction* esci = menu_->addAction(TestiMenu::titoloEsci);
     esci->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
@@ -250,11 +320,11 @@ void AppDelegate::cercaVassoio(bool avvio) {
             const bool ospite = !r.isError() && r.value().variant().toBool();
             if (ospite) {
                 qCInfo(lcApp) << "vassoio di sistema presente: icona mostrata";
-                creaIcona();
-            } else if (!statusItem && vassoioXEmbedPresente()) {
-                creaIcona();
+                creaIcona(true);
+            } else if (!statusItem && !sni_ && vassoioXEmbedPresente()) {
+                creaIcona(false);
             }
-            if (avvio && !statusItem) {
+            if (avvio && !statusItem && !sni_) {
                 // Without a tray the user would have no way in.
                 qCInfo(lcApp)
                     << "nessun vassoio di sistema: si apre la finestra delle impostazioni";
@@ -263,17 +333,37 @@ void AppDelegate::cercaVassoio(bool avvio) {
         });
 }
 
-void AppDelegate::creaIcona() {
+void AppDelegate::creaIcona(bool ospiteSni) {
     QElapsedTimer cronometro;
     cronometro.start();
+    const auto immagine = [this] {
+        if (simboloPronto_.valid() && simbolo_ == TestiMenu::simboloIniziale)
+            return simboloPronto_.get();
+        return immagineEmoji(simbolo_, latoIcona);
+    };
+    if (ospiteSni) {
+        // Our own item: its menu answers every host (Qt's own export leaves the root item
+        // without properties, and some hosts then show an empty menu).
+        statusItem.reset();
+        if (sni_) {
+            sni_->registra();
+            return;
+        }
+        sni_ = std::make_unique<IconaSni>(menu_.get(), QDBusConnection::sessionBus());
+        if (sni_->esportata()) {
+            sni_->impostaIcona(immagine());
+            aggiornaRegistrazione();
+            qCDebug(lcApp) << "icona del vassoio pronta in" << cronometro.elapsed() << "ms";
+            return;
+        }
+        sni_.reset();
+    }
     statusItem.reset();
     statusItem = std::make_unique<QSystemTrayIcon>();
     statusItem->setToolTip(QCoreApplication::applicationName());
-    if (simboloPronto_.valid() && simbolo_ == TestiMenu::simboloIniziale)
-        statusItem->setIcon(QIcon(QPixmap::fromImage(simboloPronto_.get())));
-    else
-        statusItem->setIcon(iconaEmoji(simbolo_));
+    statusItem->setIcon(QIcon(QPixmap::fromImage(immagine())));
     statusItem->setContextMenu(menu_.get());
+    aggiornaRegistrazione();
     statusItem->show();
     qCDebug(lcApp) << "icona del vassoio pronta in" << cronometro.elapsed() << "ms";
 }
@@ -286,14 +376,11 @@ void AppDelegate::impostaSimbolo(const QString& simbolo) {
 void AppDelegate::mostraSimbolo() {
     const auto fino = Impostazioni::pausaFino(adesso_());
     const QString simbolo = fino ? TestiMenu::simboloPausa : simboloScelta_;
-    if (statusItem) {
-        statusItem->setToolTip(fino ? QCoreApplication::applicationName() + QStringLiteral(" — ") +
-                                          TestiMenu::statoPausa(*fino, adesso_())
-                                    : QCoreApplication::applicationName());
-    }
+    aggiornaRegistrazione();
     if (simbolo == simbolo_) return;
     simbolo_ = simbolo;
     if (statusItem) statusItem->setIcon(iconaEmoji(simbolo_));
+    if (sni_) sni_->impostaIcona(immagineEmoji(simbolo_, latoIcona));
 }
 
 void AppDelegate::seguiPausa() {
@@ -401,6 +488,25 @@ void AppDelegate::aggiornaMenu() {
     if (fino) voceStatoPausa->setText(TestiMenu::statoPausa(*fino, adesso_()));
     voceRiprendi->setVisible(fino.has_value());
     aggiornaUltime();
+    aggiornaRegistrazione();
+}
+
+void AppDelegate::aggiornaRegistrazione() {
+    const bool inCorso = registratore && !registratore->finita();
+    if (voceDiagnostica_)
+        voceDiagnostica_->setText(inCorso
+                                      ? TestiMenu::titoloRegistrazione(registratore->secondiRimasti())
+                                      : TestiMenu::titoloDiagnostica);
+    if (inCorso) suggerimento_ = TestiMenu::titoloRegistrazione(registratore->secondiRimasti());
+    const QString nome = QCoreApplication::applicationName();
+    // A pause shows in the tooltip as well, above what the recording says.
+    QStringList righe;
+    if (const auto fino = Impostazioni::pausaFino(adesso_()))
+        righe << TestiMenu::statoPausa(*fino, adesso_());
+    if (!suggerimento_.isEmpty()) righe << suggerimento_;
+    const QString sotto = righe.join(QLatin1Char('\n'));
+    if (sni_) sni_->impostaSuggerimento(nome, sotto);
+    if (statusItem) statusItem->setToolTip(sotto.isEmpty() ? nome : nome + QLatin1Char('\n') + sotto);
 }
 
 void AppDelegate::scegliPersonaggio(const QVariant& scelta) {
@@ -482,7 +588,23 @@ void AppDelegate::inviaProva(const QString& corpo) {
 void AppDelegate::salvaDiagnostica() {
     // A recording still running is dropped with its recorder and writes nothing.
     registratore = std::make_unique<Registratore>(*sorgente_);
+    registratore->allaFine = [this](bool scritto) {
+        const QString percorso = registratore->percorso();
+        Registro::scrivi((scritto ? QStringLiteral("registrazione salvata: ")
+                                  : QStringLiteral("registrazione non salvata: ")) +
+                         percorso);
+        suggerimento_ = TestiMenu::registrazioneSalvata(percorso, scritto);
+        orologioRegistrazione_.reset();
+        aggiornaRegistrazione();
+    };
     registratore->avvia();
+    // The seconds left, on the menu line and in the tooltip, while it runs.
+    orologioRegistrazione_ = std::make_unique<QTimer>();
+    orologioRegistrazione_->setInterval(1000);
+    QObject::connect(orologioRegistrazione_.get(), &QTimer::timeout, contesto_.get(),
+                     [this] { aggiornaRegistrazione(); });
+    orologioRegistrazione_->start();
+    aggiornaRegistrazione();
 }
 
 }  // namespace ciarlino

@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 
+#include "app/arretrati.h"
 #include "app/ultime_notifiche.h"
 #include "comune/orologio.h"
 #include "comune/scrittore.h"
@@ -29,6 +30,7 @@ class QWidget;
 namespace ciarlino {
 
 class FinestraImpostazioni;
+class IconaSni;
 class Overlay;
 class Pianificatore;
 class Registratore;
@@ -52,6 +54,19 @@ public:
     // the app's own choice says (no app: the general switch).
     void mostra(const QString& titolo, const QString& testo, Personaggio personaggio,
                 const std::optional<QString>& app = std::nullopt);
+
+    // Plays one notification read by the watcher: its app remembered, its character chosen,
+    // its scene shown at once. The notification of a scene it replaces before that scene's
+    // bubble was shown for its whole time is kept in arretrati().
+    void allaNotifica(const NotificaLetta& notifica);
+    // Notifications kept to be shown later. The shell plays them when a notification's scene
+    // ends; whoever else adds to them calls mostraArretrati() when they may be shown.
+    Arretrati& arretrati() { return arretrati_; }
+    // Plays what arretrati() holds and empties it: nothing when it is empty, one notification
+    // as its own scene, two or more as one catch-up scene whose bubble lists them newest first
+    // (testiRiepilogo) and whose voice says how many and from which apps. A catch-up scene
+    // replaced before it was read gives its notifications back to arretrati().
+    void mostraArretrati();
 
     // Menu commands.
     // scelta: the chosen item's value; only a text is stored.
@@ -89,23 +104,34 @@ public:
     Overlay* finestra() const { return window.get(); }
     NotificheWatcher& osservatore() { return watcher; }
     QMenu* menu() const { return menu_.get(); }
+    // The XEmbed tray's icon, where the tray is one (null otherwise).
     QSystemTrayIcon* icona() const { return statusItem.get(); }
+    // The StatusNotifierItem, where a tray host reads those (null otherwise).
+    IconaSni* iconaSni() const { return sni_.get(); }
     QWidget* impostazioni() const;
     // The symbol the tray icon shows.
     const QString& simbolo() const { return simbolo_; }
 
 private:
-    void allaNotifica(const NotificaLetta& notifica);
+    // mostra, for the notifications `notifiche` (none for a test or a preview), reading
+    // `parlato` aloud instead of the texts when given; read aloud as `app`'s own choice says.
+    void mostraScena(const QString& titolo, const QString& testo, Personaggio personaggio,
+                     Arretrati::Raccolta notifiche, std::optional<QString> parlato = {},
+                     const std::optional<QString>& app = std::nullopt);
+    // Whether a notification of `app` is left to the system now: its app muted, a pause on.
+    bool restaAlSistema(const std::optional<QString>& app) const;
     void chiudiFinestra();
     void creaMenu();
     void cercaVassoio(bool avvio);
-    void creaIcona();
+    void creaIcona(bool ospiteSni);
     void impostaSimbolo(const QString& simbolo);
     void mostraSimbolo();
     // Follows the stored pause: the tray's symbol, and a timer for its end.
     void seguiPausa();
     void aggiornaUltime();
     void inviaProva(const QString& corpo);
+    // The recording's menu line and the icon's tooltip, as the recording stands now.
+    void aggiornaRegistrazione();
 
     std::unique_ptr<Accessibilita> sorgente_;
     // Callbacks of timers and bus replies are bound to it: they die with the delegate.
@@ -114,6 +140,7 @@ private:
     Voce voce_;
 
     std::unique_ptr<QSystemTrayIcon> statusItem;
+    std::unique_ptr<IconaSni> sni_;
     // The overlay slot; the scene inside belongs to it, so a scene's callback can
     // never outlive the delegate.
     std::unique_ptr<Overlay> window;
@@ -122,11 +149,18 @@ private:
     QAction* voceStato = nullptr;
     QAction* voceLeggi = nullptr;
     QMenu* sottomenuPersonaggio = nullptr;
+    QAction* voceDiagnostica_ = nullptr;
+    // Refreshes the recording's line and tooltip every second while it runs.
+    std::unique_ptr<QTimer> orologioRegistrazione_;
+    QString suggerimento_;  // the tooltip's text below the program's name
     QMenu* sottomenuPausa = nullptr;
     QAction* voceStatoPausa = nullptr;
     QAction* voceRiprendi = nullptr;
     QMenu* sottomenuUltime = nullptr;
     std::unique_ptr<Registratore> registratore;
+    Arretrati arretrati_;
+    // The notifications the scene on screen shows.
+    Arretrati::Raccolta inScena_;
 
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QDBusServiceWatcher> vassoio_;

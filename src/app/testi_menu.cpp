@@ -12,6 +12,16 @@ QString titoloStato(bool permesso) {
                     : QStringLiteral("Lettura notifiche: NON ATTIVA");
 }
 
+QString titoloRegistrazione(int secondi) {
+    return QStringLiteral("Registrazione in corso… (%1 s)").arg(secondi);
+}
+
+QString registrazioneSalvata(const QString& percorso, bool scritta) {
+    return (scritta ? QStringLiteral("Registrazione salvata: ")
+                    : QStringLiteral("Registrazione non salvata: ")) +
+           percorso;
+}
+
 QString simboloPer(const QString& scelta) {
     const auto p = personaggioDaRawValue(scelta);
     return p ? emoji(*p) : simboloCasuale;

@@ -35,6 +35,12 @@ inline const QString testoProvaScena = QStringLiteral("Ciao! Ci vediamo alle 18 
 inline const QString saluto = QStringLiteral("Ciao! Ora leggo io i tuoi messaggi.");
 inline const QString titoloNotificaProva = QStringLiteral("Tizio");
 
+// The recording's menu line (and the icon's tooltip) while it runs, with the seconds left:
+// "Registrazione in corso… (18 s)".
+QString titoloRegistrazione(int secondi);
+// The icon's tooltip once the recording has been written, or could not be.
+QString registrazioneSalvata(const QString& percorso, bool scritta);
+
 // "Lettura notifiche: attiva ✓" or "Lettura notifiche: NON ATTIVA".
 QString titoloStato(bool permesso);
 

@@ -1,12 +1,14 @@
 #include "diagnostics/registratore.h"
 
 #include <QSaveFile>
+#include <cmath>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTimer>
 
 #include "diagnostics/log_diagnostics.h"
 #include "intake/lettura_banner.h"
+#include "intake/testi.h"
 
 namespace ciarlino {
 
@@ -41,6 +43,23 @@ void Registratore::avvia() {
     timer->start();
 }
 
+int Registratore::secondiRimasti() const {
+    if (finita_) return 0;
+    // A clock that lands just past a whole second (0.3 s steps add up) still shows that second.
+    return std::max(0, static_cast<int>(std::ceil(durata - (orologio_() - inizio) - 1e-6)));
+}
+
+void Registratore::annota(const std::optional<QString>& app, const QString& titolo, bool chiusa) {
+    if (finita_) return;
+    // The texts are the senders': quoted and escaped as in the log, one line each.
+    notifiche_.append(QStringLiteral("a ") + QString::number(orologio_() - inizio, 'f', 1) +
+                      QStringLiteral(" s: app ") +
+                      (app ? renderLista({*app}) : QStringLiteral("sconosciuta")) +
+                      QStringLiteral(", titolo ") + renderLista({titolo}) +
+                      QStringLiteral(", banner chiuso: ") +
+                      (chiusa ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
 void Registratore::passo() {
     if (finita_) return;
     const double trascorso = orologio_() - inizio;
@@ -54,20 +73,31 @@ void Registratore::passo() {
 
     if (timer) timer->stop();
     finita_ = true;
+    if (!notifiche_.isEmpty()) {
+        uscita.append(QStringLiteral("Notifiche viste: ") + QString::number(notifiche_.size()));
+        uscita.append(notifiche_);
+    }
     uscita.append(QStringLiteral("Fine registrazione. Blocchi distinti: ") +
                   QString::number(visti.size()));
+    // Told last: the callback may destroy the recorder.
+    const auto fine = [this](bool scritto) {
+        if (const auto f = allaFine) f(scritto);
+    };
     QSaveFile file(percorso_);
     if (!file.open(QIODevice::WriteOnly)) {
         qCWarning(logDiagnostics) << "recording not written:" << percorso_ << file.errorString();
+        fine(false);
         return;
     }
     // The blocks hold the texts of the user's notifications: readable by the user only.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(uscita.join(u'\n').toUtf8());
-    if (file.commit())
+    const bool scritto = file.commit();
+    if (scritto)
         qCInfo(logDiagnostics) << "recording written:" << percorso_ << visti.size() << "blocks";
     else
         qCWarning(logDiagnostics) << "recording not written:" << percorso_ << file.errorString();
+    fine(scritto);
 }
 
 }  // namespace ciarlino

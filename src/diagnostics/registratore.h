@@ -3,7 +3,9 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "comune/orologio.h"
 #include "intake/accessibilita.h"
@@ -16,6 +18,10 @@ namespace ciarlino {
 // 0.3 s it describes them, keeps each distinct window block with the time it was
 // first seen, and at the end writes them all to one file, replacing it. A
 // recorder destroyed before its end writes nothing.
+//
+// It also lists the notifications it is told of while it runs (annota), with their time,
+// app, title and whether their banner was closed: a banner that is hidden at once is gone
+// from the windows before a step can describe it, and the list still shows it.
 class Registratore final {
 public:
     // The source must outlive the recorder. percorso is the file written at the
@@ -31,6 +37,13 @@ public:
     void passo();
     // Whether the recording has ended (the file was written, or its write was tried).
     bool finita() const { return finita_; }
+    // The whole seconds left until the end (0 once it has ended).
+    int secondiRimasti() const;
+    // One notification seen now; ignored once the recording has ended.
+    void annota(const std::optional<QString>& app, const QString& titolo, bool chiusa);
+    // Called once at the end, with whether the file was written.
+    std::function<void(bool scritto)> allaFine;
+    const QString& percorso() const { return percorso_; }
 
     static QString percorsoPredefinito();
 
@@ -41,6 +54,7 @@ private:
     std::unique_ptr<QTimer> timer;
     QSet<QString> visti;
     QStringList uscita;
+    QStringList notifiche_;  // the lines of the notifications told of
     double inizio;
     bool finita_ = false;
 };

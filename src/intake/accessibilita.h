@@ -43,8 +43,13 @@ inline const QString Identifier = QStringLiteral("AXIdentifier");
 // Our own attribute, on a banner's group: the name of the app that sent the
 // notification, when the source knows it exactly (a text; absent otherwise).
 inline const QString App = QStringLiteral("CiarlinoApp");
+// Our own attribute, on a banner's group: "critica" when the sender asked for its banner to
+// stay until the user dismisses it (absent otherwise).
+inline const QString Urgenza = QStringLiteral("CiarlinoUrgenza");
 inline const QString StaticText = QStringLiteral("AXStaticText");
 }  // namespace AX
+
+inline const QString urgenzaCritica = QStringLiteral("critica");
 
 // One element of the tree. Every operation is synchronous, on the main thread,
 // and never throws: a failed call is "no value" or false.

@@ -243,4 +243,12 @@ std::optional<QString> appDellaSorgente(const Elemento& e, int profondita) {
     return std::nullopt;
 }
 
+bool urgente(const Elemento& e, int profondita) {
+    if (profondita > profonditaDescrizioni) return false;
+    if (testoDi(e, AX::Urgenza) == urgenzaCritica) return true;
+    for (const Elemento& figlio : elementiDi(e, AX::Children))
+        if (urgente(figlio, profondita + 1)) return true;
+    return false;
+}
+
 }  // namespace ciarlino::LetturaBanner

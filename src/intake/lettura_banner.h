@@ -37,6 +37,9 @@ std::optional<QString> nomeApp(const QStringList& descrizioni, const QStringList
 // The app that the source names exactly (AX::App of an element of the banner,
 // first in pre-order down to the descriptions' depth); absent when it names none.
 std::optional<QString> appDellaSorgente(const Elemento& e, int profondita = 0);
+// Whether the source marks the banner critical (AX::Urgenza of an element of the banner,
+// down to the descriptions' depth): such a banner is never hidden.
+bool urgente(const Elemento& e, int profondita = 0);
 
 // --- Hiding a banner.
 bool spostaFuoriSchermo(const Elemento& finestra);

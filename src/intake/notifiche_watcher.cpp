@@ -115,6 +115,7 @@ void NotificheWatcher::controlla() {
     int candidate = 0;
     // Only the first new banner of a poll is reported; the others are recorded as seen.
     std::optional<std::pair<QStringList, Elemento>> nuovo;
+    QList<std::pair<QStringList, Elemento>> altriNuovi;  // told of, when someone listens
 
     for (const Elemento& finestra : finestre) {
         const quint64 h = finestra ? finestra->hash() : 0;
@@ -130,7 +131,12 @@ void NotificheWatcher::controlla() {
         testi = senzaDuplicati(testi);
         if (testi.isEmpty()) continue;
         const QString firma = firmaDi(testi);
-        if (!nuovo && !firmeViste.contains(firma)) nuovo.emplace(testi, finestra);
+        if (!firmeViste.contains(firma)) {
+            if (!nuovo)
+                nuovo.emplace(testi, finestra);
+            else if (alBannerVisto)
+                altriNuovi.append({testi, finestra});
+        }
         firmeViste.insert(firma, ora);
     }
     finestreWidget.intersect(hashVisti);
@@ -155,6 +161,10 @@ void NotificheWatcher::controlla() {
     if (firmeViste.isEmpty() && firmeViste.capacity() > 64) firmeViste.squeeze();
     serveTimer = serveTimer || !firmeViste.isEmpty();
 
+    for (const auto& [testi, finestra] : std::as_const(altriNuovi)) {
+        const NotificaLetta n = interpreta(testi);
+        alBannerVisto({n.titolo, appDellaSorgente(finestra), false, false});
+    }
     if (!nuovo) return;
     const auto& [testi, finestra] = *nuovo;
 
@@ -173,16 +183,34 @@ void NotificheWatcher::controlla() {
     if (allaNotifica) allaNotifica(letta);
 
     const bool nascondi = deveNascondere ? deveNascondere() : nascondiBannerOriginale;
-    if (!nascondi) return;
+    const BannerVisto visto{letta.titolo, letta.app, true, false};
+    if (!nascondi) {
+        if (alBannerVisto) alBannerVisto(visto);
+        return;
+    }
+    // The sender asked for this banner to stay until the user dismisses it.
+    if (urgente(finestra)) {
+        scrivi(QStringLiteral("banner lasciato: notifica urgente"));
+        if (alBannerVisto) alBannerVisto(visto);
+        return;
+    }
     const bool spostato = spostaFuoriSchermo(finestra);
     // The close is answered when the source can: the line says what happened then,
     // and nothing here waits for it.
-    chiudiSenzaAttesa(finestra, 0, [this, vivo = std::weak_ptr<int>(vita_), spostato](bool chiuso) {
-        if (vivo.expired()) return;
-        qCDebug(logIntake) << "banner hidden: moved" << spostato << "closed" << chiuso;
-        scrivi(QStringLiteral("banner spostato fuori schermo: ") + booleano(spostato) +
-               QStringLiteral(", chiuso: ") + booleano(chiuso));
-    });
+    chiudiSenzaAttesa(finestra, 0,
+                      [this, vivo = std::weak_ptr<int>(vita_), spostato, visto](bool chiuso) {
+                          if (vivo.expired()) return;
+                          qCDebug(logIntake) << "banner hidden: moved" << spostato << "closed"
+                                             << chiuso;
+                          scrivi(QStringLiteral("banner spostato fuori schermo: ") +
+                                 booleano(spostato) + QStringLiteral(", chiuso: ") +
+                                 booleano(chiuso));
+                          if (alBannerVisto) {
+                              BannerVisto esito = visto;
+                              esito.chiuso = chiuso;
+                              alBannerVisto(esito);
+                          }
+                      });
 }
 
 }  // namespace ciarlino

@@ -21,7 +21,8 @@ namespace ciarlino {
 
 // Notices new notifications by polling the notification centre's windows every
 // 0.08 s on the thread that calls avvia(), reports each new banner once through
-// allaNotifica and, when asked, hides the system's banner. The windows are read
+// allaNotifica and, when asked, hides the system's banner (never one the source marks
+// critical: that one stays until the user dismisses it). The windows are read
 // with the operations of LetturaBanner.
 class NotificheWatcher final {
 public:
@@ -38,6 +39,17 @@ public:
     bool nascondiBannerOriginale = true;
     // Asked right after allaNotifica whether to hide that notification's banner.
     std::function<bool()> deveNascondere;
+
+    // Every new banner of a poll, reported or not (only the first new one of a poll is), and
+    // whether it was closed: a reported banner once its close has been answered (at once when
+    // it is left alone), the others at once, never touched. For the diagnostic recording.
+    struct BannerVisto {
+        QString titolo;
+        std::optional<QString> app;
+        bool riportato = false;
+        bool chiuso = false;
+    };
+    std::function<void(const BannerVisto&)> alBannerVisto;
 
     // Starts polling every 0.08 s, or restarts it (never two timers). With a
     // source that tells of its changes, a change runs a poll at once, and the

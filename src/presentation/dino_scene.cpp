@@ -134,7 +134,7 @@ void DinoScene::mostraFumetto() {
     mostraFumetto_.anima(1, passo_, Curva::molla(0.45, 0.6));
     cicli_ = 0;
     if (leggiAVoce_) {
-        if (voce_) voce_->leggi(titolo_ + QStringLiteral(". ") + testo_);
+        if (voce_) voce_->leggi(parlato_ ? *parlato_ : titolo_ + QStringLiteral(". ") + testo_);
         attendi(0.4, &DinoScene::cicloVoce);
     } else {
         cicloTesto();
@@ -175,6 +175,7 @@ void DinoScene::riapriTesto() {
 }
 
 void DinoScene::nascondiFumetto() {
+    letta_ = true;
     fumettoVisibile_ = false;
     mostraFumetto_.anima(0, passo_, Curva::easeIn(0.2));
     attendi(0.25, &DinoScene::esce);

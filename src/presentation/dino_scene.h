@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "comune/orologio.h"
@@ -74,6 +75,11 @@ public:
 
     void avvia();
 
+    // The text read aloud instead of titolo + ". " + testo (a catch-up scene lists its
+    // notifications in the bubble but says only how many there are and from which apps).
+    // Meant to be set before avvia().
+    void impostaParlato(QString parlato) { parlato_ = std::move(parlato); }
+
     // Builds the bubble for an overlay of `area` (its card then stays inside the overlay, with
     // the scene's margin below it) and renders its image at `dpr`, so that no frame lays out or
     // blurs anything. Meant to be called once, before the first frame; a later call with the
@@ -111,6 +117,9 @@ public:
     FlagFigura flag() const;
     bool avviata() const { return avviata_; }
     bool finita() const { return finita_; }
+    // Whether the bubble has been shown for its whole time: the reading time, or as long as the
+    // voice spoke. From then on the notification counts as seen, even if the scene is replaced.
+    bool letta() const { return letta_; }
     // Mouth cycles run while the voice was speaking.
     int cicliVoce() const { return cicliVoce_; }
     // The time the bubble stays after talking when not reading aloud: min(2.5 + 0.055 n, 9).
@@ -150,6 +159,7 @@ private:
     const bool grafica3D_;
     const bool leggiAVoce_;
     const std::function<void()> alFine_;
+    std::optional<QString> parlato_;
 
     std::unique_ptr<PianificatoreQt> pianificatoreProprio_;
     Pianificatore* pianificatore_;
@@ -174,6 +184,7 @@ private:
     int cicliVoce_ = 0;
     bool avviata_ = false;
     bool finita_ = false;
+    bool letta_ = false;
 
     std::vector<QImage> ombra3D_;  // per device pixel ratio, newest last
 

@@ -232,6 +232,11 @@ Fumetto::~Fumetto() = default;
 int Fumetto::righeTitolo() const { return layoutTitolo_ ? layoutTitolo_->lineCount() : 0; }
 int Fumetto::righeTesto() const { return layoutTesto_ ? layoutTesto_->lineCount() : 0; }
 
+QString Fumetto::suUnaRiga(const QString& riga) {
+    const QFontMetricsF metriche(carattere(14, QFont::Normal));
+    return metriche.elidedText(testoLeggibile(riga), Qt::ElideRight, colonna);
+}
+
 long Fumetto::immaginiPreparate() { return immagini.load(); }
 
 void Fumetto::disegnaOmbra(QPainter& p, double dpr) const {

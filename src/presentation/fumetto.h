@@ -78,6 +78,10 @@ public:
     // Makes the image at `dpr` now (ahead of the first frame that shows it).
     void prepara(double dpr) const { (void)immagine(dpr); }
 
+    // `riga` shortened with an ellipsis, when needed, so that it takes one line of the body's
+    // column (a list of several notifications shows each on its own line).
+    static QString suUnaRiga(const QString& riga);
+
     // How many bubble images have been rendered in this process (each includes one shadow
     // blur): lets benchmarks and tests show that frames reuse the cached image.
     static long immaginiPreparate();

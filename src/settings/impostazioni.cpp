@@ -69,8 +69,21 @@ void impostaBooleano(const QString& chiave, bool valore) { d().impostaBooleano(c
 
 std::optional<QString> testo(const QString& chiave) { return d().testo(chiave); }
 
+namespace {
+std::function<void(const QString&)>& osservatoreTesto() {
+    static std::function<void(const QString&)> o;
+    return o;
+}
+}  // namespace
+
+void alCambioTesto(std::function<void(const QString& chiave)> osservatore) {
+    osservatoreTesto() = std::move(osservatore);
+}
+
 void impostaTesto(const QString& chiave, const QString& valore) {
     d().impostaTesto(chiave, valore);
+    // A copy: the observer may replace itself.
+    if (const auto o = osservatoreTesto()) o(chiave);
 }
 
 QStringList appViste() { return d().listaDiTesti(chiaveAppViste).value_or(QStringList()); }

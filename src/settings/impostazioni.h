@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -78,6 +79,11 @@ void usaArchivio(std::unique_ptr<ArchivioImpostazioni> archivio);
 // Registers the defaults of the table (in memory only). Called once at start-up
 // before any setting is read.
 void registraPredefiniti();
+
+// Called after each write of a text through impostaTesto, with its key (the shell refreshes
+// its tray icon when the general choice changes, wherever it was changed). One observer; an
+// empty function removes it.
+void alCambioTesto(std::function<void(const QString& chiave)> osservatore);
 
 // Convenience reads and writes; the reads give the registered default (or false /
 // absent) for a missing or mistyped value.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QWidget>
 #include <limits>
@@ -163,12 +164,15 @@ TEST_F(Menu, creato_vociInOrdine) {
                                        "👻 Fantasmino", "🐼 Panda", "🎲 Casuale ogni volta"}));
 }
 
-TEST_F(Menu, primaDellaPrimaApertura_dinosauroQualunqueScelta) {
-    I::impostaTesto(I::chiaveScelta, QStringLiteral("gatto"));
+TEST_F(Menu, allAvvio_dinosauro_poiLaSceltaAppenaCambia) {
     EXPECT_EQ(delegate->simbolo(), "🦖");
-    emit delegate->menu()->aboutToShow();
+    // Wherever it is changed (the menu, the settings window), the icon follows at once.
+    I::impostaTesto(I::chiaveScelta, QStringLiteral("gatto"));
     EXPECT_EQ(delegate->simbolo(), "🐱");
-    EXPECT_TRUE(sottomenu()->actions().at(1)->isChecked());
+    sottomenu()->actions().at(8)->trigger();
+    EXPECT_EQ(delegate->simbolo(), "🎲");
+    emit delegate->menu()->aboutToShow();
+    EXPECT_TRUE(sottomenu()->actions().at(8)->isChecked());
 }
 
 TEST_F(Menu, sceltaCasuale_dadoEUltimaVoceSegnata) {
@@ -250,6 +254,38 @@ TEST_F(Menu, letturaAccesa_saluto_spenta_silenzio) {
     EXPECT_FALSE(motore->staParlando());
 }
 
+// The banner's close is asked before any work on the scene: the scene comes from the event
+// loop, after the poll that read the notification has hidden it.
+TEST_F(Menu, notificaLetta_bannerChiusoPrimaDellaScena) {
+    auto finestra = NodoInMemoria::crea();
+    finestra->conTesto(AX::Role, QStringLiteral("AXWindow"))
+        .conTesto(AX::Subrole, QStringLiteral("AXNotificationCenterBanner"))
+        .conHash(7);
+    auto gruppo = NodoInMemoria::crea();
+    gruppo->conAzioni({QStringLiteral("Close")});
+    auto testo = NodoInMemoria::crea();
+    testo->conTesto(AX::Role, AX::StaticText).conTesto(AX::Value, QStringLiteral("Tizio"));
+    gruppo->conFiglio(testo);
+    finestra->conFiglio(gruppo);
+    albero->finestre = QList<Elemento>{finestra};
+    delegate->osservatore().controlla();
+    EXPECT_EQ(gruppo->azioniTentate(), QStringList({"Close"}));
+    EXPECT_EQ(delegate->finestra(), nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_NE(delegate->finestra(), nullptr);
+    EXPECT_EQ(delegate->finestra()->scena().fumetto().titolo(), "Notifica");
+}
+
+TEST_F(Menu, registrazione_secondiNelMenuEPercorsoAllaFine) {
+    voci().at(11)->trigger();
+    delegate->aggiornaMenu();
+    EXPECT_EQ(voci().at(11)->text(), "Registrazione in corso… (25 s)");
+    // Its steps and the seconds shown run on the event loop's clock: not waited for here;
+    // the end is checked on the real desktop.
+    voci().at(11)->trigger();
+    EXPECT_EQ(voci().at(11)->text(), "Registrazione in corso… (25 s)");
+}
+
 TEST_F(Menu, scenaSostituitaAMetaFrase_taceESiRicominciaDaCapo) {
     I::impostaBooleano(I::chiaveLeggi, true);
     delegate->mostra(QStringLiteral("Tizio"), QStringLiteral("Prima notizia"), Personaggio::dino);
@@ -312,6 +348,8 @@ protected:
         delegate->osservatore().controlla();
         albero->finestre = QList<Elemento>();
         delegate->osservatore().controlla();
+        // The scene is made on the event loop, once the banner has been dealt with.
+        QCoreApplication::processEvents();
         return gruppo;
     }
     static bool chiuso(const std::shared_ptr<NodoInMemoria>& gruppo) {

@@ -144,6 +144,30 @@ TEST(Decodifica, suggerimentiMalformati_ignorati) {
     EXPECT_TRUE(c->voceDesktop.isEmpty());
 }
 
+// Critical is urgency 2, a byte by the specification; some senders give it as another integer.
+TEST(Decodifica, urgenza_criticaSoloA2) {
+    struct Caso {
+        const char* nome;
+        QVariantList suggerimenti;
+        bool urgente;
+    };
+    const Caso casi[] = {
+        {"byteCritico", {voce("urgency", u(2))}, true},
+        {"interoCritico", {voce("urgency", i(2))}, true},
+        {"normale", {voce("urgency", u(1))}, false},
+        {"bassa", {voce("urgency", u(0))}, false},
+        {"fuoriScala", {voce("urgency", u(258))}, false},
+        {"testo", {voce("urgency", s("2"))}, false},
+        {"assente", {}, false},
+    };
+    for (const Caso& c : casi) {
+        const auto e = decodifica(notify(argomentiNotify("A", 0, "T", "C", c.suggerimenti)));
+        const auto* n = std::get_if<ChiamataNotify>(&e);
+        ASSERT_NE(n, nullptr) << c.nome;
+        EXPECT_EQ(n->urgente, c.urgente) << c.nome;
+    }
+}
+
 TEST(Decodifica, risposte_idSoloSeUnIntero) {
     struct Caso {
         QString firma;

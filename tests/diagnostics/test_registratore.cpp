@@ -113,3 +113,28 @@ TEST_F(Registrazione, missingDownloadFolder_ignored) {
     registra(r);
     EXPECT_TRUE(r.finita());
 }
+
+// A banner hidden at once never reaches a step: the notifications told of are listed, with
+// their time, app, title and whether their banner was closed, before the closing line.
+TEST_F(Registrazione, notificheAnnotate_elencateConOraAppTitoloEChiusura) {
+    Registratore r(albero, orologio.orologio());
+    bool scritto = false;
+    r.allaFine = [&scritto](bool s) { scritto = s; };
+    EXPECT_EQ(r.secondiRimasti(), 25);
+    registra(r, [&](int passo) {
+        if (passo == 10) r.annota(QStringLiteral("Messaggi"), QStringLiteral("Tizio"), true);
+        if (passo == 20) r.annota(std::nullopt, QStringLiteral("a \"b\"\nc"), false);
+        if (passo == 30) EXPECT_EQ(r.secondiRimasti(), 16);
+    });
+    EXPECT_TRUE(scritto);
+    EXPECT_EQ(r.secondiRimasti(), 0);
+    EXPECT_EQ(test::leggiFile(file),
+              intestazione(true) +
+                  "\nNotifiche viste: 2"
+                  "\na 3.0 s: app [\"Messaggi\"], titolo [\"Tizio\"], banner chiuso: true"
+                  "\na 6.0 s: app sconosciuta, titolo [\"a \\\"b\\\"\\nc\"], banner chiuso: false"
+                  "\nFine registrazione. Blocchi distinti: 0");
+    // Nothing is added once it has ended.
+    r.annota(QStringLiteral("Tardi"), QStringLiteral("Tardi"), true);
+    EXPECT_FALSE(test::leggiFile(file).contains("Tardi"));
+}

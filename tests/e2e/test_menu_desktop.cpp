@@ -178,7 +178,11 @@ protected:
     VoceMenu apriMenu() {
         chiamaMenu("AboutToShow", {0});
         const QDBusMessage r = chiamaMenu("GetLayout", {0, -1, QStringList()});
-        if (r.type() != QDBusMessage::ReplyMessage || r.arguments().size() != 2) return {};
+        if (r.type() != QDBusMessage::ReplyMessage || r.arguments().size() != 2) {
+            ADD_FAILURE() << "GetLayout: " << r.errorName().toStdString() << " "
+                          << r.errorMessage().toStdString();
+            return {};
+        }
         return leggiVoce(qvariant_cast<QDBusArgument>(r.arguments().at(1)));
     }
 
@@ -314,6 +318,131 @@ TEST_F(MenuDesktop, vassoioPresente_iconaSubitoEEsci) {
     EXPECT_TRUE(ciarlino->waitForFinished(10000));
     EXPECT_EQ(ciarlino->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(ciarlino->exitCode(), 0) << ciarlino->readAll().toStdString();
+}
+
+// What libdbusmenu-based hosts (xfce4-panel's tray among them) ask first: the root item's
+// properties. An empty answer leaves them with an empty menu.
+TEST_F(MenuDesktop, proprietaDellaRadice_eDiOgniVoce) {
+    registraVassoio();
+    avviaCiarlino();
+    ASSERT_TRUE(aspetta([&] { return !vassoio.voci_.isEmpty(); }, avvioMs));
+    const QDBusMessage r = chiamaMenu("GetGroupProperties",
+                                      {QVariant::fromValue(QList<int>{0}), QStringList()});
+    ASSERT_EQ(r.type(), QDBusMessage::ReplyMessage) << r.errorMessage().toStdString();
+    const QDBusArgument a = qvariant_cast<QDBusArgument>(r.arguments().at(0));
+    QList<std::pair<int, QVariantMap>> voci;
+    a.beginArray();
+    while (!a.atEnd()) {
+        int id = -1;
+        QVariantMap p;
+        a.beginStructure();
+        a >> id >> p;
+        a.endStructure();
+        voci.append({id, p});
+    }
+    a.endArray();
+    ASSERT_EQ(voci.size(), 1);
+    EXPECT_EQ(voci[0].first, 0);
+    EXPECT_EQ(voci[0].second.value("children-display").toString(), "submenu");
+
+    // Every item of the layout answers GetProperty, and the root AboutToShow.
+    const VoceMenu menu = apriMenu();
+    ASSERT_EQ(menu.figli.size(), 12);
+    for (const VoceMenu& v : menu.figli) {
+        const QString nome = v.separatore() ? "type" : "label";
+        const QDBusMessage p = chiamaMenu("GetProperty", {v.id, nome});
+        ASSERT_EQ(p.type(), QDBusMessage::ReplyMessage) << v.id;
+        EXPECT_EQ(qvariant_cast<QDBusVariant>(p.arguments().at(0)).variant(),
+                  v.proprieta.value(nome));
+    }
+    const QDBusMessage gruppo = chiamaMenu(
+        "AboutToShowGroup", {QVariant::fromValue(QList<int>{0, menu.trova("Personaggio")->id})});
+    EXPECT_EQ(gruppo.type(), QDBusMessage::ReplyMessage) << gruppo.errorMessage().toStdString();
+    // The item says it is a menu, and where the menu is.
+    QDBusMessage m = QDBusMessage::createMethodCall(
+        vassoio.voci_.value(0), "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get");
+    m << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("ItemIsMenu");
+    const QDBusMessage eMenu = bus->call(m, QDBus::Block, 5000);
+    ASSERT_EQ(eMenu.type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(qvariant_cast<QDBusVariant>(eMenu.arguments().at(0)).variant().toBool());
+
+    // A host that sends Activate (a left click) gets the same menu, opened at the pointer.
+    ASSERT_EQ(desktop->esegui({"xdotool", "mousemove", "600", "300"}).codice, 0);
+    QDBusMessage attiva = QDBusMessage::createMethodCall(
+        vassoio.voci_.value(0), "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate");
+    attiva << 600 << 300;
+    ASSERT_EQ(bus->call(attiva, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
+    QString geometria;
+    EXPECT_TRUE(aspetta(
+        [&] {
+            const Esito e = desktop->esegui(
+                {"xdotool", "search", "--onlyvisible", "--classname", "ciarlino"});
+            if (e.codice != 0 || e.uscita.isEmpty()) return false;
+            geometria = desktop->esegui({"xdotool", "getwindowgeometry", e.uscita.section('\n', 0, 0)})
+                            .uscita;
+            return true;
+        },
+        avvioMs))
+        << "nessun menu dopo Activate";
+    EXPECT_TRUE(geometria.contains("Position: 600,300")) << geometria.toStdString();
+}
+
+// The tooltip's title and text.
+std::pair<QString, QString> suggerimento(QDBusConnection& bus, const QString& servizio) {
+    QDBusMessage m = QDBusMessage::createMethodCall(servizio, "/StatusNotifierItem",
+                                                    "org.freedesktop.DBus.Properties", "Get");
+    m << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("ToolTip");
+    const QDBusMessage r = bus.call(m, QDBus::Block, 5000);
+    if (r.type() != QDBusMessage::ReplyMessage) return {};
+    const QDBusArgument a = qvariant_cast<QDBusArgument>(
+        qvariant_cast<QDBusVariant>(r.arguments().at(0)).variant());
+    QString icona, titolo, testo;
+    a.beginStructure();
+    a >> icona;
+    a.beginArray();
+    while (!a.atEnd()) {
+        int l = 0, h = 0;
+        QByteArray dati;
+        a.beginStructure();
+        a >> l >> h >> dati;
+        a.endStructure();
+    }
+    a.endArray();
+    a >> titolo >> testo;
+    a.endStructure();
+    return {titolo, testo};
+}
+
+// A recording while a notification arrives, reading aloud off and the banner hidden: the
+// menu and the tooltip tell that it runs, the file lists the notification, and its path is
+// in the tooltip and the log at the end.
+TEST_F(MenuDesktop, registrazione_elencaLaNotificaEDiceDoveSta) {
+    registraVassoio();
+    avviaCiarlino();
+    ASSERT_TRUE(aspetta([&] { return !vassoio.voci_.isEmpty(); }, avvioMs));
+    clic(apriMenu().trova("Registra diagnostica (25 secondi)"));
+    const auto inCorso = [&] {
+        for (const VoceMenu& v : apriMenu().figli)
+            if (v.etichetta().startsWith("Registrazione in corso… (")) return true;
+        return false;
+    };
+    ASSERT_TRUE(aspetta(inCorso)) << "il menu non dice che la registrazione è in corso";
+    EXPECT_TRUE(suggerimento(*bus, vassoio.voci_.value(0)).second.startsWith("Registrazione in corso… ("));
+
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Tizio", "Ciao"}).codice, 0);
+    ASSERT_TRUE(attendiRiga("banner spostato fuori schermo: false, chiuso: true")) << log().toStdString();
+    const QString file = desktop->casa() + "/Downloads/Ciarlino-diagnostica.txt";
+    ASSERT_TRUE(attendiRiga("registrazione salvata: " + file, 40000)) << log().toStdString();
+    const QString registrazione = test::leggiFile(file);
+    EXPECT_TRUE(registrazione.contains(
+        QRegularExpression(R"(\na \d+\.\d s: app \["Messaggi"\], titolo \["Tizio"\], banner chiuso: true\n)")))
+        << registrazione.toStdString();
+    EXPECT_TRUE(registrazione.endsWith("Fine registrazione. Blocchi distinti: 0"))
+        << registrazione.toStdString();
+    EXPECT_TRUE(aspetta([&] {
+        return suggerimento(*bus, vassoio.voci_.value(0)).second == "Registrazione salvata: " + file;
+    }));
+    EXPECT_NE(apriMenu().trova("Registra diagnostica (25 secondi)"), nullptr);
 }
 
 TEST_F(MenuDesktop, secondoAvvio_esceELaPrimaMostraLeImpostazioni) {

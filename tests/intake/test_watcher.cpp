@@ -283,6 +283,40 @@ TEST_F(Watcher, appNamedBySource_reportedExactlyBeforeTheEstimate) {
     }
 }
 
+TEST_F(Watcher, criticalBanner_playedButLeftWhereItIs) {
+    watcher.nascondiBannerOriginale = true;
+    auto b = banner({"Batteria", "Quasi scarica"}, 1);
+    auto gruppo =
+        std::static_pointer_cast<NodoInMemoria>(LetturaBanner::elementiDi(b, AX::Children)[0]);
+    gruppo->conTesto(AX::Urgenza, urgenzaCritica);
+    mostra({b});
+    scorri(0.08);
+    ASSERT_EQ(notifiche.size(), 1);
+    EXPECT_EQ(righe.last(), "banner lasciato: notifica urgente");
+    EXPECT_TRUE(gruppo->azioniTentate().isEmpty());
+    EXPECT_FALSE(b->posizione().has_value());
+}
+
+// Every new banner is told of, the one reported once its close was answered, the others at
+// once and untouched.
+TEST_F(Watcher, bannerVisti_ancheQuelliNonRiportati) {
+    QList<NotificheWatcher::BannerVisto> visti;
+    watcher.alBannerVisto = [&visti](const NotificheWatcher::BannerVisto& b) { visti << b; };
+    watcher.nascondiBannerOriginale = true;
+    mostra({banner({"Tizio", "Ciao"}, 1), banner({"Caio", "Salve"}, 2)});
+    scorri(0.08);
+    ASSERT_EQ(visti.size(), 2);
+    EXPECT_EQ(visti[0].titolo, "Caio");
+    EXPECT_FALSE(visti[0].riportato);
+    EXPECT_FALSE(visti[0].chiuso);
+    EXPECT_EQ(visti[1].titolo, "Tizio");
+    EXPECT_TRUE(visti[1].riportato);
+    EXPECT_TRUE(visti[1].chiuso);
+    // Not again while they stay.
+    scorri(0.5);
+    EXPECT_EQ(visti.size(), 2);
+}
+
 TEST_F(Watcher, noAppFromSource_estimateFromDescription) {
     mostra({banner({"Tizio", "Ciao"}, 1)});
     scorri(0.08);

@@ -40,6 +40,13 @@ QString testoDi(const QHash<QString, QVariant>& d, const QString& chiave) {
     return comeTesto(d.value(chiave)).value_or(QString());
 }
 
+// The "urgency" hint: a byte by the specification; some senders give another integer type.
+std::optional<qint64> urgenza(const QHash<QString, QVariant>& suggerimenti) {
+    const QVariant v = suggerimenti.value(QStringLiteral("urgency"));
+    if (const auto u = comeSenzaSegno(v)) return *u > 255 ? std::nullopt : std::optional(*u);
+    return comeConSegno(v);
+}
+
 bool eMembro(const MessaggioBus& m, const QString& interfaccia, const char* membro) {
     return m.interfaccia == interfaccia && m.membro == QLatin1String(membro);
 }
@@ -61,8 +68,9 @@ EventoBus notify(const MessaggioBus& m) {
     c.sostituisce = static_cast<quint32>(*sostituisce);
     c.titolo = limitaTesto(*titolo);
     c.corpo = limitaTesto(testoSemplice(*corpo));
-    c.voceDesktop =
-        limitaTesto(testoDi(dizionario(m.argomenti[6]), QStringLiteral("desktop-entry")));
+    const auto suggerimenti = dizionario(m.argomenti[6]);
+    c.voceDesktop = limitaTesto(testoDi(suggerimenti, QStringLiteral("desktop-entry")));
+    c.urgente = urgenza(suggerimenti) == 2;
     constexpr qint64 minimo = std::numeric_limits<qint32>::min();
     constexpr qint64 massimo = std::numeric_limits<qint32>::max();
     c.scadenzaMs = static_cast<qint32>(std::clamp(*scadenza, minimo, massimo));
@@ -92,6 +100,7 @@ EventoBus aggiungiGtk(const MessaggioBus& m) {
     // GNotification texts are plain text: no markup to remove.
     c.titolo = limitaTesto(testoDi(d, QStringLiteral("title")));
     c.corpo = limitaTesto(testoDi(d, QStringLiteral("body")));
+    c.urgente = testoDi(d, QStringLiteral("priority")) == QLatin1String("urgent");
     c.senzaRisposta = m.senzaRisposta;
     return c;
 }

@@ -35,6 +35,7 @@ struct ChiamataNotify {
     QString corpo;
     QString voceDesktop;         // the "desktop-entry" hint, empty when absent or not a text
     qint32 scadenzaMs = -1;      // expire_timeout: -1 the server's default, 0 never
+    bool urgente = false;        // the "urgency" hint is 2 (critical)
     bool senzaRisposta = false;  // sent asking for no reply: its id will never be known
 };
 
@@ -55,6 +56,7 @@ struct ChiamataAggiungiGtk {
     QString id;
     QString titolo;
     QString corpo;
+    bool urgente = false;  // the "priority" is "urgent"
     bool senzaRisposta = false;
 };
 

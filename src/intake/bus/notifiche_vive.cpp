@@ -153,6 +153,7 @@ void NotificheVive::risposta(const RispostaBus& r, double ora) {
         n.app = appDi(c->nomeApp, c->voceDesktop);
         n.titolo = c->titolo;
         n.corpo = c->corpo;
+        n.urgente = c->urgente;
         n.ultimoCambio = quando;
         n.fine = fineDi(quando, ora, c->scadenzaMs);
         const auto esistente = cerca(n.demone, n.id);
@@ -182,6 +183,7 @@ void NotificheVive::aggiungiGtk(const ChiamataAggiungiGtk& c, const QString& dem
     n.app = appDi(QString(), c.idApp);
     n.titolo = c.titolo;
     n.corpo = c.corpo;
+    n.urgente = c.urgente;
     n.ultimoCambio = quando;
     n.fine = fineDi(quando, ora, -1);
     // The application's id names the notification: the same id again replaces it.
@@ -201,6 +203,7 @@ void NotificheVive::notificaSenzaRisposta(const ChiamataNotify& c, double ora) {
     n.app = appDi(c.nomeApp, c.voceDesktop);
     n.titolo = c.titolo;
     n.corpo = c.corpo;
+    n.urgente = c.urgente;
     n.ultimoCambio = ora;
     n.fine = fineDi(ora, ora, c.scadenzaMs);
     const auto esistente = c.sostituisce ? cerca(n.demone, c.sostituisce) : std::nullopt;

@@ -32,6 +32,7 @@ struct NotificaViva {
     std::optional<QString> app;
     QString titolo;
     QString corpo;
+    bool urgente = false;     // critical: its banner stays until the user dismisses it
     double ultimoCambio = 0;  // clock time of the last Notify / AddNotification call for it
     double fine = 0;          // clock time at which the window leaves the tree at the latest
 };
