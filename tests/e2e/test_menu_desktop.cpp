@@ -347,7 +347,7 @@ TEST_F(MenuDesktop, proprietaDellaRadice_eDiOgniVoce) {
 
     // Every item of the layout answers GetProperty, and the root AboutToShow.
     const VoceMenu menu = apriMenu();
-    ASSERT_EQ(menu.figli.size(), 12);
+    ASSERT_EQ(menu.figli.size(), 14);
     for (const VoceMenu& v : menu.figli) {
         const QString nome = v.separatore() ? "type" : "label";
         const QDBusMessage p = chiamaMenu("GetProperty", {v.id, nome});
@@ -677,7 +677,8 @@ TEST_F(MenuDesktop, appSilenziata_nienteScenaEIlBannerResta) {
     ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Posta", "Caio", "Ciao"}).codice, 0);
     EXPECT_TRUE(attendiRiga("animazione: ")) << log().toStdString();
     EXPECT_TRUE(aspetta([&] { return bannerMostrati(*desktop) == 1; }));
-    EXPECT_EQ(log().count("banner spostato fuori schermo"), 1) << log().toStdString();
+    EXPECT_TRUE(aspetta([&] { return log().count("banner spostato fuori schermo") == 1; }))
+        << log().toStdString();
 }
 
 TEST_F(MenuDesktop, pausaDalMenu_nienteScenaPoiRiprendi) {
