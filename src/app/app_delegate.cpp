@@ -24,6 +24,7 @@
 #include "app/icona_emoji.h"
 #include "app/icona_sni.h"
 #include "app/log_app.h"
+#include "app/osservatore_blocco.h"
 #include "app/overlay.h"
 #include "app/riga_di_comando.h"
 #include "app/schermo_attivo.h"
@@ -126,6 +127,9 @@ void AppDelegate::avvia() {
     // Every character's files are read now, before the watcher starts, so that no
     // scene waits for them.
     for (Personaggio p : tuttiIPersonaggi()) PersonaggioModello::precarica(rawValue(p));
+    osservatoreBlocco_ = std::make_unique<OsservatoreBlocco>(
+        QDBusConnection::sessionBus(), QDBusConnection::systemBus(),
+        [this](bool bloccata) { impostaBloccata(bloccata); });
     watcher.avvia();
     creaMenu();
     // A pause set before a restart goes on until it ends.
@@ -149,6 +153,12 @@ void AppDelegate::allaNotifica(const NotificaLetta& notifica) {
         lasciaBanner_ = true;
         return;
     }
+    if (bloccata_) {
+        // Nobody sees the screen: kept for the catch-up after unlocking.
+        Registro::scrivi(QStringLiteral("sessione bloccata: notifica tenuta per dopo"));
+        arretrati_.aggiungi(notifica);
+        return;
+    }
     const auto [titolo, testo] = testiDaMostrare(notifica.app, notifica.titolo, notifica.testo);
     mostraScena(titolo, testo, Impostazioni::scegli(notifica.app), {{notifica}, 0}, std::nullopt,
                 notifica.app);
@@ -160,11 +170,36 @@ void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggi
 }
 
 bool AppDelegate::restaAlSistema(const std::optional<QString>& app) const {
-    return Impostazioni::silenziata(app) || Impostazioni::pausaFino(adesso_()).has_value();
+    return bloccata_ || Impostazioni::silenziata(app) ||
+           Impostazioni::pausaFino(adesso_()).has_value();
+}
+
+void AppDelegate::impostaBloccata(bool bloccata) {
+    if (bloccata == bloccata_) return;
+    bloccata_ = bloccata;
+    if (bloccata_) {
+        Registro::scrivi(QStringLiteral("sessione bloccata"));
+        // A scene on screen goes at once; what it had not yet shown comes after unlocking.
+        if (window) {
+            if (!window->scena().letta() && inScena_.quante() > 0)
+                arretrati_.aggiungiTutte(inScena_.notifiche, inScena_.contateSoltanto);
+            inScena_ = {};
+            window.reset();
+            voce_.ferma();
+        }
+        return;
+    }
+    Registro::scrivi(QStringLiteral("sessione sbloccata"));
+    if (Impostazioni::pausaFino(adesso_())) {
+        // Paused meanwhile: what came stays the system's, as during the pause.
+        arretrati_.prendi();
+        return;
+    }
+    mostraArretrati();
 }
 
 void AppDelegate::mostraArretrati() {
-    if (arretrati_.vuoto()) return;
+    if (arretrati_.vuoto() || bloccata_) return;
     Arretrati::Raccolta r = arretrati_.prendi();
     QStringList titoli;
     for (auto it = r.notifiche.crbegin(); it != r.notifiche.crend(); ++it) titoli << it->titolo;

@@ -30,6 +30,7 @@ class QWidget;
 namespace ciarlino {
 
 class FinestraImpostazioni;
+class OsservatoreBlocco;
 class IconaSni;
 class Overlay;
 class Pianificatore;
@@ -88,6 +89,12 @@ public:
     // "prova", "pausa" with its minutes, "riprendi"); false for an unknown action or
     // wrong parameters.
     bool eseguiAzione(const QString& nome, const QVariantList& parametri);
+
+    // The session was locked (true) or unlocked: while it is locked nothing is played and
+    // every banner is left to the system; what arrived meanwhile is played after unlocking,
+    // in one catch-up scene when there is more than one.
+    void impostaBloccata(bool bloccata);
+    bool bloccata() const { return bloccata_; }
 
     // The wall clock of pauses and of the list of notifications (tests set their own).
     void usaOra(std::function<QDateTime()> adesso);
@@ -170,6 +177,8 @@ private:
     std::function<QDateTime()> adesso_;
     std::unique_ptr<QTimer> finePausa_;
     UltimeNotifiche ultime_;
+    std::unique_ptr<OsservatoreBlocco> osservatoreBlocco_;
+    bool bloccata_ = false;
     // The banner of the notification just handed over stays the system's.
     bool lasciaBanner_ = false;
     // A pause was on at the last look: its end gets a log line.

@@ -576,6 +576,50 @@ TEST_F(Controlli, soloAppETitolo_ilTestoNonSiVedeNeSiLegge) {
     EXPECT_EQ(delegate->finestra()->scena().fumetto().testo(), "123456");
 }
 
+TEST_F(Controlli, sessioneBloccata_nienteInScenaPoiUnRiepilogo) {
+    delegate->impostaBloccata(true);
+    const auto prima = arriva(QStringLiteral("Posta"), QStringLiteral("Tizio"));
+    const auto seconda = arriva(QStringLiteral("Messaggi"), QStringLiteral("Caio"));
+    EXPECT_EQ(delegate->finestra(), nullptr);
+    EXPECT_FALSE(chiuso(prima));
+    EXPECT_FALSE(chiuso(seconda));
+    EXPECT_EQ(delegate->ultime().voci().size(), 2);
+
+    delegate->impostaBloccata(false);
+    ASSERT_NE(delegate->finestra(), nullptr);
+    EXPECT_EQ(titoloInScena(), "2 notifiche");
+    EXPECT_EQ(delegate->finestra()->scena().fumetto().testo(), "Messaggi — Caio\nPosta — Tizio");
+    // Unlocked, the next one plays and its banner goes.
+    EXPECT_TRUE(chiuso(arriva(QStringLiteral("Posta"), QStringLiteral("Sempronio"))));
+    EXPECT_EQ(titoloInScena(), "Sempronio");
+}
+
+TEST_F(Controlli, bloccoDuranteLaScena_scenaViaERipresaDopo) {
+    I::impostaBooleano(I::chiaveLeggi, true);
+    arriva(QStringLiteral("Posta"), QStringLiteral("Tizio"), QStringLiteral("a metà"));
+    ASSERT_NE(delegate->finestra(), nullptr);
+    ASSERT_TRUE(finoAllaVoce());
+    delegate->impostaBloccata(true);
+    EXPECT_EQ(delegate->finestra(), nullptr);
+    EXPECT_FALSE(motore->staParlando());
+    // A lone notification comes back as its own scene.
+    delegate->impostaBloccata(false);
+    ASSERT_NE(delegate->finestra(), nullptr);
+    EXPECT_EQ(titoloInScena(), "Tizio");
+}
+
+TEST_F(Controlli, sbloccoInPausa_nienteRiepilogo) {
+    delegate->impostaBloccata(true);
+    arriva(QStringLiteral("Posta"), QStringLiteral("Tizio"));
+    delegate->pausa(ora.addSecs(600));
+    delegate->impostaBloccata(false);
+    EXPECT_EQ(delegate->finestra(), nullptr);
+    delegate->riprendi();
+    arriva(QStringLiteral("Posta"), QStringLiteral("Caio"));
+    ASSERT_NE(delegate->finestra(), nullptr);
+    EXPECT_EQ(titoloInScena(), "Caio");
+}
+
 struct CasoRigaUltima {
     const char* nome;
     std::optional<QString> app;

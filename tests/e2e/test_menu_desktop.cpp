@@ -54,6 +54,25 @@ public slots:
     void RegisterStatusNotifierHost(const QString&) {}
 };
 
+// The screen saver of a desktop, as org.freedesktop.ScreenSaver offers it: says whether it
+// is active and signals every change.
+class SalvaschermoProva final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public:
+    bool attivo = false;
+    void imposta(bool valore) {
+        attivo = valore;
+        emit ActiveChanged(valore);
+    }
+
+public slots:
+    bool GetActive() const { return attivo; }
+
+signals:
+    void ActiveChanged(bool attivo);
+};
+
 namespace {
 
 // One entry of a DBusMenu layout.
@@ -808,6 +827,46 @@ TEST_F(MenuDesktop, dimensioneDoppia_fumettoLargoIlDoppio) {
     ASSERT_TRUE(aspetta([&] { return log().count("animazione: ") == 2; }));
     const int doppia = larghezzaDelFumetto("dimensione-200", 400);
     EXPECT_NEAR(doppia, 2 * normale, 6) << normale;
+}
+
+// A locked session (the screen saver of the desktop, on the private bus) plays nothing and
+// leaves the banners to the system; after unlocking, one catch-up scene.
+TEST_F(MenuDesktop, sessioneBloccata_nienteScenaPoiRiepilogo) {
+    registraVassoio();
+    SalvaschermoProva salvaschermo;
+    ASSERT_TRUE(bus->registerObject("/org/freedesktop/ScreenSaver", &salvaschermo,
+                                    QDBusConnection::ExportAllSlots |
+                                        QDBusConnection::ExportAllSignals));
+    ASSERT_TRUE(bus->registerService("org.freedesktop.ScreenSaver"));
+    // Locked before the program starts: it asks when it starts.
+    salvaschermo.attivo = true;
+    avviaCiarlino();
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    ASSERT_TRUE(attendiRiga("sessione bloccata\n")) << log().toStdString();
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Posta", "Tizio", "mentre era bloccato"}).codice,
+              0);
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Caio", "anche questa"}).codice, 0);
+    ASSERT_TRUE(aspetta([&] {
+        return log().count("sessione bloccata: notifica tenuta per dopo") == 2;
+    })) << log().toStdString();
+    EXPECT_FALSE(log().contains("animazione: "));
+    EXPECT_TRUE(aspetta([&] { return bannerMostrati(*desktop) == 2; })) << bannerMostrati(*desktop);
+
+    salvaschermo.imposta(false);
+    EXPECT_TRUE(attendiRiga("sessione sbloccata")) << log().toStdString();
+    EXPECT_TRUE(attendiRiga("arretrate: [\"Caio\", \"Tizio\"]")) << log().toStdString();
+    EXPECT_TRUE(attendiRiga("animazione: ")) << log().toStdString();
+    EXPECT_EQ(log().count("animazione: "), 1);
+
+    // Locked again while nothing plays, then a notification: kept for later again.
+    salvaschermo.imposta(true);
+    ASSERT_TRUE(aspetta([&] { return log().count("sessione bloccata\n") == 2; }));
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Posta", "Sempronio", "di nuovo"}).codice, 0);
+    EXPECT_TRUE(aspetta([&] {
+        return log().count("sessione bloccata: notifica tenuta per dopo") == 3;
+    })) << log().toStdString();
+    EXPECT_EQ(log().count("animazione: "), 1);
+    bus->unregisterService("org.freedesktop.ScreenSaver");
 }
 
 }  // namespace
