@@ -19,9 +19,11 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <future>
 
 #include "app/icona_emoji.h"
+#include "app/icona_notifica.h"
 #include "app/icona_sni.h"
 #include "app/log_app.h"
 #include "app/osservatore_blocco.h"
@@ -139,7 +141,7 @@ void AppDelegate::avvia() {
 void AppDelegate::allaNotifica(const NotificaLetta& notifica) {
     if (notifica.app) Impostazioni::ricordaApp(*notifica.app);
     const QDateTime adesso = adesso_();
-    ultime_.aggiungi({adesso, notifica.app, notifica.titolo, notifica.testo});
+    ultime_.aggiungi({adesso, notifica.app, notifica.titolo, notifica.testo, notifica.icona});
     lasciaBanner_ = false;
     if (Impostazioni::silenziata(notifica.app)) {
         Registro::scrivi(QStringLiteral("app silenziata: ") + notifica.app.value_or(QString()));
@@ -161,12 +163,20 @@ void AppDelegate::allaNotifica(const NotificaLetta& notifica) {
     }
     const auto [titolo, testo] = testiDaMostrare(notifica.app, notifica.titolo, notifica.testo);
     mostraScena(titolo, testo, Impostazioni::scegli(notifica.app), {{notifica}, 0}, std::nullopt,
-                notifica.app);
+                notifica.app, immagineIconaPer(notifica.icona));
 }
 
 void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggio personaggio,
                          const std::optional<QString>& app) {
     mostraScena(titolo, testo, personaggio, {}, std::nullopt, app);
+}
+
+QImage AppDelegate::immagineIconaPer(const std::shared_ptr<const IconaNotifica>& icona) const {
+    if (!icona || !Impostazioni::booleano(Impostazioni::chiaveIconaPropria)) return {};
+    QScreen* schermo = schermoAttivo();
+    const double rapporto = schermo ? schermo->devicePixelRatio() : 1.0;
+    const int lato = int(std::ceil(Fumetto::latoIcona * rapporto * Impostazioni::dimensione() / 100.0));
+    return immagineIcona(*icona, lato, cartelleApplicazioni());
 }
 
 bool AppDelegate::restaAlSistema(const std::optional<QString>& app) const {
@@ -221,7 +231,7 @@ void AppDelegate::mostraArretrati() {
 
 void AppDelegate::mostraScena(const QString& titolo, const QString& testo, Personaggio personaggio,
                               Arretrati::Raccolta notifiche, std::optional<QString> parlato,
-                              const std::optional<QString>& app) {
+                              const std::optional<QString>& app, QImage icona) {
     // A notification whose bubble was cut short is kept for later; the previous scene goes at
     // once, wherever it was, and nothing of it is read on.
     if (window && !window->scena().letta() && inScena_.quante() > 0) {
@@ -246,6 +256,7 @@ void AppDelegate::mostraScena(const QString& titolo, const QString& testo, Perso
     ambiente.pianificatore = pianificatore_;
     ambiente.orologio = orologioScene_;
     ambiente.creaFigura3D = creaFigura3D(&caricaPersonaggioModello);
+    ambiente.icona = std::move(icona);
     auto scena = std::make_unique<DinoScene>(
         titolo, testo, rawValue(personaggio), grafica3D, leggiAVoce, [this] { chiudiFinestra(); },
         ambiente);
@@ -451,7 +462,8 @@ void AppDelegate::rivedi(int indice) {
     // A copy: playing it may change the list.
     const UltimeNotifiche::Voce voce = ultime_.voci().at(indice);
     const auto [titolo, testo] = testiDaMostrare(voce.app, voce.titolo, voce.testo);
-    mostra(titolo, testo, Impostazioni::scegli(voce.app), voce.app);
+    mostraScena(titolo, testo, Impostazioni::scegli(voce.app), {}, std::nullopt, voce.app,
+                immagineIconaPer(voce.icona));
 }
 
 void AppDelegate::svuotaUltime() {

@@ -124,7 +124,10 @@ private:
     // `parlato` aloud instead of the texts when given; read aloud as `app`'s own choice says.
     void mostraScena(const QString& titolo, const QString& testo, Personaggio personaggio,
                      Arretrati::Raccolta notifiche, std::optional<QString> parlato = {},
-                     const std::optional<QString>& app = std::nullopt);
+                     const std::optional<QString>& app = std::nullopt, QImage icona = {});
+    // The image of a notification's own icon for its bubble, at the bubble's symbol size on
+    // the screen the scene goes to; null for the bell.
+    QImage immagineIconaPer(const std::shared_ptr<const IconaNotifica>& icona) const;
     // Whether a notification of `app` is left to the system now: its app muted, a pause on.
     bool restaAlSistema(const std::optional<QString>& app) const;
     void chiudiFinestra();

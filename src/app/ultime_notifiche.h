@@ -3,7 +3,10 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
+
+#include "intake/notifica_letta.h"
 
 namespace ciarlino {
 
@@ -18,6 +21,7 @@ public:
         std::optional<QString> app;
         QString titolo;
         QString testo;
+        std::shared_ptr<const IconaNotifica> icona;
     };
 
     // Puts `voce` first; the oldest beyond `capienza` is dropped.

@@ -41,6 +41,8 @@ struct AmbienteScena {
     Voce* voce = nullptr;
     // Makes the 3D figure. Empty: the flat stand-in (FiguraPiatta).
     CreaFigura creaFigura3D;
+    // The notification's own icon for the bubble. Null: the bell.
+    QImage icona;
 };
 
 // One appearance of a character for one notification: it walks in from the right, looks at
@@ -166,6 +168,7 @@ private:
     Orologio orologio_;
     Voce* voce_;
     std::unique_ptr<FiguraScena> figura3D_;
+    QImage icona_;
     mutable std::unique_ptr<Fumetto> fumetto_;
     double lettura_;
 

@@ -144,8 +144,8 @@ controlla_menu() { # NAME
   foto "$lavoro/menu-$1.png"
   read -r etichette separatori < <(righe_menu "$lavoro/menu-$1.png" "$mx" "$my" "$ml" "$mh")
   echo "$1: menu ${ml}x${mh} a $mx,$my: $etichette voci, $separatori separatori"
-  [ "$etichette" -eq 9 ] && [ "$separatori" -eq 3 ] ||
-    fallisci "$1: il menu mostra $etichette voci e $separatori separatori invece di 9 e 3"
+  [ "$etichette" -eq 11 ] && [ "$separatori" -eq 3 ] ||
+    fallisci "$1: il menu mostra $etichette voci e $separatori separatori invece di 11 e 3"
 }
 
 chiudi_menu() {

@@ -154,6 +154,7 @@ void NotificheVive::risposta(const RispostaBus& r, double ora) {
         n.titolo = c->titolo;
         n.corpo = c->corpo;
         n.urgente = c->urgente;
+        n.icona = c->icona;
         n.ultimoCambio = quando;
         n.fine = fineDi(quando, ora, c->scadenzaMs);
         const auto esistente = cerca(n.demone, n.id);
@@ -204,6 +205,7 @@ void NotificheVive::notificaSenzaRisposta(const ChiamataNotify& c, double ora) {
     n.titolo = c.titolo;
     n.corpo = c.corpo;
     n.urgente = c.urgente;
+    n.icona = c.icona;
     n.ultimoCambio = ora;
     n.fine = fineDi(ora, ora, c.scadenzaMs);
     const auto esistente = c.sostituisce ? cerca(n.demone, c.sostituisce) : std::nullopt;
