@@ -620,6 +620,32 @@ TEST_F(Controlli, sbloccoInPausa_nienteRiepilogo) {
     EXPECT_EQ(titoloInScena(), "Caio");
 }
 
+TEST_F(Controlli, iconaDellaNotifica_nelFumettoOLaCampanellaPerScelta) {
+    auto icona = std::make_shared<IconaNotifica>();
+    icona->larghezza = icona->altezza = 8;
+    icona->byteRiga = 32;
+    icona->canali = 4;
+    icona->alfa = true;
+    icona->bitPerCampione = 8;
+    icona->pixel = QByteArray(8 * 32, char(0x40));
+    NotificaLetta n{QStringLiteral("Tizio"), QStringLiteral("Ciao"), QStringLiteral("Posta"), icona};
+    delegate->allaNotifica(n);
+    ASSERT_NE(delegate->finestra(), nullptr);
+    EXPECT_TRUE(delegate->finestra()->scena().fumetto().conIconaPropria());
+    // Played again from the list, with its icon.
+    delegate->rivedi(0);
+    EXPECT_TRUE(delegate->finestra()->scena().fumetto().conIconaPropria());
+    // A broken icon is the bell.
+    auto rotta = std::make_shared<IconaNotifica>(*icona);
+    rotta->pixel.chop(1);
+    delegate->allaNotifica({QStringLiteral("Caio"), QString(), QStringLiteral("Posta"), rotta});
+    EXPECT_FALSE(delegate->finestra()->scena().fumetto().conIconaPropria());
+    // The setting brings the bell back for every notification.
+    I::impostaBooleano(I::chiaveIconaPropria, false);
+    delegate->allaNotifica(n);
+    EXPECT_FALSE(delegate->finestra()->scena().fumetto().conIconaPropria());
+}
+
 struct CasoRigaUltima {
     const char* nome;
     std::optional<QString> app;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QDir>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -867,6 +868,58 @@ TEST_F(MenuDesktop, sessioneBloccata_nienteScenaPoiRiepilogo) {
     })) << log().toStdString();
     EXPECT_EQ(log().count("animazione: "), 1);
     bus->unregisterService("org.freedesktop.ScreenSaver");
+}
+
+// The notification's own icon in the bubble, from the icon theme and from raw pixels.
+TEST_F(MenuDesktop, iconaDellaNotifica_temaEPixelNelFumetto) {
+    for (const char* programma : {"import", "convert"})
+        if (QStandardPaths::findExecutable(programma).isEmpty()) GTEST_SKIP() << "manca " << programma;
+    const QString cartellaIcone = desktop->casa() + "/.local/share/icons/hicolor/48x48/apps";
+    ASSERT_TRUE(QDir().mkpath(cartellaIcone));
+    QImage rossa(48, 48, QImage::Format_ARGB32);
+    rossa.fill(QColor(0xe0, 0x30, 0x20));
+    ASSERT_TRUE(rossa.save(cartellaIcone + "/prova-ciarlino.png"));
+    registraVassoio();
+    avviaCiarlino("{\"logDiagnostico\": true, \"grafica3D\": false}");
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    // The middle of the bubble's symbol with the flat figure on a 1280 × 800 screen.
+    const QPoint simbolo(854, 43);
+    const auto coloreDelSimbolo = [&](const QString& nome, const std::function<bool(QColor)>& atteso) {
+        const QString foto = desktop->cartella() + "/" + nome + ".png";
+        QColor visto;
+        const bool ok = aspetta(
+            [&] {
+                if (desktop->esegui({"import", "-window", "root", foto}).codice != 0) return false;
+                visto = QImage(foto).pixelColor(simbolo);
+                return atteso(visto);
+            },
+            avvioMs);
+        if (!ok) ADD_FAILURE() << nome.toStdString() << ": " << visto.name().toStdString();
+    };
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Posta", "-i", "prova-ciarlino", "Giulia",
+                               "dal tema"})
+                  .codice,
+              0);
+    ASSERT_TRUE(attendiRiga("animazione: "));
+    coloreDelSimbolo("icona-tema", [](QColor c) {
+        return c.red() > 200 && c.green() < 80 && c.blue() < 80;
+    });
+
+    QStringList byte;
+    for (int i = 0; i < 48 * 48; ++i) byte << "byte 0x20, byte 0x40, byte 0xe0, byte 0xff";
+    const QString suggerimenti =
+        "{'image-data': <(48, 48, 192, true, 8, 4, [" + byte.join(", ") + "])>}";
+    ASSERT_EQ(desktop
+                  ->esegui({"gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
+                            "--object-path", "/org/freedesktop/Notifications", "--method",
+                            "org.freedesktop.Notifications.Notify", "Posta", "0", "", "Marco",
+                            "dai pixel", "[]", suggerimenti, "5000"})
+                  .codice,
+              0);
+    ASSERT_TRUE(aspetta([&] { return log().count("animazione: ") == 2; })) << log().toStdString();
+    coloreDelSimbolo("icona-pixel", [](QColor c) {
+        return c.blue() > 200 && c.red() < 80 && c.green() < 100;
+    });
 }
 
 }  // namespace
