@@ -87,8 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The colour-emoji font draws the symbol in colour; without it the icon would be
 // blank or a grey box.
-TEST(IconaEmoji, gattino_disegnatoAColori) {
-    const QImage img = immagineEmoji(QStringLiteral("🐱"), 64);
+class IconaEmoji : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(IconaEmoji, simbolo_disegnatoAColori) {
+    const QImage img = immagineEmoji(QString::fromUtf8(GetParam()), 64);
     if (qEnvironmentVariableIsSet("CIARLINO_SALVA_ICONA"))
         img.save(qEnvironmentVariable("CIARLINO_SALVA_ICONA"));
     int opachi = 0;
@@ -106,6 +108,12 @@ TEST(IconaEmoji, gattino_disegnatoAColori) {
     // Corners stay transparent: the tray's own background shows around it.
     EXPECT_EQ(img.pixelColor(0, 0).alpha(), 0);
 }
+
+// The cat of a character choice, and the symbol of a pause.
+INSTANTIATE_TEST_SUITE_P(Simboli, IconaEmoji, ::testing::Values("🐱", "⏸️"),
+                         [](const auto& info) {
+                             return std::string(info.index == 0 ? "gattino" : "pausa");
+                         });
 
 class Menu : public ::testing::Test {
 protected:
