@@ -38,8 +38,8 @@
 #include "diagnostics/registro.h"
 #include "intake/lettura_banner.h"
 #include "intake/testi.h"
-#include "presentation/fumetto.h"
 #include "presentation/dino_scene.h"
+#include "presentation/fumetto.h"
 #include "settings/impostazioni.h"
 #include "settings/vista/finestra_impostazioni.h"
 
@@ -175,7 +175,8 @@ QImage AppDelegate::immagineIconaPer(const std::shared_ptr<const IconaNotifica>&
     if (!icona || !Impostazioni::booleano(Impostazioni::chiaveIconaPropria)) return {};
     QScreen* schermo = schermoAttivo();
     const double rapporto = schermo ? schermo->devicePixelRatio() : 1.0;
-    const int lato = int(std::ceil(Fumetto::latoIcona * rapporto * Impostazioni::dimensione() / 100.0));
+    const int lato =
+        int(std::ceil(Fumetto::latoIcona * rapporto * Impostazioni::dimensione() / 100.0));
     return immagineIcona(*icona, lato, cartelleApplicazioni());
 }
 
@@ -475,11 +476,13 @@ void AppDelegate::aggiornaUltime() {
     if (!sottomenuUltime) return;
     sottomenuUltime->clear();
     const auto& voci = ultime_.voci();
-    if (voci.isEmpty()) sottomenuUltime->addAction(TestiMenu::titoloNessunaUltima)->setEnabled(false);
+    if (voci.isEmpty())
+        sottomenuUltime->addAction(TestiMenu::titoloNessunaUltima)->setEnabled(false);
     for (int i = 0; i < voci.size(); ++i) {
         const UltimeNotifiche::Voce& v = voci.at(i);
-        QObject::connect(sottomenuUltime->addAction(TestiMenu::titoloUltima(v.ora, v.app, v.titolo)),
-                         &QAction::triggered, contesto_.get(), [this, i] { rivedi(i); });
+        QObject::connect(
+            sottomenuUltime->addAction(TestiMenu::titoloUltima(v.ora, v.app, v.titolo)),
+            &QAction::triggered, contesto_.get(), [this, i] { rivedi(i); });
     }
     sottomenuUltime->addSeparator();
     QAction* svuota = sottomenuUltime->addAction(TestiMenu::titoloSvuota);
@@ -502,10 +505,12 @@ bool AppDelegate::eseguiAzione(const QString& nome, const QVariantList& parametr
     }
     if (nome == QLatin1String("pausa") && parametri.size() == 1) {
         QVariant valore = parametri.first();
-        if (valore.canConvert<QDBusVariant>()) valore = qvariant_cast<QDBusVariant>(valore).variant();
+        if (valore.canConvert<QDBusVariant>())
+            valore = qvariant_cast<QDBusVariant>(valore).variant();
         bool numero = false;
         const qlonglong minuti = valore.toLongLong(&numero);
-        const bool intero = valore.typeId() != QMetaType::Double && valore.typeId() != QMetaType::QString;
+        const bool intero =
+            valore.typeId() != QMetaType::Double && valore.typeId() != QMetaType::QString;
         if (!numero || !intero || minuti < 1 || minuti > RigaDiComando::minutiMassimi) return false;
         pausa(adesso_().addSecs(minuti * 60));
         return true;
@@ -553,7 +558,8 @@ void AppDelegate::aggiornaRegistrazione() {
     if (!suggerimento_.isEmpty()) righe << suggerimento_;
     const QString sotto = righe.join(QLatin1Char('\n'));
     if (sni_) sni_->impostaSuggerimento(nome, sotto);
-    if (statusItem) statusItem->setToolTip(sotto.isEmpty() ? nome : nome + QLatin1Char('\n') + sotto);
+    if (statusItem)
+        statusItem->setToolTip(sotto.isEmpty() ? nome : nome + QLatin1Char('\n') + sotto);
 }
 
 void AppDelegate::scegliPersonaggio(const QVariant& scelta) {

@@ -7,9 +7,9 @@
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
-#include <optional>
 #include <future>
 #include <memory>
+#include <optional>
 
 #include "app/arretrati.h"
 #include "app/ultime_notifiche.h"

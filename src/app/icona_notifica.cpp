@@ -36,9 +36,8 @@ QImage daPixel(const IconaNotifica& i, int lato) {
     if (i.byteRiga < rigaMinima) return {};
     // The last row needs only its own pixels, not a whole stride.
     if (qint64(i.byteRiga) * (i.altezza - 1) + rigaMinima > i.pixel.size()) return {};
-    const QImage vista(reinterpret_cast<const uchar*>(i.pixel.constData()), i.larghezza,
-                       i.altezza, i.byteRiga,
-                       i.canali == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    const QImage vista(reinterpret_cast<const uchar*>(i.pixel.constData()), i.larghezza, i.altezza,
+                       i.byteRiga, i.canali == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     // A copy: the view does not own the bytes.
     return inScala(vista.copy(), lato);
 }
@@ -56,14 +55,14 @@ QImage daFile(const QString& percorso, int lato) {
     if (dimensione.width() > lato || dimensione.height() > lato)
         lettore.setScaledSize(dimensione.scaled(lato, lato, Qt::KeepAspectRatio));
     const QImage immagine = lettore.read();
-    if (immagine.isNull())
-        qCDebug(lcApp) << "icon file not readable:" << lettore.errorString();
+    if (immagine.isNull()) qCDebug(lcApp) << "icon file not readable:" << lettore.errorString();
     return inScala(immagine, lato);
 }
 
 bool nomeSemplice(const QString& nome) {
     static const QRegularExpression semplice(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.+-]*$"));
-    return nome.size() <= 255 && semplice.match(nome).hasMatch() && !nome.contains(QLatin1String(".."));
+    return nome.size() <= 255 && semplice.match(nome).hasMatch() &&
+           !nome.contains(QLatin1String(".."));
 }
 
 QImage daTema(const QString& nome, int lato) {
@@ -97,8 +96,7 @@ QString iconaDellaVoce(const QString& voce, const QStringList& cartelle) {
                 inGruppo = riga == QLatin1String("[Desktop Entry]");
                 continue;
             }
-            if (inGruppo && riga.startsWith(QLatin1String("Icon=")))
-                return riga.mid(5).trimmed();
+            if (inGruppo && riga.startsWith(QLatin1String("Icon="))) return riga.mid(5).trimmed();
         }
     }
     return {};

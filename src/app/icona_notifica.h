@@ -20,8 +20,7 @@ namespace ciarlino {
 // - a theme icon only by a plain name (no path), from the desktop's icon theme;
 // - a desktop entry only by a plain id, looked for in `cartelleApplicazioni`.
 // Nothing is drawn here: the image is made once, before the scene, off its frames.
-QImage immagineIcona(const IconaNotifica& icona, int lato,
-                     const QStringList& cartelleApplicazioni);
+QImage immagineIcona(const IconaNotifica& icona, int lato, const QStringList& cartelleApplicazioni);
 
 // The folders of desktop entries on this system (XDG data dirs + "/applications").
 QStringList cartelleApplicazioni();

@@ -42,8 +42,8 @@ IstanzaUnica::Esito IstanzaUnica::prendi(const QString& nomeAzione, const QVaria
     const QString interfaccia = QStringLiteral("org.freedesktop.Application");
     QDBusMessage chiamata;
     if (nomeAzione.isEmpty()) {
-        chiamata = QDBusMessage::createMethodCall(nome, percorso, interfaccia,
-                                                  QStringLiteral("Activate"));
+        chiamata =
+            QDBusMessage::createMethodCall(nome, percorso, interfaccia, QStringLiteral("Activate"));
         chiamata << QVariantMap();
     } else {
         chiamata = QDBusMessage::createMethodCall(nome, percorso, interfaccia,

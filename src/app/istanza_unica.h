@@ -22,11 +22,11 @@ public:
     static inline const QString percorso = QStringLiteral("/it/ciarlino/Ciarlino");
 
     enum class Esito {
-        Prima,     // this is the instance: it owns the name
-        Seconda,   // another instance owns the name and has been asked to come forward
-                   // (or to do the action)
-        Rifiutata, // another instance owns the name but refused the action or did not answer
-        SenzaBus,  // no session bus: nothing can be claimed, this process goes on alone
+        Prima,      // this is the instance: it owns the name
+        Seconda,    // another instance owns the name and has been asked to come forward
+                    // (or to do the action)
+        Rifiutata,  // another instance owns the name but refused the action or did not answer
+        SenzaBus,   // no session bus: nothing can be claimed, this process goes on alone
     };
 
     // Does a named action with its parameters; false for an action it does not know.

@@ -34,13 +34,16 @@ int main(int argc, char** argv) {
             scrivi(stdout, RigaDiComando::uso());
             return 0;
         }
-        case Comando::Azione::Versione: scrivi(stdout, RigaDiComando::versione()); return 0;
+        case Comando::Azione::Versione:
+            scrivi(stdout, RigaDiComando::versione());
+            return 0;
         case Comando::Azione::Errore: {
             scrivi(stderr, QStringLiteral("ciarlino: ") + comando.messaggio + QLatin1Char('\n') +
                                RigaDiComando::uso());
             return 2;
         }
-        default: break;
+        default:
+            break;
     }
 
     const QString senzaDisplay = displayMancante(QProcessEnvironment::systemEnvironment());
@@ -75,12 +78,15 @@ int main(int argc, char** argv) {
     const QString azione = RigaDiComando::nomeAzione(comando);
     const QVariantList parametri = RigaDiComando::parametriAzione(comando);
     switch (istanza.prendi(azione, parametri)) {
-        case IstanzaUnica::Esito::Seconda: return 0;
+        case IstanzaUnica::Esito::Seconda:
+            return 0;
         case IstanzaUnica::Esito::Rifiutata: {
-            scrivi(stderr, QStringLiteral("ciarlino: l'istanza in corso non ha eseguito il comando.\n"));
+            scrivi(stderr,
+                   QStringLiteral("ciarlino: l'istanza in corso non ha eseguito il comando.\n"));
             return 1;
         }
-        default: break;
+        default:
+            break;
     }
 
     delegate =

@@ -84,8 +84,9 @@ void OsservatoreBlocco::chiediSalvaschermo(const QString& servizio, const QStrin
 void OsservatoreBlocco::seguiLogind() {
     // This session's own object: "auto" names the caller's session, but its signals come
     // from the session's real path, which its Id gives.
-    QDBusMessage m = chiamata(servizioLogind, QStringLiteral("/org/freedesktop/login1/session/auto"),
-                              proprieta, QStringLiteral("Get"));
+    QDBusMessage m =
+        chiamata(servizioLogind, QStringLiteral("/org/freedesktop/login1/session/auto"), proprieta,
+                 QStringLiteral("Get"));
     m << interfacciaSessione << QStringLiteral("Id");
     auto* attesa = new QDBusPendingCallWatcher(sistema_.asyncCall(m, attesaMs), this);
     connect(attesa, &QDBusPendingCallWatcher::finished, this, [this, attesa] {
@@ -111,7 +112,8 @@ void OsservatoreBlocco::seguiLogind() {
             QDBusMessage get =
                 chiamata(servizioLogind, percorsoSessione_, proprieta, QStringLiteral("Get"));
             get << interfacciaSessione << QStringLiteral("LockedHint");
-            auto* suggerimento = new QDBusPendingCallWatcher(sistema_.asyncCall(get, attesaMs), this);
+            auto* suggerimento =
+                new QDBusPendingCallWatcher(sistema_.asyncCall(get, attesaMs), this);
             connect(suggerimento, &QDBusPendingCallWatcher::finished, this, [this, suggerimento] {
                 suggerimento->deleteLater();
                 const QDBusPendingReply<QDBusVariant> r = *suggerimento;

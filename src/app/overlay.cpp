@@ -185,9 +185,10 @@ void Overlay::fotogramma() {
     istante_ = scena_->adesso();
     const double t = istante_;
     const QSizeF area = QSizeF(size()) / dimensione_;
-    const QRect ingombro =
-        inFinestra(scena_->ingombro(area, t)).toAlignedRect().adjusted(-2, -2, 2, 2).intersected(
-            rect());
+    const QRect ingombro = inFinestra(scena_->ingombro(area, t))
+                               .toAlignedRect()
+                               .adjusted(-2, -2, 2, 2)
+                               .intersected(rect());
     DinoScene::Disposizione d = scena_->disposizione(area.width(), t);
     d.scatola = inFinestra(d.scatola);
     // As the scene draws it: within a twentieth of a point of full size, at full size.

@@ -56,7 +56,8 @@ Comando leggi(const QStringList& argomenti) {
                       (nome.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + nome);
     }
     if (!parser.positionalArguments().isEmpty())
-        return errore(QStringLiteral("Argomento inatteso: ") + parser.positionalArguments().first());
+        return errore(QStringLiteral("Argomento inatteso: ") +
+                      parser.positionalArguments().first());
 
     Comando c;
     if (parser.isSet(o.aiuto)) {
@@ -101,11 +102,16 @@ QString versione() {
 
 QString nomeAzione(const Comando& comando) {
     switch (comando.azione) {
-        case Comando::Azione::Impostazioni: return QStringLiteral("impostazioni");
-        case Comando::Azione::Prova: return QStringLiteral("prova");
-        case Comando::Azione::Pausa: return QStringLiteral("pausa");
-        case Comando::Azione::Riprendi: return QStringLiteral("riprendi");
-        default: return {};
+        case Comando::Azione::Impostazioni:
+            return QStringLiteral("impostazioni");
+        case Comando::Azione::Prova:
+            return QStringLiteral("prova");
+        case Comando::Azione::Pausa:
+            return QStringLiteral("pausa");
+        case Comando::Azione::Riprendi:
+            return QStringLiteral("riprendi");
+        default:
+            return {};
     }
 }
 

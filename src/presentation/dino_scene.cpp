@@ -71,8 +71,7 @@ const Fumetto& DinoScene::fumetto() const {
     // Laid out when first needed: by prepara (bounded by the overlay) or, for a scene drawn
     // without one, as tall as a large screen allows.
     if (!fumetto_)
-        fumetto_ =
-            std::make_unique<Fumetto>(titolo_, testo_, altezzaMassimaFumetto(2160), icona_);
+        fumetto_ = std::make_unique<Fumetto>(titolo_, testo_, altezzaMassimaFumetto(2160), icona_);
     return *fumetto_;
 }
 

@@ -92,23 +92,24 @@ TEST_F(FileIcona, percorsoAssolutoOIndirizzoFile_immagine) {
     const QImage i = immagineIcona(conImmagine(percorso("rossa.png")), lato, {});
     ASSERT_EQ(i.size(), QSize(20, 10));
     EXPECT_EQ(i.pixelColor(5, 5), QColor(Qt::red));
-    EXPECT_EQ(immagineIcona(conImmagine(QUrl::fromLocalFile(percorso("rossa.png")).toString()),
-                            lato, {})
-                  .size(),
-              QSize(20, 10));
+    EXPECT_EQ(
+        immagineIcona(conImmagine(QUrl::fromLocalFile(percorso("rossa.png")).toString()), lato, {})
+            .size(),
+        QSize(20, 10));
 }
 
 TEST_F(FileIcona, fileNonAdatti_campanella) {
     // A file that is not an image, and a PNG whose header claims 100000 × 100000 pixels.
     ASSERT_TRUE(test::scriviFile(percorso("rotta.png"), "non sono un'immagine"));
-    QByteArray enorme = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000186a0000186a008060000");
+    QByteArray enorme =
+        QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000186a0000186a008060000");
     enorme += QByteArray(64, '\0');
     ASSERT_TRUE(test::scriviFile(percorso("enorme.png"), enorme));
     QDir(cartella.path()).mkdir("cartella.png");
     for (const QString& nome :
          {percorso("rotta.png"), percorso("enorme.png"), percorso("manca.png"),
-          percorso("cartella.png"), QStringLiteral("rossa.png"), QStringLiteral("file://altro/x.png"),
-          QStringLiteral("http://esempio.it/x.png")}) {
+          percorso("cartella.png"), QStringLiteral("rossa.png"),
+          QStringLiteral("file://altro/x.png"), QStringLiteral("http://esempio.it/x.png")}) {
         SCOPED_TRACE(nome.toStdString());
         EXPECT_TRUE(immagineIcona(conImmagine(nome), lato, {}).isNull());
     }
@@ -150,9 +151,9 @@ TEST_F(FileIcona, tema_nomeSemplice_poiIconaDellAppEVoceDesktop) {
     ASSERT_TRUE(test::scriviFile(percorso("applicazioni/org.prova.Posta.desktop"),
                                  "[Desktop Entry]\nName=Posta\nIcon=prova-blu\n"
                                  "[Desktop Action Nuova]\nIcon=rossa\n"));
-    ASSERT_TRUE(test::scriviFile(percorso("applicazioni/org.prova.File.desktop"),
-                                 ("[Desktop Entry]\nName=File\nIcon=" + percorso("rossa.png") + "\n")
-                                     .toUtf8()));
+    ASSERT_TRUE(test::scriviFile(
+        percorso("applicazioni/org.prova.File.desktop"),
+        ("[Desktop Entry]\nName=File\nIcon=" + percorso("rossa.png") + "\n").toUtf8()));
     ASSERT_TRUE(test::scriviFile(percorso("segreto.desktop"), "[Desktop Entry]\nIcon=prova-blu\n"));
     const QStringList cartelle{percorso("applicazioni")};
     const auto daVoce = [&](const char* voce) {

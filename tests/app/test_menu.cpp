@@ -155,12 +155,12 @@ protected:
 TEST_F(Menu, creato_vociInOrdine) {
     QStringList titoli;
     for (QAction* a : voci()) titoli << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(titoli,
-              QStringList({"Lettura notifiche: NON ATTIVA", "Riprova a leggere le notifiche", "-",
-                           "Personaggio", "Leggi i messaggi a voce", "Pausa", "Ultime notifiche",
-                           "Impostazioni…", "-", "Prova animazione",
-                           "Invia notifica di prova (reale)",
-                           "Registra diagnostica (25 secondi)", "-", "Esci"}));
+    EXPECT_EQ(
+        titoli,
+        QStringList({"Lettura notifiche: NON ATTIVA", "Riprova a leggere le notifiche", "-",
+                     "Personaggio", "Leggi i messaggi a voce", "Pausa", "Ultime notifiche",
+                     "Impostazioni…", "-", "Prova animazione", "Invia notifica di prova (reale)",
+                     "Registra diagnostica (25 secondi)", "-", "Esci"}));
     EXPECT_FALSE(voci().at(0)->isEnabled());
     EXPECT_TRUE(voci().at(4)->isCheckable());
     EXPECT_EQ(voci().at(7)->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
@@ -438,8 +438,8 @@ TEST_F(Controlli, pausaDalMenu_nienteInScenaPoiRiprendi) {
     delegate->aggiornaMenu();
     ASSERT_TRUE(voceDi(menuPausa(), "Riprendi")->isVisible());
     EXPECT_TRUE(menuPausa()->actions().first()->isVisible());
-    EXPECT_EQ(menuPausa()->actions().first()->text(), "In pausa fino alle " +
-                                                          ora.addSecs(900).toLocalTime().toString("HH:mm"));
+    EXPECT_EQ(menuPausa()->actions().first()->text(),
+              "In pausa fino alle " + ora.addSecs(900).toLocalTime().toString("HH:mm"));
 
     voceDi(menuPausa(), "Riprendi")->trigger();
     EXPECT_FALSE(I::pausaFino(ora));
@@ -469,8 +469,9 @@ TEST_F(Controlli, pausaFinoADomani_domaniAlleOtto) {
 TEST_F(Controlli, pausaPrimaDelRiavvio_continua) {
     delegate->pausa(ora.addSecs(600));
     delegate.reset();
-    delegate = std::make_unique<AppDelegate>(std::make_unique<AlberoInMemoria>(),
-                                             std::make_unique<MotoreSimulato>(tempo.orologio(), 1.0));
+    delegate =
+        std::make_unique<AppDelegate>(std::make_unique<AlberoInMemoria>(),
+                                      std::make_unique<MotoreSimulato>(tempo.orologio(), 1.0));
     delegate->usaOra([this] { return ora; });
     delegate->avvia();
     EXPECT_EQ(delegate->simbolo(), "⏸️");
@@ -636,7 +637,8 @@ TEST_F(Controlli, iconaDellaNotifica_nelFumettoOLaCampanellaPerScelta) {
     icona->alfa = true;
     icona->bitPerCampione = 8;
     icona->pixel = QByteArray(8 * 32, char(0x40));
-    NotificaLetta n{QStringLiteral("Tizio"), QStringLiteral("Ciao"), QStringLiteral("Posta"), icona};
+    NotificaLetta n{QStringLiteral("Tizio"), QStringLiteral("Ciao"), QStringLiteral("Posta"),
+                    icona};
     delegate->allaNotifica(n);
     ASSERT_NE(delegate->finestra(), nullptr);
     EXPECT_TRUE(delegate->finestra()->scena().fumetto().conIconaPropria());
@@ -678,11 +680,13 @@ INSTANTIATE_TEST_SUITE_P(
         CasoRigaUltima{"senzaApp", std::nullopt, "Tizio", "Tizio"},
         CasoRigaUltima{"senzaTitolo", QStringLiteral("Posta"), "", "Posta — (senza titolo)"},
         // An ampersand is no mnemonic, a tab no shortcut column, a line break no second line.
-        CasoRigaUltima{"eCommerciale", QStringLiteral("A&B"), "Tom & Jerry",
-                       "A&&B — Tom && Jerry"},
+        CasoRigaUltima{"eCommerciale", QStringLiteral("A&B"), "Tom & Jerry", "A&&B — Tom && Jerry"},
         CasoRigaUltima{"tabEACapo", QStringLiteral("Posta"), "Uno\tdue\nTre\r\n\u2028quattro",
                        "Posta — Uno due Tre quattro"},
-        CasoRigaUltima{"controlli", QStringLiteral("Posta"), QStringLiteral("a\x01" "b\x7f" "c"),
+        CasoRigaUltima{"controlli", QStringLiteral("Posta"),
+                       QStringLiteral("a\x01"
+                                      "b\x7f"
+                                      "c"),
                        "Posta — abc"},
         CasoRigaUltima{"lungo", QStringLiteral("Posta"), QString(80, 'x'),
                        "Posta — " + QString(60 - 16, 'x') + "…"},

@@ -100,8 +100,9 @@ TEST(Decodifica, iconaMalformataOTroppoGrande_soloIlResto) {
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.nome);
-        const auto e = decodifica(notify(argomentiNotify(
-            "Posta", 0, "Tizio", "Ciao", {voce("image-data", caso.dati), voce("image-path", s("x"))})));
+        const auto e = decodifica(
+            notify(argomentiNotify("Posta", 0, "Tizio", "Ciao",
+                                   {voce("image-data", caso.dati), voce("image-path", s("x"))})));
         const auto* c = std::get_if<ChiamataNotify>(&e);
         ASSERT_NE(c, nullptr);
         ASSERT_NE(c->icona, nullptr);

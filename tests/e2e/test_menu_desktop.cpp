@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
-#include <QDir>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -643,7 +643,8 @@ TEST_F(MenuDesktop, rigaDiComando_aiutoVersioneErroriSenzaToccareLIstanza) {
         SCOPED_TRACE(conDisplay);
         auto aiuto = lanciaCon({"--help"}, conDisplay);
         EXPECT_EQ(aiuto.codice, 0);
-        EXPECT_TRUE(aiuto.uscita.startsWith("Uso: ciarlino [opzione]\n")) << aiuto.uscita.toStdString();
+        EXPECT_TRUE(aiuto.uscita.startsWith("Uso: ciarlino [opzione]\n"))
+            << aiuto.uscita.toStdString();
         EXPECT_TRUE(aiuto.uscita.contains("--pausa <MINUTI>"));
         auto versione = lanciaCon({"--version"}, conDisplay);
         EXPECT_EQ(versione.codice, 0);
@@ -656,8 +657,9 @@ TEST_F(MenuDesktop, rigaDiComando_aiutoVersioneErroriSenzaToccareLIstanza) {
     }
     auto senzaDisplay = lanciaCon({}, false);
     EXPECT_EQ(senzaDisplay.codice, 1);
-    EXPECT_EQ(senzaDisplay.errori,
-              "Ciarlino ha bisogno di un display X: DISPLAY non è impostata (avvialo dal desktop).\n");
+    EXPECT_EQ(
+        senzaDisplay.errori,
+        "Ciarlino ha bisogno di un display X: DISPLAY non è impostata (avvialo dal desktop).\n");
 
     // With an instance running: it is not touched.
     registraVassoio();
@@ -669,7 +671,8 @@ TEST_F(MenuDesktop, rigaDiComando_aiutoVersioneErroriSenzaToccareLIstanza) {
           QStringList{"--pausa", "0"}}) {
         SCOPED_TRACE(argomenti.join(' ').toStdString());
         const auto r = lanciaCon(argomenti, true);
-        EXPECT_EQ(r.codice, argomenti.first() == "--help" || argomenti.first() == "--version" ? 0 : 2);
+        EXPECT_EQ(r.codice,
+                  argomenti.first() == "--help" || argomenti.first() == "--version" ? 0 : 2);
     }
     EXPECT_EQ(log().count("Ciarlino avviata"), 1);
     EXPECT_FALSE(finestraVisibile(*desktop, titoloImpostazioni));
@@ -835,17 +838,17 @@ TEST_F(MenuDesktop, dimensioneDoppia_fumettoLargoIlDoppio) {
 TEST_F(MenuDesktop, sessioneBloccata_nienteScenaPoiRiepilogo) {
     registraVassoio();
     SalvaschermoProva salvaschermo;
-    ASSERT_TRUE(bus->registerObject("/org/freedesktop/ScreenSaver", &salvaschermo,
-                                    QDBusConnection::ExportAllSlots |
-                                        QDBusConnection::ExportAllSignals));
+    ASSERT_TRUE(
+        bus->registerObject("/org/freedesktop/ScreenSaver", &salvaschermo,
+                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
     ASSERT_TRUE(bus->registerService("org.freedesktop.ScreenSaver"));
     // Locked before the program starts: it asks when it starts.
     salvaschermo.attivo = true;
     avviaCiarlino();
     ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
     ASSERT_TRUE(attendiRiga("sessione bloccata\n")) << log().toStdString();
-    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Posta", "Tizio", "mentre era bloccato"}).codice,
-              0);
+    ASSERT_EQ(
+        desktop->esegui({"notify-send", "-a", "Posta", "Tizio", "mentre era bloccato"}).codice, 0);
     ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Caio", "anche questa"}).codice, 0);
     ASSERT_TRUE(aspetta([&] {
         return log().count("sessione bloccata: notifica tenuta per dopo") == 2;
@@ -873,7 +876,8 @@ TEST_F(MenuDesktop, sessioneBloccata_nienteScenaPoiRiepilogo) {
 // The notification's own icon in the bubble, from the icon theme and from raw pixels.
 TEST_F(MenuDesktop, iconaDellaNotifica_temaEPixelNelFumetto) {
     for (const char* programma : {"import", "convert"})
-        if (QStandardPaths::findExecutable(programma).isEmpty()) GTEST_SKIP() << "manca " << programma;
+        if (QStandardPaths::findExecutable(programma).isEmpty())
+            GTEST_SKIP() << "manca " << programma;
     const QString cartellaIcone = desktop->casa() + "/.local/share/icons/hicolor/48x48/apps";
     ASSERT_TRUE(QDir().mkpath(cartellaIcone));
     QImage rossa(48, 48, QImage::Format_ARGB32);
@@ -884,7 +888,8 @@ TEST_F(MenuDesktop, iconaDellaNotifica_temaEPixelNelFumetto) {
     ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
     // The middle of the bubble's symbol with the flat figure on a 1280 × 800 screen.
     const QPoint simbolo(854, 43);
-    const auto coloreDelSimbolo = [&](const QString& nome, const std::function<bool(QColor)>& atteso) {
+    const auto coloreDelSimbolo = [&](const QString& nome,
+                                      const std::function<bool(QColor)>& atteso) {
         const QString foto = desktop->cartella() + "/" + nome + ".png";
         QColor visto;
         const bool ok = aspetta(
@@ -896,14 +901,14 @@ TEST_F(MenuDesktop, iconaDellaNotifica_temaEPixelNelFumetto) {
             avvioMs);
         if (!ok) ADD_FAILURE() << nome.toStdString() << ": " << visto.name().toStdString();
     };
-    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Posta", "-i", "prova-ciarlino", "Giulia",
-                               "dal tema"})
-                  .codice,
-              0);
+    ASSERT_EQ(
+        desktop
+            ->esegui({"notify-send", "-a", "Posta", "-i", "prova-ciarlino", "Giulia", "dal tema"})
+            .codice,
+        0);
     ASSERT_TRUE(attendiRiga("animazione: "));
-    coloreDelSimbolo("icona-tema", [](QColor c) {
-        return c.red() > 200 && c.green() < 80 && c.blue() < 80;
-    });
+    coloreDelSimbolo("icona-tema",
+                     [](QColor c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80; });
 
     QStringList byte;
     for (int i = 0; i < 48 * 48; ++i) byte << "byte 0x20, byte 0x40, byte 0xe0, byte 0xff";
@@ -917,9 +922,8 @@ TEST_F(MenuDesktop, iconaDellaNotifica_temaEPixelNelFumetto) {
                   .codice,
               0);
     ASSERT_TRUE(aspetta([&] { return log().count("animazione: ") == 2; })) << log().toStdString();
-    coloreDelSimbolo("icona-pixel", [](QColor c) {
-        return c.blue() > 200 && c.red() < 80 && c.green() < 100;
-    });
+    coloreDelSimbolo("icona-pixel",
+                     [](QColor c) { return c.blue() > 200 && c.red() < 80 && c.green() < 100; });
 }
 
 }  // namespace

@@ -63,17 +63,19 @@ TEST(VocePerAppDesktop, vocePerAppSpenta_scenaMutaConLaSceltaGeneraleAccesa) {
 
     // The muted voice: the whole scene goes by in silence.
     const qint64 inizio = voce.campioni();
-    ASSERT_EQ(desktop.esegui({"notify-send", "-a", "Posta", "Tizio", "Ci vediamo alle otto"}).codice,
-              0);
-    ASSERT_TRUE(aspetta([&] { return log().contains("animazione: "); }, avvioMs)) << log().toStdString();
+    ASSERT_EQ(
+        desktop.esegui({"notify-send", "-a", "Posta", "Tizio", "Ci vediamo alle otto"}).codice, 0);
+    ASSERT_TRUE(aspetta([&] { return log().contains("animazione: "); }, avvioMs))
+        << log().toStdString();
     ASSERT_TRUE(aspetta([&] { return finestreVisibili(desktop) == prima + 1; }, avvioMs));
     ASSERT_TRUE(aspetta([&] { return finestreVisibili(desktop) == prima; }, 30000));
     EXPECT_LE(voce.picco(inizio, voce.campioni()), soglia) << "la scena di Posta ha parlato";
 
     // Another app follows the general switch: it is heard.
     const qint64 dopo = voce.campioni();
-    ASSERT_EQ(desktop.esegui({"notify-send", "-a", "Messaggi", "Caio", "Ci vediamo alle nove"}).codice,
-              0);
+    ASSERT_EQ(
+        desktop.esegui({"notify-send", "-a", "Messaggi", "Caio", "Ci vediamo alle nove"}).codice,
+        0);
     EXPECT_TRUE(aspetta([&] { return voce.picco(dopo, voce.campioni()) > soglia; }, avvioMs))
         << "la scena di Messaggi non si sente";
     termina(ciarlino);

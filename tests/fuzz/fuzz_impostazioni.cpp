@@ -3,15 +3,15 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
-#include <QDateTime>
 #include <QString>
-#include <memory>
-#include <optional>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 #include "settings/archivio_impostazioni.h"
 #include "settings/impostazioni.h"

@@ -371,18 +371,33 @@ TEST_F(FinestraTest, tab_walksTheControlsInVisualOrderWithAVisibleFrame) {
         QTest::keyClick(w, Qt::Key_Tab);
     }
     EXPECT_EQ(catena,
-              (QStringList{"Personaggio", "Anteprima: Dinosauro", "Anteprima: Gattino",
-                           "Anteprima: Cagnolino", "Anteprima: Astronauta", "Anteprima: Robottino",
-                           "Anteprima: Pinguino", "Anteprima: Fantasmino", "Anteprima: Panda",
-                           "Posta", "Dimentica: Posta", "Voce: Posta", "Silenziata: Posta",
-                           "Slack", "Dimentica: Slack", "Voce: Slack", "Silenziata: Slack",
-                           "Leggi i messaggi a voce", "Nascondi il banner originale del sistema",
+              (QStringList{"Personaggio",
+                           "Anteprima: Dinosauro",
+                           "Anteprima: Gattino",
+                           "Anteprima: Cagnolino",
+                           "Anteprima: Astronauta",
+                           "Anteprima: Robottino",
+                           "Anteprima: Pinguino",
+                           "Anteprima: Fantasmino",
+                           "Anteprima: Panda",
+                           "Posta",
+                           "Dimentica: Posta",
+                           "Voce: Posta",
+                           "Silenziata: Posta",
+                           "Slack",
+                           "Dimentica: Slack",
+                           "Voce: Slack",
+                           "Silenziata: Slack",
+                           "Leggi i messaggi a voce",
+                           "Nascondi il banner originale del sistema",
                            "Grafica 3D (se spenta: dinosauro 2D)",
                            "Salva un log di diagnostica in Download (contiene i testi "
                            "delle notifiche)",
                            "Mostra solo app e titolo (il testo non si vede e non si legge)",
                            "Mostra l'icona della notifica (se spenta: sempre la campanella)",
-                           "Avvia Ciarlino all'accesso", "Dimensione", "Personaggio"}));
+                           "Avvia Ciarlino all'accesso",
+                           "Dimensione",
+                           "Personaggio"}));
     // Visual order: each stop is right of the one before on its line, or below it.
     for (qsizetype i = 1; i + 1 < posti.size(); ++i) {
         const bool avanti = posti[i].y() > posti[i - 1].y() ||

@@ -29,7 +29,7 @@ struct RigaApp {
     QString app;
     QLabel* nome = nullptr;
     QComboBox* scelta = nullptr;       // the character the app's notifications get
-    QLabel* etichettaVoce = nullptr;
+    QLabel* etichettaVoce = nullptr;   // "Voce", the label a screen reader reads for it
     QComboBox* voce = nullptr;         // reading aloud: as the general switch, yes or no
     QCheckBox* silenziata = nullptr;   // never played, the banner left to the system
     QPushButton* dimentica = nullptr;  // forgets the app and its choices
