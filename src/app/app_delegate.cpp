@@ -233,6 +233,12 @@ void AppDelegate::mostraArretrati() {
 void AppDelegate::mostraScena(const QString& titolo, const QString& testo, Personaggio personaggio,
                               Arretrati::Raccolta notifiche, std::optional<QString> parlato,
                               const std::optional<QString>& app, QImage icona) {
+    // Nothing shows on a locked session, not even a test: the overlay could stand above the
+    // lock screen.
+    if (bloccata_) {
+        Registro::scrivi(QStringLiteral("sessione bloccata: nessuna animazione"));
+        return;
+    }
     // A notification whose bubble was cut short is kept for later; the previous scene goes at
     // once, wherever it was, and nothing of it is read on.
     if (window && !window->scena().letta() && inScena_.quante() > 0) {

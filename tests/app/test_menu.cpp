@@ -593,6 +593,9 @@ TEST_F(Controlli, sessioneBloccata_nienteInScenaPoiUnRiepilogo) {
     EXPECT_FALSE(chiuso(prima));
     EXPECT_FALSE(chiuso(seconda));
     EXPECT_EQ(delegate->ultime().voci().size(), 2);
+    // Not even the test animation shows over the lock screen.
+    delegate->provaAnimazione();
+    EXPECT_EQ(delegate->finestra(), nullptr);
 
     delegate->impostaBloccata(false);
     ASSERT_NE(delegate->finestra(), nullptr);

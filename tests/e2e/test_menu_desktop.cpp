@@ -9,6 +9,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include "desktop_prova.h"
 
@@ -72,6 +74,40 @@ public slots:
 
 signals:
     void ActiveChanged(bool attivo);
+};
+
+// logind as a session's object shows it on the system bus: its Id, and LockedHint with
+// its change signal.
+class SessioneLogind final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
+    Q_PROPERTY(QString Id READ id)
+    Q_PROPERTY(bool LockedHint READ bloccata)
+public:
+    QString id() const { return QStringLiteral("c1"); }
+    bool bloccata() const { return bloccata_; }
+    // Changes the hint and tells it as logind does, from the session's own path.
+    void imposta(QDBusConnection& bus, bool valore) {
+        bloccata_ = valore;
+        QDBusMessage m = QDBusMessage::createSignal(
+            "/org/freedesktop/login1/session/c1", "org.freedesktop.DBus.Properties",
+            "PropertiesChanged");
+        m << QStringLiteral("org.freedesktop.login1.Session")
+          << QVariantMap{{QStringLiteral("LockedHint"), valore}} << QStringList();
+        bus.send(m);
+    }
+
+private:
+    bool bloccata_ = false;
+};
+
+class ManagerLogind final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+public slots:
+    QDBusObjectPath GetSession(const QString& id) {
+        return QDBusObjectPath("/org/freedesktop/login1/session/" + id);
+    }
 };
 
 namespace {
@@ -924,6 +960,60 @@ TEST_F(MenuDesktop, iconaDellaNotifica_temaEPixelNelFumetto) {
     ASSERT_TRUE(aspetta([&] { return log().count("animazione: ") == 2; })) << log().toStdString();
     coloreDelSimbolo("icona-pixel",
                      [](QColor c) { return c.blue() > 200 && c.red() < 80 && c.green() < 100; });
+}
+
+// logind's LockedHint on a system bus of the test's own: locked, nothing plays; unlocked,
+// what came is played.
+TEST_F(MenuDesktop, logindBloccata_nienteScenaPoiLaNotifica) {
+    QTemporaryDir cartella(desktop->cartella() + "/sistema-XXXXXX");
+    const QString indirizzo = "unix:path=" + cartella.path() + "/bus";
+    auto demone = desktop->lancia({"dbus-daemon", "--session", "--nofork", "--nosyslog",
+                                   "--address=" + indirizzo});
+    processi.push_back(std::move(demone));
+    std::unique_ptr<QDBusConnection> sistema;
+    ASSERT_TRUE(aspetta([&] {
+        QDBusConnection::disconnectFromBus("prova-sistema");
+        sistema = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(indirizzo, "prova-sistema"));
+        return sistema->isConnected();
+    }));
+    SessioneLogind sessione;
+    ManagerLogind manager;
+    for (const char* percorso :
+         {"/org/freedesktop/login1/session/auto", "/org/freedesktop/login1/session/c1"})
+        ASSERT_TRUE(sistema->registerObject(percorso, &sessione,
+                                            QDBusConnection::ExportAllProperties));
+    ASSERT_TRUE(
+        sistema->registerObject("/org/freedesktop/login1", &manager, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(sistema->registerService("org.freedesktop.login1"));
+
+    registraVassoio();
+    ASSERT_TRUE(test::scriviFile(percorsoImpostazioni(), "{\"logDiagnostico\": true}"));
+    auto ciarlino = std::make_unique<QProcess>();
+    QProcessEnvironment ambiente = desktop->ambiente();
+    ambiente.insert("DBUS_SYSTEM_BUS_ADDRESS", indirizzo);
+    ciarlino->setProcessEnvironment(ambiente);
+    ciarlino->setProcessChannelMode(QProcess::MergedChannels);
+    ciarlino->start(eseguibile, {});
+    ciarlino->waitForStarted();
+    processi.push_back(std::move(ciarlino));
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    // It has found the session once it follows its signal.
+    ASSERT_TRUE(aspetta([&] {
+        sessione.imposta(*sistema, true);
+        return log().contains("sessione bloccata\n");
+    })) << log().toStdString();
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Posta", "Tizio", "a schermo bloccato"}).codice,
+              0);
+    ASSERT_TRUE(attendiRiga("sessione bloccata: notifica tenuta per dopo")) << log().toStdString();
+    EXPECT_FALSE(log().contains("animazione: "));
+
+    sessione.imposta(*sistema, false);
+    EXPECT_TRUE(attendiRiga("sessione sbloccata")) << log().toStdString();
+    EXPECT_TRUE(attendiRiga("animazione: ")) << log().toStdString();
+    termina(*processi.back());
+    sistema.reset();
+    QDBusConnection::disconnectFromBus("prova-sistema");
 }
 
 }  // namespace
