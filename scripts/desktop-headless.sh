@@ -191,10 +191,13 @@ avvia() {
   display=":$(tr -d '[:space:]' <"$cartella/display")"
   xauth -q -f "$cartella/Xauthority" add "$display" . "$biscotto"
 
+  # The system bus names a socket that nobody serves: the host's logind (a locked host
+  # session, for one) never reaches the programs on this desktop.
   cat >"$cartella/ambiente" <<EOF
 export DISPLAY='$display'
 export XAUTHORITY='$cartella/Xauthority'
 export DBUS_SESSION_BUS_ADDRESS='unix:path=$cartella/bus'
+export DBUS_SYSTEM_BUS_ADDRESS='unix:path=$cartella/bus-di-sistema'
 export HOME='$cartella/casa'
 export XDG_CONFIG_HOME='$cartella/casa/.config'
 export XDG_DATA_HOME='$cartella/casa/.local/share'

@@ -7,6 +7,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QIcon>
@@ -18,12 +19,17 @@
 #include <QTime>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 #include <future>
 
 #include "app/icona_emoji.h"
+#include "app/icona_notifica.h"
 #include "app/icona_sni.h"
 #include "app/log_app.h"
+#include "app/osservatore_blocco.h"
 #include "app/overlay.h"
+#include "app/riga_di_comando.h"
 #include "app/schermo_attivo.h"
 #include "app/testi_menu.h"
 #include "app/vassoio.h"
@@ -33,8 +39,8 @@
 #include "diagnostics/registro.h"
 #include "intake/lettura_banner.h"
 #include "intake/testi.h"
-#include "presentation/fumetto.h"
 #include "presentation/dino_scene.h"
+#include "presentation/fumetto.h"
 #include "settings/impostazioni.h"
 #include "settings/vista/finestra_impostazioni.h"
 
@@ -50,6 +56,15 @@ constexpr int attesaBusMs = 5000;
 
 QString booleanoTesto(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
 
+// What the scene of a notification shows and says: with "Mostra solo app e titolo" the
+// body stays off the screen and out of the voice, and the app's name comes first.
+std::pair<QString, QString> testiDaMostrare(const std::optional<QString>& app,
+                                            const QString& titolo, const QString& testo) {
+    if (!Impostazioni::booleano(Impostazioni::chiaveSoloTitolo)) return {titolo, testo};
+    if (app && !app->isEmpty()) return {*app, titolo};
+    return {titolo, QString()};
+}
+
 std::optional<QString> erroreDi(const QDBusError& e) {
     if (!e.isValid()) return std::nullopt;
     return e.message().isEmpty() ? e.name() : e.message();
@@ -63,7 +78,13 @@ AppDelegate::AppDelegate(std::unique_ptr<Accessibilita> sorgente,
       contesto_(std::make_unique<QObject>()),
       voce_(std::move(motoreVoce)),
       watcher(*sorgente_, orologioDiSistema(), &Registro::scrivi),
-      simbolo_(TestiMenu::simboloIniziale) {}
+      simbolo_(TestiMenu::simboloIniziale),
+      simboloScelta_(TestiMenu::simboloIniziale),
+      adesso_([] { return QDateTime::currentDateTimeUtc(); }),
+      finePausa_(std::make_unique<QTimer>()) {
+    finePausa_->setSingleShot(true);
+    QObject::connect(finePausa_.get(), &QTimer::timeout, contesto_.get(), [this] { seguiPausa(); });
+}
 
 AppDelegate::~AppDelegate() {
     Impostazioni::alCambioTesto({});
@@ -80,12 +101,17 @@ void AppDelegate::avvia() {
     Impostazioni::registraPredefiniti();
     watcher.nascondiBannerOriginale = Impostazioni::booleano(Impostazioni::chiaveNascondi);
     // Read at every notification, so a change of the setting applies to the next one.
-    watcher.deveNascondere = [] { return Impostazioni::booleano(Impostazioni::chiaveNascondi); };
+    // A notification that is not played keeps its banner: whether it is played is decided
+    // here, before the watcher asks.
+    watcher.deveNascondere = [this] {
+        return !lasciaBanner_ && Impostazioni::booleano(Impostazioni::chiaveNascondi);
+    };
     // The scene is made once the watcher has asked for the banner to be closed: all its work
     // (settings written, character, bubble, first frame) would otherwise keep the system's
     // banner on screen, and the first scene after start, which makes what is made once, the
     // longest.
     watcher.allaNotifica = [this](const NotificaLetta& n) {
+        lasciaBanner_ = restaAlSistema(n.app);
         QTimer::singleShot(0, contesto_.get(), [this, n] { allaNotifica(n); });
     };
     // What the watcher saw goes into a recording that runs.
@@ -104,22 +130,88 @@ void AppDelegate::avvia() {
     // Every character's files are read now, before the watcher starts, so that no
     // scene waits for them.
     for (Personaggio p : tuttiIPersonaggi()) PersonaggioModello::precarica(rawValue(p));
+    osservatoreBlocco_ = std::make_unique<OsservatoreBlocco>(
+        QDBusConnection::sessionBus(), QDBusConnection::systemBus(),
+        [this](bool bloccata) { impostaBloccata(bloccata); });
     watcher.avvia();
     creaMenu();
+    // A pause set before a restart goes on until it ends.
+    seguiPausa();
 }
 
 void AppDelegate::allaNotifica(const NotificaLetta& notifica) {
     if (notifica.app) Impostazioni::ricordaApp(*notifica.app);
-    mostraScena(notifica.titolo, notifica.testo, Impostazioni::scegli(notifica.app),
-                {{notifica}, 0});
+    const QDateTime adesso = adesso_();
+    ultime_.aggiungi({adesso, notifica.app, notifica.titolo, notifica.testo, notifica.icona});
+    lasciaBanner_ = false;
+    if (Impostazioni::silenziata(notifica.app)) {
+        Registro::scrivi(QStringLiteral("app silenziata: ") + notifica.app.value_or(QString()));
+        lasciaBanner_ = true;
+        return;
+    }
+    if (const auto fino = Impostazioni::pausaFino(adesso)) {
+        Registro::scrivi(QStringLiteral("in pausa fino alle ") +
+                         fino->toLocalTime().toString(QStringLiteral("HH:mm:ss")) +
+                         QStringLiteral(": notifica lasciata al sistema"));
+        lasciaBanner_ = true;
+        return;
+    }
+    if (bloccata_) {
+        // Nobody sees the screen: kept for the catch-up after unlocking.
+        Registro::scrivi(QStringLiteral("sessione bloccata: notifica tenuta per dopo"));
+        arretrati_.aggiungi(notifica);
+        return;
+    }
+    const auto [titolo, testo] = testiDaMostrare(notifica.app, notifica.titolo, notifica.testo);
+    mostraScena(titolo, testo, Impostazioni::scegli(notifica.app), {{notifica}, 0}, std::nullopt,
+                notifica.app, immagineIconaPer(notifica.icona));
 }
 
-void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggio personaggio) {
-    mostraScena(titolo, testo, personaggio, {});
+void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggio personaggio,
+                         const std::optional<QString>& app) {
+    mostraScena(titolo, testo, personaggio, {}, std::nullopt, app);
+}
+
+QImage AppDelegate::immagineIconaPer(const std::shared_ptr<const IconaNotifica>& icona) const {
+    if (!icona || !Impostazioni::booleano(Impostazioni::chiaveIconaPropria)) return {};
+    QScreen* schermo = schermoAttivo();
+    const double rapporto = schermo ? schermo->devicePixelRatio() : 1.0;
+    const int lato =
+        int(std::ceil(Fumetto::latoIcona * rapporto * Impostazioni::dimensione() / 100.0));
+    return immagineIcona(*icona, lato, cartelleApplicazioni());
+}
+
+bool AppDelegate::restaAlSistema(const std::optional<QString>& app) const {
+    return bloccata_ || Impostazioni::silenziata(app) ||
+           Impostazioni::pausaFino(adesso_()).has_value();
+}
+
+void AppDelegate::impostaBloccata(bool bloccata) {
+    if (bloccata == bloccata_) return;
+    bloccata_ = bloccata;
+    if (bloccata_) {
+        Registro::scrivi(QStringLiteral("sessione bloccata"));
+        // A scene on screen goes at once; what it had not yet shown comes after unlocking.
+        if (window) {
+            if (!window->scena().letta() && inScena_.quante() > 0)
+                arretrati_.aggiungiTutte(inScena_.notifiche, inScena_.contateSoltanto);
+            inScena_ = {};
+            window.reset();
+            voce_.ferma();
+        }
+        return;
+    }
+    Registro::scrivi(QStringLiteral("sessione sbloccata"));
+    if (Impostazioni::pausaFino(adesso_())) {
+        // Paused meanwhile: what came stays the system's, as during the pause.
+        arretrati_.prendi();
+        return;
+    }
+    mostraArretrati();
 }
 
 void AppDelegate::mostraArretrati() {
-    if (arretrati_.vuoto()) return;
+    if (arretrati_.vuoto() || bloccata_) return;
     Arretrati::Raccolta r = arretrati_.prendi();
     QStringList titoli;
     for (auto it = r.notifiche.crbegin(); it != r.notifiche.crend(); ++it) titoli << it->titolo;
@@ -128,7 +220,8 @@ void AppDelegate::mostraArretrati() {
                                             : QString()));
     if (r.notifiche.size() == 1 && r.contateSoltanto == 0) {
         const NotificaLetta n = r.notifiche.constFirst();
-        mostraScena(n.titolo, n.testo, Impostazioni::scegli(n.app), std::move(r));
+        const auto [titolo, testo] = testiDaMostrare(n.app, n.titolo, n.testo);
+        mostraScena(titolo, testo, Impostazioni::scegli(n.app), std::move(r), std::nullopt, n.app);
         return;
     }
     const TestiRiepilogo t = testiRiepilogo(r, 5, &Fumetto::suUnaRiga);
@@ -139,7 +232,14 @@ void AppDelegate::mostraArretrati() {
 }
 
 void AppDelegate::mostraScena(const QString& titolo, const QString& testo, Personaggio personaggio,
-                              Arretrati::Raccolta notifiche, std::optional<QString> parlato) {
+                              Arretrati::Raccolta notifiche, std::optional<QString> parlato,
+                              const std::optional<QString>& app, QImage icona) {
+    // Nothing shows on a locked session, not even a test: the overlay could stand above the
+    // lock screen.
+    if (bloccata_) {
+        Registro::scrivi(QStringLiteral("sessione bloccata: nessuna animazione"));
+        return;
+    }
     // A notification whose bubble was cut short is kept for later; the previous scene goes at
     // once, wherever it was, and nothing of it is read on.
     if (window && !window->scena().letta() && inScena_.quante() > 0) {
@@ -158,19 +258,21 @@ void AppDelegate::mostraScena(const QString& titolo, const QString& testo, Perso
 
     Registro::scrivi(QStringLiteral("animazione: ") + rawValue(personaggio));
     const bool grafica3D = Impostazioni::booleano(Impostazioni::chiave3D);
-    const bool leggiAVoce = Impostazioni::booleano(Impostazioni::chiaveLeggi);
+    const bool leggiAVoce = Impostazioni::leggiAVocePer(app);
     AmbienteScena ambiente;
     ambiente.voce = &voce_;
     ambiente.pianificatore = pianificatore_;
     ambiente.orologio = orologioScene_;
     ambiente.creaFigura3D = creaFigura3D(&caricaPersonaggioModello);
     ambiente.registro = &Registro::scrivi;
+    ambiente.icona = std::move(icona);
     auto scena = std::make_unique<DinoScene>(
         titolo, testo, rawValue(personaggio), grafica3D, leggiAVoce, [this] { chiudiFinestra(); },
         ambiente);
     if (parlato) scena->impostaParlato(std::move(*parlato));
     inScena_ = std::move(notifiche);
-    window = std::make_unique<Overlay>(std::move(scena), area, !compositoreAttivo());
+    window = std::make_unique<Overlay>(std::move(scena), area, !compositoreAttivo(),
+                                       Impostazioni::dimensione() / 100.0);
     window->show();
     window->raise();
 }
@@ -212,6 +314,22 @@ void AppDelegate::creaMenu() {
     voceLeggi = menu_->addAction(TestiMenu::titoloLeggi);
     voceLeggi->setCheckable(true);
     QObject::connect(voceLeggi, &QAction::triggered, contesto_.get(), [this] { cambiaLeggi(); });
+
+    sottomenuPausa = menu_->addMenu(TestiMenu::titoloPausa);
+    voceStatoPausa = sottomenuPausa->addAction(QString());
+    voceStatoPausa->setEnabled(false);
+    const auto aggiungiPausa = [this](const QString& titolo, std::function<QDateTime()> fine) {
+        QObject::connect(sottomenuPausa->addAction(titolo), &QAction::triggered, contesto_.get(),
+                         [this, fine] { pausa(fine()); });
+    };
+    aggiungiPausa(TestiMenu::titoloPausa15, [this] { return adesso_().addSecs(15 * 60); });
+    aggiungiPausa(TestiMenu::titoloPausaOra, [this] { return adesso_().addSecs(60 * 60); });
+    aggiungiPausa(TestiMenu::titoloPausaDomani,
+                  [this] { return Impostazioni::domaniMattina(adesso_()); });
+    voceRiprendi = sottomenuPausa->addAction(TestiMenu::titoloRiprendi);
+    QObject::connect(voceRiprendi, &QAction::triggered, contesto_.get(), [this] { riprendi(); });
+    sottomenuUltime = menu_->addMenu(TestiMenu::titoloUltime);
+
     QAction* impostazioni = menu_->addAction(TestiMenu::titoloImpostazioni);
     impostazioni->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
     QObject::connect(impostazioni, &QAction::triggered, contesto_.get(),
@@ -314,10 +432,111 @@ void AppDelegate::creaIcona(bool ospiteSni) {
 }
 
 void AppDelegate::impostaSimbolo(const QString& simbolo) {
+    simboloScelta_ = simbolo;
+    mostraSimbolo();
+}
+
+void AppDelegate::mostraSimbolo() {
+    const auto fino = Impostazioni::pausaFino(adesso_());
+    const QString simbolo = fino ? TestiMenu::simboloPausa : simboloScelta_;
+    aggiornaRegistrazione();
     if (simbolo == simbolo_) return;
     simbolo_ = simbolo;
     if (statusItem) statusItem->setIcon(iconaEmoji(simbolo_));
     if (sni_) sni_->impostaIcona(immagineEmoji(simbolo_, latoIcona));
+}
+
+void AppDelegate::seguiPausa() {
+    const QDateTime adesso = adesso_();
+    const auto fino = Impostazioni::pausaFino(adesso);
+    finePausa_->stop();
+    if (fino) {
+        // Timers count at most 24 days; a later end is looked at again then.
+        const qint64 ms = std::min<qint64>(adesso.msecsTo(*fino) + 1, qint64(1) << 31) - 1;
+        finePausa_->start(int(std::max<qint64>(ms, 0)));
+    } else if (pausaSegnalata_) {
+        Registro::scrivi(QStringLiteral("pausa finita"));
+    }
+    pausaSegnalata_ = fino.has_value();
+    mostraSimbolo();
+}
+
+void AppDelegate::pausa(const QDateTime& fino) {
+    Impostazioni::impostaPausa(fino);
+    Registro::scrivi(QStringLiteral("pausa fino alle ") +
+                     fino.toLocalTime().toString(QStringLiteral("HH:mm:ss")));
+    seguiPausa();
+}
+
+void AppDelegate::riprendi() {
+    if (!Impostazioni::testo(Impostazioni::chiavePausa).value_or(QString()).isEmpty())
+        Impostazioni::togliPausa();
+    seguiPausa();
+}
+
+void AppDelegate::rivedi(int indice) {
+    if (indice < 0 || indice >= ultime_.voci().size()) return;
+    // A copy: playing it may change the list.
+    const UltimeNotifiche::Voce voce = ultime_.voci().at(indice);
+    const auto [titolo, testo] = testiDaMostrare(voce.app, voce.titolo, voce.testo);
+    mostraScena(titolo, testo, Impostazioni::scegli(voce.app), {}, std::nullopt, voce.app,
+                immagineIconaPer(voce.icona));
+}
+
+void AppDelegate::svuotaUltime() {
+    ultime_.svuota();
+    aggiornaUltime();
+}
+
+void AppDelegate::aggiornaUltime() {
+    if (!sottomenuUltime) return;
+    sottomenuUltime->clear();
+    const auto& voci = ultime_.voci();
+    if (voci.isEmpty())
+        sottomenuUltime->addAction(TestiMenu::titoloNessunaUltima)->setEnabled(false);
+    for (int i = 0; i < voci.size(); ++i) {
+        const UltimeNotifiche::Voce& v = voci.at(i);
+        QObject::connect(
+            sottomenuUltime->addAction(TestiMenu::titoloUltima(v.ora, v.app, v.titolo)),
+            &QAction::triggered, contesto_.get(), [this, i] { rivedi(i); });
+    }
+    sottomenuUltime->addSeparator();
+    QAction* svuota = sottomenuUltime->addAction(TestiMenu::titoloSvuota);
+    svuota->setEnabled(!voci.isEmpty());
+    QObject::connect(svuota, &QAction::triggered, contesto_.get(), [this] { svuotaUltime(); });
+}
+
+bool AppDelegate::eseguiAzione(const QString& nome, const QVariantList& parametri) {
+    if (nome == QLatin1String("impostazioni") && parametri.isEmpty()) {
+        apriImpostazioni();
+        return true;
+    }
+    if (nome == QLatin1String("prova") && parametri.isEmpty()) {
+        provaAnimazione();
+        return true;
+    }
+    if (nome == QLatin1String("riprendi") && parametri.isEmpty()) {
+        riprendi();
+        return true;
+    }
+    if (nome == QLatin1String("pausa") && parametri.size() == 1) {
+        QVariant valore = parametri.first();
+        if (valore.canConvert<QDBusVariant>())
+            valore = qvariant_cast<QDBusVariant>(valore).variant();
+        bool numero = false;
+        const qlonglong minuti = valore.toLongLong(&numero);
+        const bool intero =
+            valore.typeId() != QMetaType::Double && valore.typeId() != QMetaType::QString;
+        if (!numero || !intero || minuti < 1 || minuti > RigaDiComando::minutiMassimi) return false;
+        pausa(adesso_().addSecs(minuti * 60));
+        return true;
+    }
+    return false;
+}
+
+void AppDelegate::usaOra(std::function<QDateTime()> adesso) {
+    adesso_ = std::move(adesso);
+    seguiPausa();
 }
 
 void AppDelegate::aggiornaMenu() {
@@ -331,6 +550,12 @@ void AppDelegate::aggiornaMenu() {
         voce->setChecked(valore.typeId() == QMetaType::QString && valore.toString() == scelta);
     }
     impostaSimbolo(TestiMenu::simboloPer(scelta));
+
+    const auto fino = Impostazioni::pausaFino(adesso_());
+    voceStatoPausa->setVisible(fino.has_value());
+    if (fino) voceStatoPausa->setText(TestiMenu::statoPausa(*fino, adesso_()));
+    voceRiprendi->setVisible(fino.has_value());
+    aggiornaUltime();
     aggiornaRegistrazione();
 }
 
@@ -342,10 +567,15 @@ void AppDelegate::aggiornaRegistrazione() {
                                       : TestiMenu::titoloDiagnostica);
     if (inCorso) suggerimento_ = TestiMenu::titoloRegistrazione(registratore->secondiRimasti());
     const QString nome = QCoreApplication::applicationName();
-    if (sni_) sni_->impostaSuggerimento(nome, suggerimento_);
+    // A pause shows in the tooltip as well, above what the recording says.
+    QStringList righe;
+    if (const auto fino = Impostazioni::pausaFino(adesso_()))
+        righe << TestiMenu::statoPausa(*fino, adesso_());
+    if (!suggerimento_.isEmpty()) righe << suggerimento_;
+    const QString sotto = righe.join(QLatin1Char('\n'));
+    if (sni_) sni_->impostaSuggerimento(nome, sotto);
     if (statusItem)
-        statusItem->setToolTip(suggerimento_.isEmpty() ? nome
-                                                       : nome + QLatin1Char('\n') + suggerimento_);
+        statusItem->setToolTip(sotto.isEmpty() ? nome : nome + QLatin1Char('\n') + sotto);
 }
 
 void AppDelegate::scegliPersonaggio(const QVariant& scelta) {

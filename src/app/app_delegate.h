@@ -1,13 +1,18 @@
 #pragma once
 
+#include <QDateTime>
 #include <QImage>
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QVariantList>
+#include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 
 #include "app/arretrati.h"
+#include "app/ultime_notifiche.h"
 #include "comune/orologio.h"
 #include "comune/scrittore.h"
 #include "intake/accessibilita.h"
@@ -25,6 +30,7 @@ class QWidget;
 namespace ciarlino {
 
 class FinestraImpostazioni;
+class OsservatoreBlocco;
 class IconaSni;
 class Overlay;
 class Pianificatore;
@@ -45,8 +51,10 @@ public:
     // the settings window).
     void avvia();
 
-    // Puts one scene on screen, replacing whatever scene is showing.
-    void mostra(const QString& titolo, const QString& testo, Personaggio personaggio);
+    // Puts one scene on screen, replacing whatever scene is showing; read aloud as
+    // the app's own choice says (no app: the general switch).
+    void mostra(const QString& titolo, const QString& testo, Personaggio personaggio,
+                const std::optional<QString>& app = std::nullopt);
 
     // Plays one notification read by the watcher: its app remembered, its character chosen,
     // its scene shown at once. The notification of a scene it replaces before that scene's
@@ -70,6 +78,27 @@ public:
     void provaAnimazione();
     void inviaNotificaReale();
     void salvaDiagnostica();
+    // Nothing is played until `fino`; every banner is left to the system meanwhile.
+    void pausa(const QDateTime& fino);
+    void riprendi();
+    // Plays again the notification at `indice` of ultime() (0: the newest).
+    void rivedi(int indice);
+    void svuotaUltime();
+
+    // Does a named action of the desktop entry or the command line ("impostazioni",
+    // "prova", "pausa" with its minutes, "riprendi"); false for an unknown action or
+    // wrong parameters.
+    bool eseguiAzione(const QString& nome, const QVariantList& parametri);
+
+    // The session was locked (true) or unlocked: while it is locked nothing is played and
+    // every banner is left to the system; what arrived meanwhile is played after unlocking,
+    // in one catch-up scene when there is more than one.
+    void impostaBloccata(bool bloccata);
+    bool bloccata() const { return bloccata_; }
+
+    // The wall clock of pauses and of the list of notifications (tests set their own).
+    void usaOra(std::function<QDateTime()> adesso);
+    const UltimeNotifiche& ultime() const { return ultime_; }
 
     // The timing of the scenes from now on (tests drive them in virtual time); by default
     // the event loop's timers and the system clock. pianificatore must outlive the delegate.
@@ -92,14 +121,24 @@ public:
 
 private:
     // mostra, for the notifications `notifiche` (none for a test or a preview), reading
-    // `parlato` aloud instead of the texts when given.
+    // `parlato` aloud instead of the texts when given; read aloud as `app`'s own choice says.
     void mostraScena(const QString& titolo, const QString& testo, Personaggio personaggio,
-                     Arretrati::Raccolta notifiche, std::optional<QString> parlato = {});
+                     Arretrati::Raccolta notifiche, std::optional<QString> parlato = {},
+                     const std::optional<QString>& app = std::nullopt, QImage icona = {});
+    // The image of a notification's own icon for its bubble, at the bubble's symbol size on
+    // the screen the scene goes to; null for the bell.
+    QImage immagineIconaPer(const std::shared_ptr<const IconaNotifica>& icona) const;
+    // Whether a notification of `app` is left to the system now: its app muted, a pause on.
+    bool restaAlSistema(const std::optional<QString>& app) const;
     void chiudiFinestra();
     void creaMenu();
     void cercaVassoio(bool avvio);
     void creaIcona(bool ospiteSni);
     void impostaSimbolo(const QString& simbolo);
+    void mostraSimbolo();
+    // Follows the stored pause: the tray's symbol, and a timer for its end.
+    void seguiPausa();
+    void aggiornaUltime();
     void inviaProva(const QString& corpo);
     // The recording's menu line and the icon's tooltip, as the recording stands now.
     void aggiornaRegistrazione();
@@ -124,6 +163,10 @@ private:
     // Refreshes the recording's line and tooltip every second while it runs.
     std::unique_ptr<QTimer> orologioRegistrazione_;
     QString suggerimento_;  // the tooltip's text below the program's name
+    QMenu* sottomenuPausa = nullptr;
+    QAction* voceStatoPausa = nullptr;
+    QAction* voceRiprendi = nullptr;
+    QMenu* sottomenuUltime = nullptr;
     std::unique_ptr<Registratore> registratore;
     Arretrati arretrati_;
     // The notifications the scene on screen shows.
@@ -132,6 +175,17 @@ private:
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QDBusServiceWatcher> vassoio_;
     QString simbolo_;
+    // The symbol of the general choice, shown whenever no pause is.
+    QString simboloScelta_;
+    std::function<QDateTime()> adesso_;
+    std::unique_ptr<QTimer> finePausa_;
+    UltimeNotifiche ultime_;
+    std::unique_ptr<OsservatoreBlocco> osservatoreBlocco_;
+    bool bloccata_ = false;
+    // The banner of the notification just handed over stays the system's.
+    bool lasciaBanner_ = false;
+    // A pause was on at the last look: its end gets a log line.
+    bool pausaSegnalata_ = false;
     std::future<QImage> simboloPronto_;
     Pianificatore* pianificatore_ = nullptr;
     Orologio orologioScene_;

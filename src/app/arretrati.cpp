@@ -23,6 +23,9 @@ void Arretrati::aggiungi(NotificaLetta notifica) {
         ++contate_;
         return;
     }
+    // Kept notifications may be many: their icons (up to a megabyte of pixels each) are
+    // dropped, and a lone one comes back with the bell.
+    notifica.icona.reset();
     notifica.titolo = tagliato(std::move(notifica.titolo), titoloMassimo);
     notifica.testo = tagliato(std::move(notifica.testo), testoMassimo);
     tenute_.append(std::move(notifica));

@@ -7,8 +7,12 @@
 
 namespace ciarlino {
 
-IstanzaUnica::IstanzaUnica(QDBusConnection bus, std::function<void()> attivazione, QObject* parent)
-    : QObject(parent), bus_(std::move(bus)), attivazione_(std::move(attivazione)) {}
+IstanzaUnica::IstanzaUnica(QDBusConnection bus, std::function<void()> attivazione, Azione azione,
+                           QObject* parent)
+    : QObject(parent),
+      bus_(std::move(bus)),
+      attivazione_(std::move(attivazione)),
+      azione_(std::move(azione)) {}
 
 IstanzaUnica::~IstanzaUnica() { rilascia(); }
 
@@ -19,7 +23,7 @@ void IstanzaUnica::rilascia() {
     registrato_ = false;
 }
 
-IstanzaUnica::Esito IstanzaUnica::prendi() {
+IstanzaUnica::Esito IstanzaUnica::prendi(const QString& nomeAzione, const QVariantList& parametri) {
     if (!bus_.isConnected() || !bus_.interface()) {
         qCWarning(lcApp) << "nessun bus di sessione: un'istanza senza controllo dei doppioni";
         return Esito::SenzaBus;
@@ -42,18 +46,37 @@ IstanzaUnica::Esito IstanzaUnica::prendi() {
         qCWarning(lcApp) << "il nome" << nome << "non si ottiene:" << risposta.error().message();
         return Esito::SenzaBus;
     }
-    QDBusMessage chiamata = QDBusMessage::createMethodCall(
-        nome, percorso, QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"));
-    chiamata << QVariantMap();
+    const QString interfaccia = QStringLiteral("org.freedesktop.Application");
+    QDBusMessage chiamata;
+    if (nomeAzione.isEmpty()) {
+        chiamata =
+            QDBusMessage::createMethodCall(nome, percorso, interfaccia, QStringLiteral("Activate"));
+        chiamata << QVariantMap();
+    } else {
+        chiamata = QDBusMessage::createMethodCall(nome, percorso, interfaccia,
+                                                  QStringLiteral("ActivateAction"));
+        chiamata << nomeAzione << parametri << QVariantMap();
+    }
     const QDBusMessage esito = bus_.call(chiamata, QDBus::Block, 5000);
-    if (esito.type() == QDBusMessage::ErrorMessage)
+    if (esito.type() == QDBusMessage::ErrorMessage) {
         qCWarning(lcApp) << "l'istanza in corso non risponde:" << esito.errorMessage();
+        if (!nomeAzione.isEmpty()) return Esito::Rifiutata;
+    }
     return Esito::Seconda;
 }
 
 void IstanzaUnica::Activate(const QVariantMap&) {
     qCDebug(lcApp) << "un altro avvio chiede la finestra delle impostazioni";
     if (attivazione_) attivazione_();
+}
+
+void IstanzaUnica::ActivateAction(const QString& nomeAzione, const QVariantList& parametri,
+                                  const QVariantMap&) {
+    qCDebug(lcApp) << "azione chiesta sul bus:" << nomeAzione;
+    if (azione_ && azione_(nomeAzione, parametri)) return;
+    if (calledFromDBus())
+        sendErrorReply(QDBusError::InvalidArgs,
+                       QStringLiteral("azione sconosciuta o parametri non validi"));
 }
 
 }  // namespace ciarlino

@@ -128,13 +128,15 @@ void OsservatoreCompositore::leggi() {
     emit cambiato(ora);
 }
 
-Overlay::Overlay(std::unique_ptr<DinoScene> scena, const QRect& area, bool sagomata)
+Overlay::Overlay(std::unique_ptr<DinoScene> scena, const QRect& area, bool sagomata,
+                 double dimensione)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
                            Qt::X11BypassWindowManagerHint | Qt::WindowTransparentForInput |
                            Qt::WindowDoesNotAcceptFocus),
       scena_(std::move(scena)),
       area_(area.size()),
-      sagomata_(sagomata) {
+      sagomata_(sagomata),
+      dimensione_(dimensione > 0 ? dimensione : 1) {
     if (compositore_.osserva()) sagomata_ = !compositore_.attivo();
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -142,9 +144,9 @@ Overlay::Overlay(std::unique_ptr<DinoScene> scena, const QRect& area, bool sagom
     setFocusPolicy(Qt::NoFocus);
     setGeometry(area);
     // The bubble's layout, image and blur, bounded by this area, before any frame.
-    scena_->prepara(area.size(), devicePixelRatioF());
+    scena_->prepara(QSizeF(area.size()) / dimensione_, devicePixelRatioF() * dimensione_);
     if (suXWayland()) {
-        const QRect parte = scena_->ingombroMassimo(area_)
+        const QRect parte = inFinestra(scena_->ingombroMassimo(QSizeF(area_) / dimensione_))
                                 .toAlignedRect()
                                 .adjusted(-2, -2, 2, 2)
                                 .intersected(QRect(QPoint(0, 0), area_));
@@ -194,10 +196,16 @@ void Overlay::fotogramma() {
     // same instant, so the mask always fits what is painted.
     istante_ = scena_->adesso();
     const double t = istante_;
-    // In the scene's coordinates, those of the whole area.
+    // The scene's area in its own points; `tutta` and the rectangles below are in the
+    // whole area's pixels (the window lies at `origine_` in it).
+    const QSizeF area = QSizeF(area_) / dimensione_;
     const QRect tutta(QPoint(0, 0), area_);
-    const QRect ingombro = scena_->ingombro(area_, t).toAlignedRect().adjusted(-2, -2, 2, 2);
-    const DinoScene::Disposizione d = scena_->disposizione(area_.width(), t);
+    const QRect ingombro = inFinestra(scena_->ingombro(area, t))
+                               .toAlignedRect()
+                               .adjusted(-2, -2, 2, 2)
+                               .intersected(tutta);
+    DinoScene::Disposizione d = scena_->disposizione(area.width(), t);
+    d.scatola = inFinestra(d.scatola);
     // As the scene draws it: within a twentieth of a point of full size, at full size.
     const double scala =
         std::abs(d.scalaFumetto - 1) * Fumetto::larghezza > 0.05 ? d.scalaFumetto : 1;
@@ -208,12 +216,16 @@ void Overlay::fotogramma() {
     QRect sporco;
     if (fumettoFermo && !ultimoIngombro_.isEmpty()) {
         // The figure's box with room for its bob, shadow and the snapping to pixels.
-        const QRect figura = d.scatola.adjusted(-8, -10, 8, 10).toAlignedRect().intersected(tutta);
+        const double m = dimensione_;
+        const QRect figura =
+            d.scatola.adjusted(-8 * m, -10 * m, 8 * m, 10 * m).toAlignedRect().intersected(tutta);
         sporco = figura.united(ultimaFigura_);
         ultimaFigura_ = figura;
     } else {
         sporco = ingombro.united(ultimoIngombro_);
-        ultimaFigura_ = d.scatola.adjusted(-8, -10, 8, 10).toAlignedRect().intersected(tutta);
+        const double m = dimensione_;
+        ultimaFigura_ =
+            d.scatola.adjusted(-8 * m, -10 * m, 8 * m, 10 * m).toAlignedRect().intersected(tutta);
     }
     ultimoIngombro_ = ingombro;
     // While the character stands and the bubble stays put, only the figure's own slow
@@ -226,11 +238,14 @@ void Overlay::fotogramma() {
         QImage immagine(ingombro.size().isEmpty() ? QSize(1, 1) : ingombro.size(),
                         QImage::Format_ARGB32_Premultiplied);
         immagine.fill(Qt::transparent);
+        // At a larger size the pixels carry it, as when painting (see disegnaScena).
+        immagine.setDevicePixelRatio(dimensione_);
         {
             QPainter p(&immagine);
-            p.translate(-ingombro.topLeft());
-            scena_->disegna(p, area_, istante_);
+            p.translate(-QPointF(ingombro.topLeft()) / dimensione_);
+            scena_->disegna(p, area, istante_);
         }
+        immagine.setDevicePixelRatio(1);
         QRegion forma(QBitmap::fromImage(immagine.createAlphaMask()));
         forma.translate(ingombro.topLeft() - origine_);
         setMask(forma.isEmpty() ? QRegion(0, 0, 1, 1) : forma);
@@ -245,7 +260,36 @@ void Overlay::paintEvent(QPaintEvent* evento) {
     p.translate(-origine_);
     p.setClipRegion(evento->region().translated(origine_));
     p.setRenderHint(QPainter::Antialiasing);
-    scena_->disegna(p, area_, istante_);
+    if (dimensione_ == 1) {
+        scena_->disegna(p, area_, istante_);
+        return;
+    }
+    p.resetTransform();
+    for (const QRect& dove : evento->region()) disegnaScena(p, dove);
+}
+
+QRectF Overlay::inFinestra(const QRectF& r) const {
+    return QRectF(r.topLeft() * dimensione_, r.size() * dimensione_);
+}
+
+void Overlay::disegnaScena(QPainter& p, const QRect& dove) {
+    // The scene paints onto an image whose pixel ratio carries the size as well, so that
+    // every part of it (the figure's rendering, the bubble's image, the flat figure's
+    // layers) is made at the resolution it is shown at, never stretched afterwards.
+    const double dpr = devicePixelRatioF();
+    QImage immagine((QSizeF(dove.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    if (immagine.isNull()) return;
+    immagine.setDevicePixelRatio(dpr * dimensione_);
+    immagine.fill(Qt::transparent);
+    {
+        QPainter q(&immagine);
+        q.setRenderHint(QPainter::Antialiasing);
+        // `dove` is in the window's pixels; the window lies at `origine_` in the area.
+        q.translate(-QPointF(dove.topLeft() + origine_) / dimensione_);
+        scena_->disegna(q, QSizeF(area_) / dimensione_, istante_);
+    }
+    immagine.setDevicePixelRatio(dpr);
+    p.drawImage(dove.topLeft(), immagine);
 }
 
 bool suXWayland() {

@@ -58,8 +58,10 @@ class Overlay final : public QWidget {
 public:
     // Takes the scene and prepares its bubble for this area; starts the scene when
     // the window is shown. `sagomata` is the start where no compositor can be
-    // watched (no X display); on X the watcher's answer counts.
-    Overlay(std::unique_ptr<DinoScene> scena, const QRect& area, bool sagomata);
+    // watched (no X display); on X the watcher's answer counts. `dimensione` enlarges
+    // the scene's whole layout (box, bubble, margins, fonts): 1 is its own size.
+    Overlay(std::unique_ptr<DinoScene> scena, const QRect& area, bool sagomata,
+            double dimensione = 1);
     ~Overlay() override;
     Q_DISABLE_COPY_MOVE(Overlay)
 
@@ -74,6 +76,10 @@ protected:
 
 private:
     void fotogramma();
+    // The scene's own points, in window coordinates.
+    QRectF inFinestra(const QRectF& r) const;
+    // Paints the scene into `p` over the window part `dove` (window coordinates).
+    void disegnaScena(QPainter& p, const QRect& dove);
 
     std::unique_ptr<DinoScene> scena_;
     QSize area_;      // the area the scene is laid out for
@@ -87,6 +93,7 @@ private:
     double ultimaScalaFumetto_ = -1;
     double ultimaOpacitaFumetto_ = -1;
     double istante_ = 0;  // the scene time of the frame being shown
+    const double dimensione_;
 };
 
 // Whether the program's X server is XWayland (it offers the XWAYLAND extension).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QTime>
 #include <optional>
@@ -17,6 +18,17 @@ inline const QString titoloEsci = QStringLiteral("Esci");
 inline const QString titoloCasuale = QStringLiteral("🎲 Casuale ogni volta");
 inline const QString simboloIniziale = QStringLiteral("🦖");
 inline const QString simboloCasuale = QStringLiteral("🎲");
+// The tray's symbol while paused.
+inline const QString simboloPausa = QStringLiteral("⏸️");
+
+inline const QString titoloPausa = QStringLiteral("Pausa");
+inline const QString titoloPausa15 = QStringLiteral("15 minuti");
+inline const QString titoloPausaOra = QStringLiteral("1 ora");
+inline const QString titoloPausaDomani = QStringLiteral("Fino a domani");
+inline const QString titoloRiprendi = QStringLiteral("Riprendi");
+inline const QString titoloUltime = QStringLiteral("Ultime notifiche");
+inline const QString titoloNessunaUltima = QStringLiteral("Nessuna notifica");
+inline const QString titoloSvuota = QStringLiteral("Svuota");
 
 inline const QString titoloProvaScena = QStringLiteral("Messaggi");
 inline const QString testoProvaScena = QStringLiteral("Ciao! Ci vediamo alle 18 al solito posto?");
@@ -41,5 +53,16 @@ QString opzionale(const std::optional<QString>& errore);
 
 // The test notification's body, with the time it was made.
 QString corpoNotificaProva(const QTime& ora);
+
+// The pause's state line: "In pausa fino alle 14:30", or with the day when the pause
+// ends on another day than `adesso` ("In pausa fino a domani alle 08:00").
+QString statoPausa(const QDateTime& fino, const QDateTime& adesso);
+
+// One line of "Ultime notifiche": local time, app and title ("14:03 · Messaggi — Tizio",
+// without the app when unknown). The texts come from notifications: shown as they
+// read, on one line, shortened to a menu's width, with no character that a menu
+// takes for a shortcut or a mnemonic.
+QString titoloUltima(const QDateTime& ora, const std::optional<QString>& app,
+                     const QString& titolo);
 
 }  // namespace ciarlino::TestiMenu

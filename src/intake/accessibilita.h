@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+#include "intake/notifica_letta.h"
+
 namespace ciarlino {
 
 class ElementoAX;
@@ -15,18 +17,22 @@ class ElementoAX;
 // an element whose window has gone answers every read with "no value".
 using Elemento = std::shared_ptr<ElementoAX>;
 
-// The value of one attribute: a text, a list of elements, or a value of another
-// kind, known only by its textual description.
+// The value of one attribute: a text, a list of elements, a notification's icon, or a
+// value of another kind, known only by its textual description.
 struct ValoreAX {
-    enum class Tipo { Testo, Elementi, Altro };
+    enum class Tipo { Testo, Elementi, Altro, Icona };
     Tipo tipo = Tipo::Altro;
     QString testo;             // Testo: the text; Altro: the textual description
     QList<Elemento> elementi;  // Elementi: the handles
+    std::shared_ptr<const IconaNotifica> icona;  // Icona
 
     static ValoreAX diTesto(QString t) { return {Tipo::Testo, std::move(t), {}}; }
     static ValoreAX diElementi(QList<Elemento> e) { return {Tipo::Elementi, {}, std::move(e)}; }
     static ValoreAX diAltro(QString descrizione) {
         return {Tipo::Altro, std::move(descrizione), {}};
+    }
+    static ValoreAX diIcona(std::shared_ptr<const IconaNotifica> i) {
+        return {Tipo::Icona, {}, {}, std::move(i)};
     }
 };
 
@@ -46,6 +52,9 @@ inline const QString App = QStringLiteral("CiarlinoApp");
 // Our own attribute, on a banner's group: "critica" when the sender asked for its banner to
 // stay until the user dismisses it (absent otherwise).
 inline const QString Urgenza = QStringLiteral("CiarlinoUrgenza");
+// Our own attribute, on a banner's group: the icon the notification came with (absent
+// when it came with none).
+inline const QString Icona = QStringLiteral("CiarlinoIcona");
 inline const QString StaticText = QStringLiteral("AXStaticText");
 }  // namespace AX
 

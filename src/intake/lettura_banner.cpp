@@ -243,6 +243,15 @@ std::optional<QString> appDellaSorgente(const Elemento& e, int profondita) {
     return std::nullopt;
 }
 
+std::shared_ptr<const IconaNotifica> iconaDellaSorgente(const Elemento& e, int profondita) {
+    if (profondita > profonditaDescrizioni || !e) return nullptr;
+    if (const auto v = e->attributo(AX::Icona); v && v->tipo == ValoreAX::Tipo::Icona && v->icona)
+        return v->icona;
+    for (const Elemento& figlio : elementiDi(e, AX::Children))
+        if (auto icona = iconaDellaSorgente(figlio, profondita + 1)) return icona;
+    return nullptr;
+}
+
 bool urgente(const Elemento& e, int profondita) {
     if (profondita > profonditaDescrizioni) return false;
     if (testoDi(e, AX::Urgenza) == urgenzaCritica) return true;

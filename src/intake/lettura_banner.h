@@ -37,6 +37,10 @@ std::optional<QString> nomeApp(const QStringList& descrizioni, const QStringList
 // The app that the source names exactly (AX::App of an element of the banner,
 // first in pre-order down to the descriptions' depth); absent when it names none.
 std::optional<QString> appDellaSorgente(const Elemento& e, int profondita = 0);
+// The icon the source gives for the banner (AX::Icona of an element of the banner, its
+// window or below); null when it gives none.
+std::shared_ptr<const IconaNotifica> iconaDellaSorgente(const Elemento& e, int profondita = 0);
+
 // Whether the source marks the banner critical (AX::Urgenza of an element of the banner,
 // down to the descriptions' depth): such a banner is never hidden.
 bool urgente(const Elemento& e, int profondita = 0);

@@ -176,6 +176,7 @@ void NotificheWatcher::controlla() {
     // from the descriptions is for sources that only show it in a description.
     letta.app = appDellaSorgente(finestra);
     if (!letta.app) letta.app = nomeApp(desc, testi);
+    letta.icona = iconaDellaSorgente(finestra);
     scrivi(QStringLiteral("app di origine (stimata): ") +
            letta.app.value_or(QStringLiteral("sconosciuta")));
     qCDebug(logIntake) << "banner reported:" << testi.size() << "texts, app"

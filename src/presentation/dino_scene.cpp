@@ -33,6 +33,7 @@ DinoScene::DinoScene(QString titolo, QString testo, QString personaggio, bool gr
       orologio_(ambiente.orologio ? std::move(ambiente.orologio) : orologioDiSistema()),
       voce_(ambiente.voce),
       registro_(std::move(ambiente.registro)),
+      icona_(std::move(ambiente.icona)),
       lettura_(std::min(2.5 + 0.055 * static_cast<double>(caratteriPercepiti(testo_)), 9.0)) {
     if (grafica3D_) {
         if (ambiente.creaFigura3D) figura3D_ = ambiente.creaFigura3D(personaggio_);
@@ -63,7 +64,7 @@ double DinoScene::altezzaMassimaFumetto(double altezzaArea) const {
 void DinoScene::prepara(const QSizeF& area, double dpr) {
     const double massima = altezzaMassimaFumetto(area.height());
     if (!fumetto_ || massima != fumetto_->altezzaMassima())
-        fumetto_ = std::make_unique<Fumetto>(titolo_, testo_, massima);
+        fumetto_ = std::make_unique<Fumetto>(titolo_, testo_, massima, icona_);
     fumetto_->prepara(dpr);
 }
 
@@ -71,7 +72,7 @@ const Fumetto& DinoScene::fumetto() const {
     // Laid out when first needed: by prepara (bounded by the overlay) or, for a scene drawn
     // without one, as tall as a large screen allows.
     if (!fumetto_)
-        fumetto_ = std::make_unique<Fumetto>(titolo_, testo_, altezzaMassimaFumetto(2160));
+        fumetto_ = std::make_unique<Fumetto>(titolo_, testo_, altezzaMassimaFumetto(2160), icona_);
     return *fumetto_;
 }
 

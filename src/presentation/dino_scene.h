@@ -45,6 +45,8 @@ struct AmbienteScena {
     // Where the scene says that the voice did not answer in time (the diagnostic log).
     // Empty: nowhere.
     Scrittore registro;
+    // The notification's own icon for the bubble. Null: the bell.
+    QImage icona;
 };
 
 // One appearance of a character for one notification: it walks in from the right, looks at
@@ -133,6 +135,7 @@ public:
     // The time the bubble stays after talking when not reading aloud: min(2.5 + 0.055 n, 9).
     double tempoDiLettura() const { return lettura_; }
     bool grafica3D() const { return grafica3D_; }
+    bool leggiAVoce() const { return leggiAVoce_; }
     const QString& personaggio() const { return personaggio_; }
     const Fumetto& fumetto() const;
     // The flat figure as it would be drawn at time t (its pose, for checks).
@@ -179,6 +182,7 @@ private:
     Voce* voce_;
     Scrittore registro_;
     std::unique_ptr<FiguraScena> figura3D_;
+    QImage icona_;
     mutable std::unique_ptr<Fumetto> fumetto_;
     double lettura_;
 

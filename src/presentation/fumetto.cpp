@@ -194,9 +194,10 @@ QPainterPath CodaDestra::percorso(const QRectF& r) {
     return p;
 }
 
-Fumetto::Fumetto(QString titolo, QString testo, double altezzaMassima)
+Fumetto::Fumetto(QString titolo, QString testo, double altezzaMassima, QImage icona)
     : titolo_(std::move(titolo)),
       testo_(std::move(testo)),
+      icona_(std::move(icona)),
       altezzaMassima_(std::max(altezzaMassima, 2 * margine + latoIcona)) {
     const double x = margine + latoIcona + spazio;
     double disponibile = altezzaMassima_ - 2 * margine;
@@ -282,8 +283,22 @@ void Fumetto::disegnaCartolina(QPainter& p) const {
     QLinearGradient sfumatura(icona.topLeft(), icona.bottomRight());
     sfumatura.setColorAt(0, QColor::fromRgbF(0.30, 0.78, 0.52));
     sfumatura.setColorAt(1, QColor::fromRgbF(0.15, 0.55, 0.60));
-    p.fillPath(rettangoloArrotondato(icona, 9), sfumatura);
-    p.fillPath(campana(icona.center()), bianco);
+    if (icona_.isNull()) {
+        p.fillPath(rettangoloArrotondato(icona, 9), sfumatura);
+        p.fillPath(campana(icona.center()), bianco);
+    } else {
+        // The notification's own icon, whole, centred in the symbol's square, with its
+        // rounded corners.
+        QSizeF lato = icona_.size();
+        lato.scale(icona.size(), Qt::KeepAspectRatio);
+        QRectF dove(QPointF(0, 0), lato);
+        dove.moveCenter(icona.center());
+        p.save();
+        p.setClipPath(rettangoloArrotondato(icona, 9));
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(dove, icona_);
+        p.restore();
+    }
 
     // Whatever a text's glyphs do (marks stacked far above or below their line), they stay on
     // the card.

@@ -45,8 +45,10 @@ public:
     // tail); the image's top-left corner lies at (−bordoImmagine, −bordoImmagine).
     static constexpr double bordoImmagine = 24;
 
+    // `icona`: the notification's own icon, drawn in the symbol's square instead of the
+    // bell (scaled to fit it, keeping its proportions); a null image is the bell.
     Fumetto(QString titolo, QString testo,
-            double altezzaMassima = std::numeric_limits<double>::infinity());
+            double altezzaMassima = std::numeric_limits<double>::infinity(), QImage icona = {});
     ~Fumetto();
     Q_DISABLE_COPY_MOVE(Fumetto)
 
@@ -54,6 +56,8 @@ public:
     const QString& titolo() const { return titolo_; }
     const QString& testo() const { return testo_; }
     double altezzaMassima() const { return altezzaMassima_; }
+    // Whether the notification's own icon is drawn (false: the bell).
+    bool conIconaPropria() const { return !icona_.isNull(); }
     // Whether some text was left out to keep the card within its height.
     bool tagliato() const { return tagliato_; }
 
@@ -92,6 +96,7 @@ private:
 
     QString titolo_;
     QString testo_;
+    QImage icona_;
     double altezzaMassima_;
     bool tagliato_ = false;
     std::unique_ptr<QTextLayout> layoutTitolo_;

@@ -75,6 +75,12 @@ std::optional<QJsonObject> ArchivioImpostazioni::dizionario(const QString& chiav
     return v.toObject();
 }
 
+std::optional<double> ArchivioImpostazioni::numero(const QString& chiave) const {
+    const QJsonValue v = valoreValido(chiave, [](const QJsonValue& x) { return x.isDouble(); });
+    if (!v.isDouble()) return std::nullopt;
+    return v.toDouble();
+}
+
 void ArchivioImpostazioni::impostaBooleano(const QString& chiave, bool valore) {
     impostaValore(chiave, QJsonValue(valore));
 }
@@ -89,6 +95,10 @@ void ArchivioImpostazioni::impostaListaDiTesti(const QString& chiave, const QStr
 
 void ArchivioImpostazioni::impostaDizionario(const QString& chiave, const QJsonObject& valore) {
     impostaValore(chiave, valore);
+}
+
+void ArchivioImpostazioni::impostaNumero(const QString& chiave, double valore) {
+    impostaValore(chiave, QJsonValue(valore));
 }
 
 void ArchivioImpostazioni::impostaValore(const QString& chiave, const QJsonValue& valore) {

@@ -45,11 +45,14 @@ public:
     // The dictionary under `chiave` (its values may be of any type); absent when
     // the value is not a dictionary.
     std::optional<QJsonObject> dizionario(const QString& chiave) const;
+    // The number under `chiave` (a JSON number, never a text); absent when there is none.
+    std::optional<double> numero(const QString& chiave) const;
 
     void impostaBooleano(const QString& chiave, bool valore);
     void impostaTesto(const QString& chiave, const QString& valore);
     void impostaListaDiTesti(const QString& chiave, const QStringList& valore);
     void impostaDizionario(const QString& chiave, const QJsonObject& valore);
+    void impostaNumero(const QString& chiave, double valore);
     // Stores any JSON value under `chiave`, replacing the old one.
     void impostaValore(const QString& chiave, const QJsonValue& valore);
 

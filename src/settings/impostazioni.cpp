@@ -194,6 +194,82 @@ Personaggio scegli(const std::optional<QString>& app) {
     return personaggioDaRawValue(*generale).value_or(Personaggio::dino);
 }
 
+bool silenziata(const std::optional<QString>& app) {
+    if (!app) return false;
+    const QStringList silenziate = d().listaDiTesti(chiaveSilenziate).value_or(QStringList());
+    return silenziate.contains(*app);
+}
+
+void impostaSilenziata(const QString& app, bool valore) {
+    QStringList silenziate = d().listaDiTesti(chiaveSilenziate).value_or(QStringList());
+    if (silenziate.contains(app) == valore) return;
+    if (valore) {
+        silenziate.append(app);
+        silenziate.sort();
+    } else {
+        silenziate.removeAll(app);
+    }
+    d().impostaListaDiTesti(chiaveSilenziate, silenziate);
+}
+
+void dimenticaApp(const QString& app) {
+    impostaSilenziata(app, false);
+    std::optional<QJsonObject> voci = d().dizionario(chiaveVocePerApp);
+    if (voci && voci->contains(app)) {
+        voci->remove(app);
+        d().impostaDizionario(chiaveVocePerApp, *voci);
+    }
+}
+
+QString vocePerApp(const std::optional<QString>& app) {
+    if (!app) return predefinito;
+    const std::optional<QJsonObject> voci = d().dizionario(chiaveVocePerApp);
+    if (!voci) return predefinito;
+    const QJsonValue voce = voci->value(*app);
+    if (voce == QJsonValue(voceSi)) return voceSi;
+    if (voce == QJsonValue(voceNo)) return voceNo;
+    return predefinito;
+}
+
+void impostaVocePerApp(const QString& app, const QString& voce) {
+    QJsonObject voci = d().dizionario(chiaveVocePerApp).value_or(QJsonObject());
+    voci.insert(app, voce);
+    d().impostaDizionario(chiaveVocePerApp, voci);
+}
+
+bool leggiAVocePer(const std::optional<QString>& app) {
+    const QString voce = vocePerApp(app);
+    if (voce == voceSi) return true;
+    if (voce == voceNo) return false;
+    return booleano(chiaveLeggi);
+}
+
+std::optional<QDateTime> pausaFino(const QDateTime& adesso) {
+    const std::optional<QString> testo = d().testo(chiavePausa);
+    if (!testo) return std::nullopt;
+    const QDateTime fino = QDateTime::fromString(*testo, Qt::ISODateWithMs);
+    if (!fino.isValid() || fino <= adesso) return std::nullopt;
+    return fino;
+}
+
+void impostaPausa(const QDateTime& fino) {
+    d().impostaTesto(chiavePausa, fino.toUTC().toString(Qt::ISODateWithMs));
+}
+
+void togliPausa() { d().impostaTesto(chiavePausa, QString()); }
+
+QDateTime domaniMattina(const QDateTime& adesso) {
+    const QDateTime locale = adesso.toLocalTime();
+    return QDateTime(locale.date().addDays(1), QTime(8, 0));
+}
+
+int dimensione() {
+    const std::optional<double> valore = d().numero(chiaveDimensione);
+    for (const int ammessa : dimensioni)
+        if (valore && *valore == ammessa) return ammessa;
+    return dimensioni.front();
+}
+
 void usaFonteCasuale(FonteCasuale fonte) { stato().fonte = std::move(fonte); }
 
 }  // namespace ciarlino::Impostazioni

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QJsonValue>
 #include <QMap>
 #include <QString>
@@ -26,7 +27,7 @@ struct Voce {
 };
 
 // Every setting, declared once; registraPredefiniti registers the defaults in this order.
-inline const std::array<Voce, 7> tabella{{
+inline const std::array<Voce, 13> tabella{{
     {QStringLiteral("personaggio"), QStringLiteral("dino")},      // text: a raw value or "casuale"
     {QStringLiteral("personaggiPerApp"), QJsonValue::Undefined},  // app -> choice
     {QStringLiteral("appViste"), QJsonValue::Undefined},          // list of texts
@@ -34,6 +35,12 @@ inline const std::array<Voce, 7> tabella{{
     {QStringLiteral("nascondiBannerOriginale"), true},
     {QStringLiteral("grafica3D"), true},
     {QStringLiteral("logDiagnostico"), logPredefinito},
+    {QStringLiteral("appSilenziate"), QJsonValue::Undefined},  // list of texts
+    {QStringLiteral("vocePerApp"), QJsonValue::Undefined},     // app -> "si" / "no"
+    {QStringLiteral("pausaFino"), QJsonValue::Undefined},      // text: an instant, ISO 8601 UTC
+    {QStringLiteral("dimensione"), 100},                       // number: percent of the layout
+    {QStringLiteral("soloAppETitolo"), false},
+    {QStringLiteral("iconaDellaNotifica"), true},
 }};
 
 // Setting keys. Every reader reads its key at the moment of use; nothing is cached.
@@ -44,11 +51,22 @@ inline const QString& chiaveLeggi = tabella[3].chiave;
 inline const QString& chiaveNascondi = tabella[4].chiave;
 inline const QString& chiave3D = tabella[5].chiave;
 inline const QString& chiaveLog = tabella[6].chiave;
+inline const QString& chiaveSilenziate = tabella[7].chiave;
+inline const QString& chiaveVocePerApp = tabella[8].chiave;
+inline const QString& chiavePausa = tabella[9].chiave;
+inline const QString& chiaveDimensione = tabella[10].chiave;
+inline const QString& chiaveSoloTitolo = tabella[11].chiave;
+inline const QString& chiaveIconaPropria = tabella[12].chiave;
 
 // Choice value: a random character at every presentation.
 inline const QString casuale = QStringLiteral("casuale");
 // Per-app choice value: the general choice applies.
 inline const QString predefinito = QStringLiteral("predefinito");
+// Per-app reading-aloud values; anything else (predefinito included) follows "leggiAVoce".
+inline const QString voceSi = QStringLiteral("si");
+inline const QString voceNo = QStringLiteral("no");
+// The sizes of the scene's layout, in percent; any other stored value reads as the first.
+inline constexpr std::array<int, 3> dimensioni{100, 150, 200};
 
 // The process-wide settings database; the user's settings file unless replaced.
 // Safe to call from any thread.
@@ -107,6 +125,32 @@ void ricordaApp(const QString& app);
 // not a character falls back to the general choice or `dino`. With no app the
 // per-app choices are not read. Writes nothing.
 Personaggio scegli(const std::optional<QString>& app);
+
+// Whether the app's notifications are never played (their banners left to the
+// system). No app: never muted.
+bool silenziata(const std::optional<QString>& app);
+void impostaSilenziata(const QString& app, bool silenziata);
+
+// Forgets the app's mute and reading-aloud choices (writes only what held it).
+void dimenticaApp(const QString& app);
+
+// The app's own reading-aloud choice: `voceSi`, `voceNo` or `predefinito` (also for an
+// absent app, an absent entry and any other stored value).
+QString vocePerApp(const std::optional<QString>& app);
+void impostaVocePerApp(const QString& app, const QString& voce);
+// Whether a notification of the app is read aloud: its own choice, else "leggiAVoce".
+bool leggiAVocePer(const std::optional<QString>& app);
+
+// The end of the pause when it is later than `adesso`; absent when not paused (no
+// pause, a pause that has ended, or a stored value that is no instant).
+std::optional<QDateTime> pausaFino(const QDateTime& adesso);
+void impostaPausa(const QDateTime& fino);
+void togliPausa();
+// "Fino a domani": the next day at 08:00 local time.
+QDateTime domaniMattina(const QDateTime& adesso);
+
+// The size of the scene's layout in percent: one of `dimensioni`.
+int dimensione();
 
 // Replaces the random source of `scegli` (tests); nullptr restores the system's
 // secure source.

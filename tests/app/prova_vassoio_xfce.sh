@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The tray menu on a real xfce4-panel with its Status Tray plugin (run inside
 # scripts/desktop-headless.sh esegui --demone xfce4-notifyd, whose xfconfd the panel
-# reads its layout from): right click on the icon opens our menu, with its nine
+# reads its layout from): right click on the icon opens our menu, with its eleven
 # labelled items and three separators as the screen shows them; left click opens
 # it too; choosing the cat from its character submenu with the keyboard changes the
 # icon the panel shows. The panel's menu library reports no error on our menu.
@@ -136,7 +136,7 @@ righe_menu() { # FILE X Y L H -> "etichette separatori"
             printf "%d %d\n", t, s }'
 }
 
-# Waits until the menu on screen shows its nine labelled items and three separators (it
+# Waits until the menu on screen shows its eleven labelled items and three separators (it
 # fades in: the counts reach them once it is drawn in full).
 mostra_voci() { # NAME
   local g etichette separatori
@@ -145,14 +145,14 @@ mostra_voci() { # NAME
   foto "$lavoro/menu-$1.png"
   read -r etichette separatori < <(righe_menu "$lavoro/menu-$1.png" "$mx" "$my" "$ml" "$mh")
   echo "$etichette $separatori" >"$lavoro/conti-$1"
-  [ "$etichette" -eq 9 ] && [ "$separatori" -eq 3 ]
+  [ "$etichette" -eq 11 ] && [ "$separatori" -eq 3 ]
 }
 controlla_menu() { # NAME
   aspetta 100 geometria_menu >/dev/null || fallisci "$1: nessun menu sullo schermo"
   if ! aspetta 50 mostra_voci "$1"; then
-    fallisci "$1: il menu mostra (voci, separatori) $(cat "$lavoro/conti-$1") invece di 9 e 3"
+    fallisci "$1: il menu mostra (voci, separatori) $(cat "$lavoro/conti-$1") invece di 11 e 3"
   fi
-  echo "$1: menu $(geometria_menu): 9 voci, 3 separatori"
+  echo "$1: menu $(geometria_menu): 11 voci, 3 separatori"
 }
 menu_chiuso() { ! geometria_menu >/dev/null; }
 chiudi_menu() {

@@ -52,6 +52,65 @@ TEST(Decodifica, notifyBenFormato_tuttiICampi) {
     EXPECT_EQ(c->scadenzaMs, 5000);
 }
 
+// image-data as (iiibiiay): the bytes come as a list of unsigned values.
+QVariant datiImmagine(qint64 l, qint64 h, qint64 riga, int byte, QVariant valoreByte = u(7)) {
+    QVariantList pixel;
+    for (int k = 0; k < byte; ++k) pixel << valoreByte;
+    return QVariantList{i(l), i(h), i(riga), true, i(8), i(4), pixel};
+}
+
+TEST(Decodifica, icona_pixelPercorsoIconaDellAppEVoceDesktop) {
+    auto a = argomentiNotify("Posta", 0, "Tizio", "Ciao",
+                             {voce("image-data", datiImmagine(2, 1, 8, 8)),
+                              voce("image-path", s("/usr/share/pixmaps/posta.png")),
+                              voce("desktop-entry", s("org.example.Posta"))});
+    a[2] = s("mail-unread");
+    const auto e = decodifica(notify(a));
+    const auto* c = std::get_if<ChiamataNotify>(&e);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->icona, nullptr);
+    EXPECT_EQ(c->icona->larghezza, 2);
+    EXPECT_EQ(c->icona->altezza, 1);
+    EXPECT_EQ(c->icona->byteRiga, 8);
+    EXPECT_TRUE(c->icona->alfa);
+    EXPECT_EQ(c->icona->bitPerCampione, 8);
+    EXPECT_EQ(c->icona->canali, 4);
+    EXPECT_EQ(c->icona->pixel, QByteArray(8, 7));
+    EXPECT_EQ(c->icona->immagine, "/usr/share/pixmaps/posta.png");
+    EXPECT_EQ(c->icona->iconaApp, "mail-unread");
+    EXPECT_EQ(c->icona->voceDesktop, "org.example.Posta");
+
+    // None of them: no icon at all.
+    const auto senza = decodifica(notify(argomentiNotify("Posta", 0, "Tizio", "Ciao")));
+    EXPECT_EQ(std::get<ChiamataNotify>(senza).icona, nullptr);
+}
+
+TEST(Decodifica, iconaMalformataOTroppoGrande_soloIlResto) {
+    const struct {
+        const char* nome;
+        QVariant dati;
+    } casi[] = {
+        {"troppi byte", datiImmagine(1024, 1024, 4096, int(IconaNotifica::byteMassimi) + 1)},
+        {"byte oltre 255", datiImmagine(1, 1, 4, 4, u(256))},
+        {"byte con segno", datiImmagine(1, 1, 4, 4, i(1))},
+        {"lato negativo", datiImmagine(-1, 1, 4, 4)},
+        {"lato enorme", datiImmagine(qint64(1) << 40, 1, 4, 4)},
+        {"struttura corta", QVariantList{i(1), i(1), i(4)}},
+        {"non struttura", s("pixel")},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        const auto e = decodifica(
+            notify(argomentiNotify("Posta", 0, "Tizio", "Ciao",
+                                   {voce("image-data", caso.dati), voce("image-path", s("x"))})));
+        const auto* c = std::get_if<ChiamataNotify>(&e);
+        ASSERT_NE(c, nullptr);
+        ASSERT_NE(c->icona, nullptr);
+        EXPECT_TRUE(c->icona->pixel.isEmpty());
+        EXPECT_EQ(c->icona->immagine, "x");
+    }
+}
+
 TEST(Decodifica, corpoConMarkup_testoSemplice_titoloComeScritto) {
     const auto e = decodifica(
         notify(argomentiNotify("App", 0, "<b>1 &amp; 2</b>", "<b>Ciao</b> &amp; <i>addio</i>")));

@@ -13,7 +13,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -21,6 +23,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -60,6 +63,59 @@ public slots:
         voci_ << voce;
     }
     void RegisterStatusNotifierHost(const QString&) {}
+};
+
+// The screen saver of a desktop, as org.freedesktop.ScreenSaver offers it: says whether it
+// is active and signals every change.
+class SalvaschermoProva final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public:
+    bool attivo = false;
+    void imposta(bool valore) {
+        attivo = valore;
+        emit ActiveChanged(valore);
+    }
+
+public slots:
+    bool GetActive() const { return attivo; }
+
+signals:
+    void ActiveChanged(bool attivo);
+};
+
+// logind as a session's object shows it on the system bus: its Id, and LockedHint with
+// its change signal.
+class SessioneLogind final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
+    Q_PROPERTY(QString Id READ id)
+    Q_PROPERTY(bool LockedHint READ bloccata)
+public:
+    QString id() const { return QStringLiteral("c1"); }
+    bool bloccata() const { return bloccata_; }
+    // Changes the hint and tells it as logind does, from the session's own path.
+    void imposta(QDBusConnection& bus, bool valore) {
+        bloccata_ = valore;
+        QDBusMessage m = QDBusMessage::createSignal(
+            "/org/freedesktop/login1/session/c1", "org.freedesktop.DBus.Properties",
+            "PropertiesChanged");
+        m << QStringLiteral("org.freedesktop.login1.Session")
+          << QVariantMap{{QStringLiteral("LockedHint"), valore}} << QStringList();
+        bus.send(m);
+    }
+
+private:
+    bool bloccata_ = false;
+};
+
+class ManagerLogind final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+public slots:
+    QDBusObjectPath GetSession(const QString& id) {
+        return QDBusObjectPath("/org/freedesktop/login1/session/" + id);
+    }
 };
 
 namespace {
@@ -263,8 +319,9 @@ TEST_F(MenuDesktop, vassoioComparsoDopo_iconaEMenuConIComandi) {
     QStringList titoli;
     for (const VoceMenu& v : menu.figli) titoli << (v.separatore() ? "-" : v.etichetta());
     EXPECT_EQ(titoli, QStringList({"Lettura notifiche: attiva ✓", "Riprova a leggere le notifiche",
-                                   "-", "Personaggio", "Leggi i messaggi a voce", "Impostazioni…",
-                                   "-", "Prova animazione", "Invia notifica di prova (reale)",
+                                   "-", "Personaggio", "Leggi i messaggi a voce", "Pausa",
+                                   "Ultime notifiche", "Impostazioni…", "-", "Prova animazione",
+                                   "Invia notifica di prova (reale)",
                                    "Registra diagnostica (25 secondi)", "-", "Esci"}));
     ASSERT_NE(menu.trova("Personaggio"), nullptr);
     EXPECT_EQ(menu.trova("Personaggio")->figli.size(), 9);
@@ -358,7 +415,7 @@ TEST_F(MenuDesktop, proprietaDellaRadice_eDiOgniVoce) {
 
     // Every item of the layout answers GetProperty, and the root AboutToShow.
     const VoceMenu menu = apriMenu();
-    ASSERT_EQ(menu.figli.size(), 12);
+    ASSERT_EQ(menu.figli.size(), 14);
     for (const VoceMenu& v : menu.figli) {
         const QString nome = v.separatore() ? "type" : "label";
         const QDBusMessage p = chiamaMenu("GetProperty", {v.id, nome});
@@ -799,6 +856,371 @@ TEST_F(MenuDesktop, finestraASchermoIntero_scenaSopra) {
     // To look at it: CIARLINO_FOTO=/tmp/x.png
     if (qEnvironmentVariableIsSet("CIARLINO_FOTO"))
         QFile::copy(foto, qEnvironmentVariable("CIARLINO_FOTO"));
+}
+
+int bannerMostrati(const Desktop& d) {
+    const Esito e = d.esegui({"dunstctl", "count", "displayed"});
+    return e.codice == 0 ? e.uscita.toInt() : -1;
+}
+
+// The command line: help, version and mistakes reach no running instance and need no
+// display; without a display the program says so in one line.
+TEST_F(MenuDesktop, rigaDiComando_aiutoVersioneErroriSenzaToccareLIstanza) {
+    const auto lanciaCon = [&](const QStringList& argomenti, bool conDisplay) {
+        QProcess p;
+        QProcessEnvironment ambiente = desktop->ambiente();
+        if (!conDisplay) ambiente.remove("DISPLAY");
+        p.setProcessEnvironment(ambiente);
+        p.start(eseguibile, argomenti);
+        EXPECT_TRUE(p.waitForFinished(avvioMs));
+        struct {
+            int codice;
+            QString uscita, errori;
+        } r{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+        return r;
+    };
+    // No instance yet.
+    for (const bool conDisplay : {false, true}) {
+        SCOPED_TRACE(conDisplay);
+        auto aiuto = lanciaCon({"--help"}, conDisplay);
+        EXPECT_EQ(aiuto.codice, 0);
+        EXPECT_TRUE(aiuto.uscita.startsWith("Uso: ciarlino [opzione]\n"))
+            << aiuto.uscita.toStdString();
+        EXPECT_TRUE(aiuto.uscita.contains("--pausa <MINUTI>"));
+        auto versione = lanciaCon({"--version"}, conDisplay);
+        EXPECT_EQ(versione.codice, 0);
+        EXPECT_EQ(versione.uscita, "Ciarlino 0.1\n");
+        auto errore = lanciaCon({"--frobnicate"}, conDisplay);
+        EXPECT_EQ(errore.codice, 2);
+        EXPECT_TRUE(errore.uscita.isEmpty());
+        EXPECT_TRUE(errore.errori.startsWith("ciarlino: Opzione sconosciuta: --frobnicate\nUso: "))
+            << errore.errori.toStdString();
+    }
+    auto senzaDisplay = lanciaCon({}, false);
+    EXPECT_EQ(senzaDisplay.codice, 1);
+    EXPECT_EQ(
+        senzaDisplay.errori,
+        "Ciarlino ha bisogno di un display X: DISPLAY non è impostata (avvialo dal desktop).\n");
+
+    // With an instance running: it is not touched.
+    registraVassoio();
+    QProcess& prima = avviaCiarlino();
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    ASSERT_TRUE(aspetta([&] { return !vassoio.voci_.isEmpty(); }, avvioMs));
+    for (const QStringList& argomenti :
+         {QStringList{"--help"}, QStringList{"--version"}, QStringList{"--frobnicate"},
+          QStringList{"--pausa", "0"}}) {
+        SCOPED_TRACE(argomenti.join(' ').toStdString());
+        const auto r = lanciaCon(argomenti, true);
+        EXPECT_EQ(r.codice,
+                  argomenti.first() == "--help" || argomenti.first() == "--version" ? 0 : 2);
+    }
+    EXPECT_EQ(log().count("Ciarlino avviata"), 1);
+    EXPECT_FALSE(finestraVisibile(*desktop, titoloImpostazioni));
+    EXPECT_FALSE(impostazioni().contains("pausaFino"));
+    EXPECT_EQ(prima.state(), QProcess::Running);
+
+    // The commands that are for it, as the desktop entry's actions send them.
+    EXPECT_EQ(lanciaCon({"--prova"}, true).codice, 0);
+    EXPECT_TRUE(attendiRiga("animazione: dino")) << log().toStdString();
+    EXPECT_EQ(lanciaCon({"--impostazioni"}, true).codice, 0);
+    EXPECT_TRUE(aspetta([&] { return finestraVisibile(*desktop, titoloImpostazioni); }, avvioMs));
+    EXPECT_EQ(log().count("Ciarlino avviata"), 1);
+}
+
+TEST_F(MenuDesktop, appSilenziata_nienteScenaEIlBannerResta) {
+    registraVassoio();
+    avviaCiarlino("{\"logDiagnostico\": true, \"appSilenziate\": [\"Chiacchiere\"]}");
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Chiacchiere", "Tizio", "bla bla"}).codice, 0);
+    ASSERT_TRUE(attendiRiga("app silenziata: Chiacchiere")) << log().toStdString();
+    EXPECT_FALSE(log().contains("animazione: "));
+    EXPECT_TRUE(aspetta([&] { return bannerMostrati(*desktop) == 1; })) << bannerMostrati(*desktop);
+
+    // Another app plays, and its banner goes.
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Posta", "Caio", "Ciao"}).codice, 0);
+    EXPECT_TRUE(attendiRiga("animazione: ")) << log().toStdString();
+    EXPECT_TRUE(aspetta([&] { return bannerMostrati(*desktop) == 1; }));
+    EXPECT_TRUE(aspetta([&] { return log().count("banner spostato fuori schermo") == 1; }))
+        << log().toStdString();
+}
+
+TEST_F(MenuDesktop, pausaDalMenu_nienteScenaPoiRiprendi) {
+    registraVassoio();
+    avviaCiarlino();
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    ASSERT_TRUE(aspetta([&] { return !vassoio.voci_.isEmpty(); }, avvioMs));
+    const QImage prima = icona();
+    VoceMenu menu = apriMenu();
+    ASSERT_NE(menu.trova("Pausa"), nullptr);
+    clic(menu.trova("15 minuti"));
+    ASSERT_TRUE(attendiRiga("pausa fino alle ")) << log().toStdString();
+    EXPECT_TRUE(impostazioni().contains("pausaFino"));
+    EXPECT_TRUE(aspetta([&] { return icona() != prima; })) << "l'icona non mostra la pausa";
+    icona().save(desktop->cartella() + "/icona-pausa.png");
+
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Posta", "Tizio", "in pausa"}).codice, 0);
+    ASSERT_TRUE(attendiRiga("notifica lasciata al sistema")) << log().toStdString();
+    EXPECT_FALSE(log().contains("animazione: "));
+    EXPECT_TRUE(aspetta([&] { return bannerMostrati(*desktop) == 1; })) << bannerMostrati(*desktop);
+
+    menu = apriMenu();
+    ASSERT_NE(menu.trova("Riprendi"), nullptr);
+    EXPECT_TRUE(menu.trova("Riprendi")->proprieta.value("visible", true).toBool());
+    clic(menu.trova("Riprendi"));
+    ASSERT_TRUE(attendiRiga("pausa finita")) << log().toStdString();
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Posta", "Caio", "dopo"}).codice, 0);
+    EXPECT_TRUE(attendiRiga("animazione: ")) << log().toStdString();
+}
+
+// A pause given on the command line to the running instance ends by itself.
+TEST_F(MenuDesktop, pausaDallaRigaDiComando_finisceDaSola) {
+    registraVassoio();
+    avviaCiarlino();
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    ASSERT_EQ(desktop->esegui({eseguibile, "--pausa", "1"}, avvioMs).codice, 0);
+    ASSERT_TRUE(attendiRiga("pausa fino alle ")) << log().toStdString();
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Posta", "Tizio", "in pausa"}).codice, 0);
+    ASSERT_TRUE(attendiRiga("notifica lasciata al sistema")) << log().toStdString();
+    EXPECT_FALSE(log().contains("animazione: "));
+    ASSERT_TRUE(attendiRiga("pausa finita", 75000)) << log().toStdString();
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Posta", "Caio", "dopo"}).codice, 0);
+    EXPECT_TRUE(attendiRiga("animazione: ")) << log().toStdString();
+}
+
+TEST_F(MenuDesktop, ultimeNotifiche_elencateERiviste) {
+    registraVassoio();
+    avviaCiarlino();
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    ASSERT_TRUE(aspetta([&] { return !vassoio.voci_.isEmpty(); }, avvioMs));
+    EXPECT_NE(apriMenu().trova("Nessuna notifica"), nullptr);
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Tizio", "Prima"}).codice, 0);
+    ASSERT_TRUE(attendiRiga("animazione: "));
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Posta", "Caio & C.", "Seconda"}).codice, 0);
+    ASSERT_TRUE(aspetta([&] { return log().count("animazione: ") == 2; })) << log().toStdString();
+
+    const VoceMenu menu = apriMenu();
+    const VoceMenu* ultime = menu.trova("Ultime notifiche");
+    ASSERT_NE(ultime, nullptr);
+    QStringList righe;
+    for (const VoceMenu& v : ultime->figli) righe << (v.separatore() ? "-" : v.etichetta());
+    ASSERT_EQ(righe.size(), 4) << righe.join('|').toStdString();
+    static const QRegularExpression ora(QStringLiteral("^\\d\\d:\\d\\d · "));
+    EXPECT_TRUE(ora.match(righe[0]).hasMatch()) << righe[0].toStdString();
+    // The tray shows the ampersand as it stands (Qt 6.4's DBusMenu makes the menu's "&&"
+    // a mnemonic on "&", which still reads "&").
+    EXPECT_TRUE(righe[0].endsWith("Posta — Caio & C.") || righe[0].endsWith("Posta — Caio _& C."))
+        << righe[0].toStdString();
+    EXPECT_TRUE(righe[1].endsWith("Messaggi — Tizio")) << righe[1].toStdString();
+    EXPECT_EQ(righe.mid(2), QStringList({"-", "Svuota"}));
+
+    clic(&ultime->figli[1]);
+    EXPECT_TRUE(aspetta([&] { return log().count("animazione: ") == 3; })) << log().toStdString();
+    clic(apriMenu().trova("Svuota"));
+    EXPECT_TRUE(aspetta([&] { return apriMenu().trova("Nessuna notifica") != nullptr; }));
+    // Nothing of the list reached the settings file.
+    EXPECT_FALSE(test::leggiFile(percorsoImpostazioni()).contains("Tizio"));
+}
+
+// The widest run of the bubble's white card on any row of a screenshot.
+int biancoPiuLargo(const QImage& foto) {
+    int migliore = 0;
+    for (int y = 0; y < std::min(foto.height(), 500); ++y) {
+        int corsa = 0;
+        for (int x = 0; x < foto.width(); ++x) {
+            const QColor c = foto.pixelColor(x, y);
+            corsa = c.red() > 245 && c.green() > 245 && c.blue() > 245 ? corsa + 1 : 0;
+            migliore = std::max(migliore, corsa);
+        }
+    }
+    return migliore;
+}
+
+TEST_F(MenuDesktop, dimensioneDoppia_fumettoLargoIlDoppio) {
+    if (QStandardPaths::findExecutable("import").isEmpty()) GTEST_SKIP() << "manca import";
+    registraVassoio();
+    avviaCiarlino("{\"logDiagnostico\": true, \"grafica3D\": false}");
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    // The card once it has sprung in (wider than `almeno`) and stays as wide.
+    const auto larghezzaDelFumetto = [&](const QString& nome, int almeno) {
+        const QString foto = desktop->cartella() + "/" + nome + ".png";
+        int larghezza = 0;
+        aspetta(
+            [&] {
+                if (desktop->esegui({"import", "-window", "root", foto}).codice != 0) return false;
+                const int l = biancoPiuLargo(QImage(foto));
+                const bool ferma = l > almeno && l == larghezza;
+                larghezza = l;
+                return ferma;
+            },
+            avvioMs);
+        return larghezza;
+    };
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Posta", "Giulia", "Ci vediamo alle 8"}).codice,
+              0);
+    ASSERT_TRUE(attendiRiga("animazione: "));
+    const int normale = larghezzaDelFumetto("dimensione-100", 200);
+    EXPECT_GE(normale, 285);
+    EXPECT_LE(normale, 302);
+
+    // The setting is read at the next scene.
+    QJsonObject scelte = impostazioni();
+    scelte.insert("dimensione", 200);
+    ASSERT_TRUE(test::scriviFile(percorsoImpostazioni(), QJsonDocument(scelte).toJson()));
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Posta", "Caio", "Ci vediamo alle 9"}).codice,
+              0);
+    ASSERT_TRUE(aspetta([&] { return log().count("animazione: ") == 2; }));
+    const int doppia = larghezzaDelFumetto("dimensione-200", 400);
+    EXPECT_NEAR(doppia, 2 * normale, 6) << normale;
+}
+
+// A locked session (the screen saver of the desktop, on the private bus) plays nothing and
+// leaves the banners to the system; after unlocking, one catch-up scene.
+TEST_F(MenuDesktop, sessioneBloccata_nienteScenaPoiRiepilogo) {
+    registraVassoio();
+    SalvaschermoProva salvaschermo;
+    ASSERT_TRUE(
+        bus->registerObject("/org/freedesktop/ScreenSaver", &salvaschermo,
+                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+    ASSERT_TRUE(bus->registerService("org.freedesktop.ScreenSaver"));
+    // Locked before the program starts: it asks when it starts.
+    salvaschermo.attivo = true;
+    avviaCiarlino();
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    ASSERT_TRUE(attendiRiga("sessione bloccata\n")) << log().toStdString();
+    ASSERT_EQ(
+        desktop->esegui({"notify-send", "-a", "Posta", "Tizio", "mentre era bloccato"}).codice, 0);
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Messaggi", "Caio", "anche questa"}).codice, 0);
+    ASSERT_TRUE(aspetta([&] {
+        return log().count("sessione bloccata: notifica tenuta per dopo") == 2;
+    })) << log().toStdString();
+    EXPECT_FALSE(log().contains("animazione: "));
+    EXPECT_TRUE(aspetta([&] { return bannerMostrati(*desktop) == 2; })) << bannerMostrati(*desktop);
+
+    salvaschermo.imposta(false);
+    EXPECT_TRUE(attendiRiga("sessione sbloccata")) << log().toStdString();
+    EXPECT_TRUE(attendiRiga("arretrate: [\"Caio\", \"Tizio\"]")) << log().toStdString();
+    EXPECT_TRUE(attendiRiga("animazione: ")) << log().toStdString();
+    EXPECT_EQ(log().count("animazione: "), 1);
+
+    // Locked again while nothing plays, then a notification: kept for later again.
+    salvaschermo.imposta(true);
+    ASSERT_TRUE(aspetta([&] { return log().count("sessione bloccata\n") == 2; }));
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Posta", "Sempronio", "di nuovo"}).codice, 0);
+    EXPECT_TRUE(aspetta([&] {
+        return log().count("sessione bloccata: notifica tenuta per dopo") == 3;
+    })) << log().toStdString();
+    EXPECT_EQ(log().count("animazione: "), 1);
+    bus->unregisterService("org.freedesktop.ScreenSaver");
+}
+
+// The notification's own icon in the bubble, from the icon theme and from raw pixels.
+TEST_F(MenuDesktop, iconaDellaNotifica_temaEPixelNelFumetto) {
+    for (const char* programma : {"import", "convert"})
+        if (QStandardPaths::findExecutable(programma).isEmpty())
+            GTEST_SKIP() << "manca " << programma;
+    const QString cartellaIcone = desktop->casa() + "/.local/share/icons/hicolor/48x48/apps";
+    ASSERT_TRUE(QDir().mkpath(cartellaIcone));
+    QImage rossa(48, 48, QImage::Format_ARGB32);
+    rossa.fill(QColor(0xe0, 0x30, 0x20));
+    ASSERT_TRUE(rossa.save(cartellaIcone + "/prova-ciarlino.png"));
+    registraVassoio();
+    avviaCiarlino("{\"logDiagnostico\": true, \"grafica3D\": false}");
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    // The middle of the bubble's symbol with the flat figure on a 1280 × 800 screen.
+    const QPoint simbolo(854, 43);
+    const auto coloreDelSimbolo = [&](const QString& nome,
+                                      const std::function<bool(QColor)>& atteso) {
+        const QString foto = desktop->cartella() + "/" + nome + ".png";
+        QColor visto;
+        const bool ok = aspetta(
+            [&] {
+                if (desktop->esegui({"import", "-window", "root", foto}).codice != 0) return false;
+                visto = QImage(foto).pixelColor(simbolo);
+                return atteso(visto);
+            },
+            avvioMs);
+        if (!ok) ADD_FAILURE() << nome.toStdString() << ": " << visto.name().toStdString();
+    };
+    ASSERT_EQ(
+        desktop
+            ->esegui({"notify-send", "-a", "Posta", "-i", "prova-ciarlino", "Giulia", "dal tema"})
+            .codice,
+        0);
+    ASSERT_TRUE(attendiRiga("animazione: "));
+    coloreDelSimbolo("icona-tema",
+                     [](QColor c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80; });
+
+    QStringList byte;
+    for (int i = 0; i < 48 * 48; ++i) byte << "byte 0x20, byte 0x40, byte 0xe0, byte 0xff";
+    const QString suggerimenti =
+        "{'image-data': <(48, 48, 192, true, 8, 4, [" + byte.join(", ") + "])>}";
+    ASSERT_EQ(desktop
+                  ->esegui({"gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
+                            "--object-path", "/org/freedesktop/Notifications", "--method",
+                            "org.freedesktop.Notifications.Notify", "Posta", "0", "", "Marco",
+                            "dai pixel", "[]", suggerimenti, "5000"})
+                  .codice,
+              0);
+    ASSERT_TRUE(aspetta([&] { return log().count("animazione: ") == 2; })) << log().toStdString();
+    coloreDelSimbolo("icona-pixel",
+                     [](QColor c) { return c.blue() > 200 && c.red() < 80 && c.green() < 100; });
+}
+
+// logind's LockedHint on a system bus of the test's own: locked, nothing plays; unlocked,
+// what came is played.
+TEST_F(MenuDesktop, logindBloccata_nienteScenaPoiLaNotifica) {
+    QTemporaryDir cartella(desktop->cartella() + "/sistema-XXXXXX");
+    const QString indirizzo = "unix:path=" + cartella.path() + "/bus";
+    auto demone = desktop->lancia({"dbus-daemon", "--session", "--nofork", "--nosyslog",
+                                   "--address=" + indirizzo});
+    processi.push_back(std::move(demone));
+    std::unique_ptr<QDBusConnection> sistema;
+    ASSERT_TRUE(aspetta([&] {
+        QDBusConnection::disconnectFromBus("prova-sistema");
+        sistema = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(indirizzo, "prova-sistema"));
+        return sistema->isConnected();
+    }));
+    SessioneLogind sessione;
+    ManagerLogind manager;
+    for (const char* percorso :
+         {"/org/freedesktop/login1/session/auto", "/org/freedesktop/login1/session/c1"})
+        ASSERT_TRUE(sistema->registerObject(percorso, &sessione,
+                                            QDBusConnection::ExportAllProperties));
+    ASSERT_TRUE(
+        sistema->registerObject("/org/freedesktop/login1", &manager, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(sistema->registerService("org.freedesktop.login1"));
+
+    registraVassoio();
+    ASSERT_TRUE(test::scriviFile(percorsoImpostazioni(), "{\"logDiagnostico\": true}"));
+    auto ciarlino = std::make_unique<QProcess>();
+    QProcessEnvironment ambiente = desktop->ambiente();
+    ambiente.insert("DBUS_SYSTEM_BUS_ADDRESS", indirizzo);
+    ciarlino->setProcessEnvironment(ambiente);
+    ciarlino->setProcessChannelMode(QProcess::MergedChannels);
+    ciarlino->start(eseguibile, {});
+    ciarlino->waitForStarted();
+    processi.push_back(std::move(ciarlino));
+    ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
+    // It has found the session once it follows its signal.
+    ASSERT_TRUE(aspetta([&] {
+        sessione.imposta(*sistema, true);
+        return log().contains("sessione bloccata\n");
+    })) << log().toStdString();
+    ASSERT_EQ(desktop->esegui({"notify-send", "-a", "Posta", "Tizio", "a schermo bloccato"}).codice,
+              0);
+    ASSERT_TRUE(attendiRiga("sessione bloccata: notifica tenuta per dopo")) << log().toStdString();
+    EXPECT_FALSE(log().contains("animazione: "));
+
+    sessione.imposta(*sistema, false);
+    EXPECT_TRUE(attendiRiga("sessione sbloccata")) << log().toStdString();
+    EXPECT_TRUE(attendiRiga("animazione: ")) << log().toStdString();
+    termina(*processi.back());
+    sistema.reset();
+    QDBusConnection::disconnectFromBus("prova-sistema");
 }
 
 }  // namespace

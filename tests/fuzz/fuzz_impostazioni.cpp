@@ -3,14 +3,18 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 #include "settings/archivio_impostazioni.h"
+#include "settings/impostazioni.h"
 
 namespace {
 
@@ -35,20 +39,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
         if (!f.open(QIODevice::WriteOnly)) return 0;
         f.write(reinterpret_cast<const char*>(dati), qint64(n));
     }
-    ciarlino::ArchivioJson archivio(percorso);
-    archivio.registraPredefiniti({{QStringLiteral("grafica3D"), true}});
-    for (const QString& chiave :
-         {QStringLiteral("personaggio"), QStringLiteral("personaggiPerApp"),
-          QStringLiteral("appViste"), QStringLiteral("leggiAVoce"), QStringLiteral("grafica3D"),
-          QStringLiteral("logDiagnostico"), QStringLiteral("")}) {
-        (void)archivio.booleano(chiave);
-        (void)archivio.testo(chiave);
-        (void)archivio.listaDiTesti(chiave);
-        (void)archivio.dizionario(chiave);
+    namespace I = ciarlino::Impostazioni;
+    auto proprio = std::make_unique<ciarlino::ArchivioJson>(percorso);
+    ciarlino::ArchivioJson& archivio = *proprio;
+    I::usaArchivio(std::move(proprio));
+    I::registraPredefiniti();
+    for (const I::Voce& voce : I::tabella) {
+        (void)archivio.booleano(voce.chiave);
+        (void)archivio.testo(voce.chiave);
+        (void)archivio.listaDiTesti(voce.chiave);
+        (void)archivio.dizionario(voce.chiave);
+        (void)archivio.numero(voce.chiave);
     }
+    (void)archivio.testo(QStringLiteral(""));
+    // The reads of every choice, whatever the file holds under their keys.
+    const QDateTime adesso = QDateTime::fromSecsSinceEpoch(1773151200);
+    for (const std::optional<QString>& app :
+         {std::optional<QString>(), std::optional<QString>(QStringLiteral("Mail")),
+          std::optional<QString>(QString())}) {
+        (void)I::scegli(app);
+        (void)I::silenziata(app);
+        (void)I::leggiAVocePer(app);
+    }
+    (void)I::perApp();
+    (void)I::appViste();
+    (void)I::pausaFino(adesso);
+    const int dimensione = I::dimensione();
+    if (dimensione != 100 && dimensione != 150 && dimensione != 200) __builtin_trap();
     // A write over what was read keeps the file readable.
     archivio.impostaTesto(QStringLiteral("personaggio"), QStringLiteral("gatto"));
     ciarlino::ArchivioJson dopo(percorso);
     if (dopo.testo(QStringLiteral("personaggio")) != QStringLiteral("gatto")) __builtin_trap();
+    I::usaArchivio(nullptr);
     return 0;
 }

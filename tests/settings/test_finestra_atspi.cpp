@@ -241,7 +241,7 @@ TEST(FinestraAtspi, screenReader_readsNamedSectionsAndControlsAndDrivesASwitch) 
                 QList<const Elemento*> tutti;
                 raccogli(app, tutti);
                 // The window is read once its last control is there.
-                return nomiConRuolo(tutti, "check box").size() == 5;
+                return nomiConRuolo(tutti, "check box").size() == 4 + 7;
             }
             return false;
         },
@@ -260,9 +260,13 @@ TEST(FinestraAtspi, screenReader_readsNamedSectionsAndControlsAndDrivesASwitch) 
         EXPECT_TRUE(pannelli.contains(QString::fromUtf8(sezione))) << sezione;
     EXPECT_EQ(
         nomiConRuolo(tutti, "check box"),
-        (QStringList{"Leggi i messaggi a voce", "Nascondi il banner originale del sistema",
+        (QStringList{"Silenziata: Calendario", "Silenziata: Posta", "Silenziata: Slack",
+                     "Silenziata: Telegram", "Leggi i messaggi a voce",
+                     "Nascondi il banner originale del sistema",
                      "Grafica 3D (se spenta: dinosauro 2D)",
                      "Salva un log di diagnostica in Download (contiene i testi delle notifiche)",
+                     "Mostra solo app e titolo (il testo non si vede e non si legge)",
+                     "Mostra l'icona della notifica (se spenta: sempre la campanella)",
                      "Avvia Ciarlino all'accesso"}));
     // Each preview button says whose preview it plays.
     const QStringList anteprime = nomiConRuolo(tutti, "push button").filter("Anteprima");
@@ -270,10 +274,12 @@ TEST(FinestraAtspi, screenReader_readsNamedSectionsAndControlsAndDrivesASwitch) 
               (QStringList{"Anteprima: Dinosauro", "Anteprima: Gattino", "Anteprima: Cagnolino",
                            "Anteprima: Astronauta", "Anteprima: Robottino", "Anteprima: Pinguino",
                            "Anteprima: Fantasmino", "Anteprima: Panda"}));
-    // The general choice and one per app seen, each with its form label.
-    EXPECT_EQ(nomiConRuolo(tutti, "combo box").size(), 1 + 4);
+    // The general choice, the size, and two per app seen (character and voice), each
+    // with its form label.
+    EXPECT_EQ(nomiConRuolo(tutti, "combo box").size(), 1 + 1 + 2 * 4);
     const QStringList etichette = nomiConRuolo(tutti, "label");
-    for (const char* etichetta : {"Personaggio", "Calendario", "Posta", "Slack", "Telegram"})
+    for (const char* etichetta : {"Personaggio", "Dimensione", "Calendario", "Posta", "Slack",
+                                  "Telegram", "Voce: Calendario", "Voce: Telegram"})
         EXPECT_TRUE(etichette.contains(QString::fromUtf8(etichetta))) << etichetta;
 
     // Toggled the way a screen reader does, the switch writes its setting.

@@ -216,6 +216,60 @@ TEST_F(FinestraTest, perAppRows_areSortedForReadingWithoutTheProgramItself) {
     EXPECT_EQ(Impostazioni::appViste(), memorizzate);
 }
 
+TEST_F(FinestraTest, perAppVoiceAndMute_writtenAtOnceAndForgottenWithTheApp) {
+    for (const char* app : {"Posta", "Slack"}) Impostazioni::ricordaApp(app);
+    Impostazioni::impostaVocePerApp("Slack", Impostazioni::voceNo);
+    Impostazioni::impostaSilenziata("Slack", true);
+    FinestraImpostazioni& f = apri();
+    f.mostra();
+    ASSERT_EQ(vista().righeApp().size(), 2u);
+    const RigaApp& posta = vista().righeApp()[0];
+    const RigaApp& slack = vista().righeApp()[1];
+    // The stored choices show.
+    EXPECT_EQ(posta.voce->currentText(), "Come la scelta generale");
+    EXPECT_FALSE(posta.silenziata->isChecked());
+    EXPECT_EQ(slack.voce->currentText(), "No");
+    EXPECT_TRUE(slack.silenziata->isChecked());
+    QStringList voci;
+    for (int i = 0; i < posta.voce->count(); ++i) voci << posta.voce->itemText(i);
+    EXPECT_EQ(voci, (QStringList{"Come la scelta generale", "Sì", "No"}));
+
+    posta.voce->setCurrentIndex(1);
+    posta.silenziata->click();
+    EXPECT_EQ(letti().value("vocePerApp").toObject(),
+              (QJsonObject{{"Posta", "si"}, {"Slack", "no"}}));
+    EXPECT_EQ(letti().value("appSilenziate").toArray(), (QJsonArray{"Posta", "Slack"}));
+    slack.silenziata->click();
+    EXPECT_EQ(letti().value("appSilenziate").toArray(), (QJsonArray{"Posta"}));
+
+    vista().righeApp()[0].dimentica->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vista().righeApp().size() == 1; }));
+    EXPECT_EQ(letti().value("vocePerApp").toObject(), (QJsonObject{{"Slack", "no"}}));
+    EXPECT_EQ(letti().value("appSilenziate").toArray(), QJsonArray{});
+}
+
+TEST_F(FinestraTest, sizeAndPrivacy_writeTheirSettingsAndFollowThem) {
+    FinestraImpostazioni& f = apri();
+    f.mostra();
+    QComboBox* dimensione = vista().sceltaDimensione();
+    EXPECT_EQ(dimensione->currentText(), "100 %");
+    EXPECT_EQ(dimensione->count(), 3);
+    dimensione->setCurrentIndex(2);
+    EXPECT_EQ(letti().value("dimensione"), QJsonValue(200));
+    EXPECT_EQ(Impostazioni::dimensione(), 200);
+    EXPECT_FALSE(vista().interruttoreSoloTitolo()->isChecked());
+    EXPECT_TRUE(vista().interruttoreIcona()->isChecked());
+    vista().interruttoreSoloTitolo()->click();
+    vista().interruttoreIcona()->click();
+    EXPECT_EQ(letti().value("soloAppETitolo"), QJsonValue(true));
+    EXPECT_EQ(letti().value("iconaDellaNotifica"), QJsonValue(false));
+
+    // Changed elsewhere: the window follows.
+    Impostazioni::d().impostaNumero(Impostazioni::chiaveDimensione, 150);
+    vista().sincronizza();
+    EXPECT_EQ(dimensione->currentText(), "150 %");
+}
+
 TEST_F(FinestraTest, forgetting_removesTheAppAndItsChoice) {
     for (const char* app : {"Posta", "Slack", "Zoom"}) Impostazioni::ricordaApp(app);
     Impostazioni::impostaPerApp({{"Slack", "robot"}, {"Zoom", "casuale"}});
@@ -311,7 +365,7 @@ TEST_F(FinestraTest, tab_walksTheControlsInVisualOrderWithAVisibleFrame) {
 
     QStringList catena;
     QList<QPoint> posti;
-    for (int i = 0; i < 1 + 8 + 4 + 5 + 1; ++i) {
+    for (int i = 0; i < 1 + 8 + 8 + 8 + 1; ++i) {
         QWidget* w = QApplication::focusWidget();
         ASSERT_NE(w, nullptr);
         catena << w->accessibleName();
@@ -322,15 +376,33 @@ TEST_F(FinestraTest, tab_walksTheControlsInVisualOrderWithAVisibleFrame) {
         QTest::keyClick(w, Qt::Key_Tab);
     }
     EXPECT_EQ(catena,
-              (QStringList{"Personaggio", "Anteprima: Dinosauro", "Anteprima: Gattino",
-                           "Anteprima: Cagnolino", "Anteprima: Astronauta", "Anteprima: Robottino",
-                           "Anteprima: Pinguino", "Anteprima: Fantasmino", "Anteprima: Panda",
-                           "Posta", "Dimentica: Posta", "Slack", "Dimentica: Slack",
-                           "Leggi i messaggi a voce", "Nascondi il banner originale del sistema",
+              (QStringList{"Personaggio",
+                           "Anteprima: Dinosauro",
+                           "Anteprima: Gattino",
+                           "Anteprima: Cagnolino",
+                           "Anteprima: Astronauta",
+                           "Anteprima: Robottino",
+                           "Anteprima: Pinguino",
+                           "Anteprima: Fantasmino",
+                           "Anteprima: Panda",
+                           "Posta",
+                           "Dimentica: Posta",
+                           "Voce: Posta",
+                           "Silenziata: Posta",
+                           "Slack",
+                           "Dimentica: Slack",
+                           "Voce: Slack",
+                           "Silenziata: Slack",
+                           "Leggi i messaggi a voce",
+                           "Nascondi il banner originale del sistema",
                            "Grafica 3D (se spenta: dinosauro 2D)",
                            "Salva un log di diagnostica in Download (contiene i testi "
                            "delle notifiche)",
-                           "Avvia Ciarlino all'accesso", "Personaggio"}));
+                           "Mostra solo app e titolo (il testo non si vede e non si legge)",
+                           "Mostra l'icona della notifica (se spenta: sempre la campanella)",
+                           "Avvia Ciarlino all'accesso",
+                           "Dimensione",
+                           "Personaggio"}));
     // Visual order: each stop is right of the one before on its line, or below it.
     for (qsizetype i = 1; i + 1 < posti.size(); ++i) {
         const bool avanti = posti[i].y() > posti[i - 1].y() ||
@@ -577,13 +649,19 @@ TEST_F(FinestraTest, everyControl_isNamedByItsLabelAndEverySectionIsATitledGroup
     std::vector<std::pair<QWidget*, QString>> controlli;
     for (QPushButton* b : vista().pulsantiAnteprima())
         controlli.emplace_back(b, "Anteprima: " + b->text());
-    for (QCheckBox* c : finestra->findChildren<QCheckBox*>()) controlli.emplace_back(c, c->text());
-    controlli.emplace_back(vista().sceltaGenerale(), "Personaggio");
     ASSERT_EQ(vista().righeApp().size(), 1u);
-    controlli.emplace_back(vista().righeApp()[0].scelta, "Posta");
-    controlli.emplace_back(vista().righeApp()[0].dimentica, "Dimentica: Posta");
-    EXPECT_EQ(controlli.size(), 8u + 5u + 3u);
-    EXPECT_EQ(finestra->findChildren<QAbstractButton*>().size(), 8 + 5 + 1);
+    const RigaApp& riga = vista().righeApp()[0];
+    for (QCheckBox* c : finestra->findChildren<QCheckBox*>())
+        if (c != riga.silenziata) controlli.emplace_back(c, c->text());
+    controlli.emplace_back(vista().sceltaGenerale(), "Personaggio");
+    controlli.emplace_back(vista().sceltaDimensione(), "Dimensione");
+    // The row's controls carry the app's name with their label.
+    controlli.emplace_back(riga.scelta, "Posta");
+    controlli.emplace_back(riga.dimentica, "Dimentica: Posta");
+    controlli.emplace_back(riga.voce, "Voce: Posta");
+    controlli.emplace_back(riga.silenziata, "Silenziata: Posta");
+    EXPECT_EQ(controlli.size(), 8u + 7u + 6u);
+    EXPECT_EQ(finestra->findChildren<QAbstractButton*>().size(), 8 + 7 + 1 + 1);
     for (const auto& [w, etichetta] : controlli) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
         ASSERT_NE(a, nullptr);

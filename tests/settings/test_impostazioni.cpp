@@ -83,6 +83,14 @@ TEST_F(ImpostazioniTest, keyTexts_areTheStoredNames) {
         {I::chiaveNascondi, "nascondiBannerOriginale"},
         {I::chiave3D, "grafica3D"},
         {I::chiaveLog, "logDiagnostico"},
+        {I::chiaveSilenziate, "appSilenziate"},
+        {I::chiaveVocePerApp, "vocePerApp"},
+        {I::chiavePausa, "pausaFino"},
+        {I::chiaveDimensione, "dimensione"},
+        {I::chiaveSoloTitolo, "soloAppETitolo"},
+        {I::chiaveIconaPropria, "iconaDellaNotifica"},
+        {I::voceSi, "si"},
+        {I::voceNo, "no"},
         {I::casuale, "casuale"},
         {I::predefinito, "predefinito"},
     };
@@ -121,6 +129,96 @@ TEST_F(ImpostazioniTest, perApp_readsEmptyUnlessEveryValueIsText) {
         usa(oggetto(memorizzati));
         EXPECT_EQ(I::perApp().toStdMap(), atteso);
     }
+}
+
+// A file written before the per-app, pause, size and privacy choices existed.
+TEST_F(ImpostazioniTest, olderFile_readsUnchangedWithTheNewChoicesAtTheirDefaults) {
+    const QJsonObject vecchio = oggetto(
+        R"({"personaggio": "gatto", "personaggiPerApp": {"Mail": "cane"}, "appViste": ["Mail"],
+            "leggiAVoce": true, "nascondiBannerOriginale": false, "grafica3D": false,
+            "logDiagnostico": true})");
+    usa(vecchio);
+    const QDateTime adesso(QDate(2026, 3, 10), QTime(14, 0));
+    for (const auto& app : {std::optional<QString>(), std::optional<QString>("Mail")}) {
+        EXPECT_FALSE(I::silenziata(app));
+        EXPECT_EQ(I::vocePerApp(app), I::predefinito);
+        EXPECT_TRUE(I::leggiAVocePer(app));
+    }
+    EXPECT_EQ(I::pausaFino(adesso), std::nullopt);
+    EXPECT_EQ(I::dimensione(), 100);
+    EXPECT_FALSE(I::booleano(I::chiaveSoloTitolo));
+    EXPECT_TRUE(I::booleano(I::chiaveIconaPropria));
+    EXPECT_EQ(I::scegli(QStringLiteral("Mail")), Personaggio::cane);
+    EXPECT_EQ(archivio->memorizzati(), vecchio);
+    EXPECT_TRUE(archivio->chiaviScritte().isEmpty());
+}
+
+TEST_F(ImpostazioniTest, newChoices_mistypedValuesReadAsTheirDefaults) {
+    const QDateTime adesso(QDate(2026, 3, 10), QTime(14, 0));
+    const char* casi[] = {
+        R"({"appSilenziate": "Mail", "vocePerApp": ["Mail", "no"], "pausaFino": 3,
+            "dimensione": "200", "soloAppETitolo": "true", "iconaDellaNotifica": 0})",
+        R"({"appSilenziate": [1, "Mail"], "vocePerApp": {"Mail": false},
+            "pausaFino": "domani", "dimensione": 175})",
+        R"({"appSilenziate": {"Mail": true}, "vocePerApp": {"Mail": "NO"},
+            "pausaFino": "", "dimensione": -100})",
+    };
+    for (const char* memorizzati : casi) {
+        SCOPED_TRACE(memorizzati);
+        usa(oggetto(memorizzati));
+        EXPECT_FALSE(I::silenziata(QStringLiteral("Mail")));
+        EXPECT_EQ(I::vocePerApp(QStringLiteral("Mail")), I::predefinito);
+        EXPECT_FALSE(I::leggiAVocePer(QStringLiteral("Mail")));
+        EXPECT_EQ(I::pausaFino(adesso), std::nullopt);
+        EXPECT_EQ(I::dimensione(), 100);
+        EXPECT_FALSE(I::booleano(I::chiaveSoloTitolo));
+        EXPECT_TRUE(I::booleano(I::chiaveIconaPropria));
+    }
+}
+
+TEST_F(ImpostazioniTest, perAppChoices_writtenAndReadBack) {
+    I::impostaSilenziata("Slack", true);
+    I::impostaSilenziata("Mail", true);
+    I::impostaSilenziata("Mail", true);
+    EXPECT_TRUE(I::silenziata(QStringLiteral("Mail")));
+    EXPECT_FALSE(I::silenziata(std::nullopt));
+    I::impostaSilenziata("Slack", false);
+    I::impostaVocePerApp("Mail", I::voceNo);
+    I::impostaVocePerApp("Slack", I::voceSi);
+    I::impostaBooleano(I::chiaveLeggi, true);
+    EXPECT_FALSE(I::leggiAVocePer(QStringLiteral("Mail")));
+    EXPECT_TRUE(I::leggiAVocePer(QStringLiteral("Altra")));
+    I::impostaBooleano(I::chiaveLeggi, false);
+    EXPECT_TRUE(I::leggiAVocePer(QStringLiteral("Slack")));
+    EXPECT_FALSE(I::leggiAVocePer(std::nullopt));
+    EXPECT_EQ(archivio->memorizzati(),
+              oggetto(R"({"appSilenziate": ["Mail"], "vocePerApp": {"Mail": "no", "Slack": "si"},
+                          "leggiAVoce": false})"));
+}
+
+TEST_F(ImpostazioniTest, pausa_finoAllIstanteScritto) {
+    const QDateTime adesso = QDateTime(QDate(2026, 3, 10), QTime(14, 0), Qt::UTC);
+    I::impostaPausa(adesso.addSecs(900));
+    EXPECT_EQ(archivio->memorizzati().value("pausaFino").toString(), "2026-03-10T14:15:00.000Z");
+    EXPECT_EQ(I::pausaFino(adesso), adesso.addSecs(900));
+    EXPECT_EQ(I::pausaFino(adesso.addSecs(899)), adesso.addSecs(900));
+    EXPECT_EQ(I::pausaFino(adesso.addSecs(900)), std::nullopt);
+    I::togliPausa();
+    EXPECT_EQ(I::pausaFino(adesso), std::nullopt);
+    // Tomorrow morning, also from just before midnight.
+    const QDateTime sera(QDate(2026, 3, 10), QTime(23, 59));
+    EXPECT_EQ(I::domaniMattina(sera), QDateTime(QDate(2026, 3, 11), QTime(8, 0)));
+    const QDateTime notte(QDate(2026, 3, 11), QTime(0, 30));
+    EXPECT_EQ(I::domaniMattina(notte), QDateTime(QDate(2026, 3, 12), QTime(8, 0)));
+}
+
+TEST_F(ImpostazioniTest, dimensione_soloLeTreAmmesse) {
+    for (const int d : {100, 150, 200}) {
+        I::d().impostaNumero(I::chiaveDimensione, d);
+        EXPECT_EQ(I::dimensione(), d);
+    }
+    I::d().impostaNumero(I::chiaveDimensione, 150.5);
+    EXPECT_EQ(I::dimensione(), 100);
 }
 
 TEST_F(ImpostazioniTest, writes_replaceTheWholeValue) {

@@ -44,6 +44,7 @@ public:
                 if (nome == AX::Subrole) return ValoreAX::diTesto(sottoruoloBanner);
                 if (nome == AX::App && n->app) return ValoreAX::diTesto(*n->app);
                 if (nome == AX::Urgenza && n->urgente) return ValoreAX::diTesto(urgenzaCritica);
+                if (nome == AX::Icona && n->icona) return ValoreAX::diIcona(n->icona);
                 if (nome == AX::Description && n->app)
                     return ValoreAX::diTesto(*n->app + QLatin1String(", ") + n->titolo +
                                              QLatin1String(", ") + n->corpo);

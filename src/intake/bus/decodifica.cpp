@@ -47,6 +47,59 @@ std::optional<qint64> urgenza(const QHash<QString, QVariant>& suggerimenti) {
     return comeConSegno(v);
 }
 
+// The "image-data" hint (iiibiiay; "image_data" and "icon_data" in older versions of the
+// specification) as plain fields, its pixels kept only within IconaNotifica::byteMassimi.
+void datiImmagine(const QVariant& v, IconaNotifica& icona) {
+    if (v.typeId() != QMetaType::QVariantList) return;
+    const QVariantList s = v.toList();
+    if (s.size() != 7 || s[3].typeId() != QMetaType::Bool ||
+        s[6].typeId() != QMetaType::QVariantList)
+        return;
+    qint64 numeri[5];
+    const int posti[5] = {0, 1, 2, 4, 5};
+    for (int i = 0; i < 5; ++i) {
+        const auto n = comeConSegno(s[posti[i]]);
+        if (!n || *n < 0 || *n > 1 << 20) return;
+        numeri[i] = *n;
+    }
+    const QVariantList byte = s[6].toList();
+    if (byte.isEmpty() || byte.size() > IconaNotifica::byteMassimi) return;
+    QByteArray pixel;
+    pixel.resize(byte.size());
+    for (qsizetype i = 0; i < byte.size(); ++i) {
+        const auto b = comeSenzaSegno(byte[i]);
+        if (!b || *b > 255) return;
+        pixel[i] = static_cast<char>(*b);
+    }
+    icona.larghezza = int(numeri[0]);
+    icona.altezza = int(numeri[1]);
+    icona.byteRiga = int(numeri[2]);
+    icona.alfa = s[3].toBool();
+    icona.bitPerCampione = int(numeri[3]);
+    icona.canali = int(numeri[4]);
+    icona.pixel = std::move(pixel);
+}
+
+std::shared_ptr<const IconaNotifica> iconaDi(const QString& iconaApp,
+                                             const QHash<QString, QVariant>& suggerimenti) {
+    auto icona = std::make_shared<IconaNotifica>();
+    for (const char* nome : {"image-data", "image_data", "icon_data"}) {
+        const QVariant v = suggerimenti.value(QLatin1String(nome));
+        if (v.isValid()) {
+            datiImmagine(v, *icona);
+            break;
+        }
+    }
+    for (const char* nome : {"image-path", "image_path"}) {
+        icona->immagine = limitaTesto(testoDi(suggerimenti, QLatin1String(nome)));
+        if (!icona->immagine.isEmpty()) break;
+    }
+    icona->iconaApp = limitaTesto(iconaApp);
+    icona->voceDesktop = limitaTesto(testoDi(suggerimenti, QStringLiteral("desktop-entry")));
+    if (icona->vuota()) return nullptr;
+    return icona;
+}
+
 bool eMembro(const MessaggioBus& m, const QString& interfaccia, const char* membro) {
     return m.interfaccia == interfaccia && m.membro == QLatin1String(membro);
 }
@@ -55,10 +108,11 @@ EventoBus notify(const MessaggioBus& m) {
     if (m.firma != QLatin1String("susssasa{sv}i") || m.argomenti.size() != 8) return {};
     const auto app = comeTesto(m.argomenti[0]);
     const auto sostituisce = comeSenzaSegno(m.argomenti[1]);
+    const auto iconaApp = comeTesto(m.argomenti[2]);
     const auto titolo = comeTesto(m.argomenti[3]);
     const auto corpo = comeTesto(m.argomenti[4]);
     const auto scadenza = comeConSegno(m.argomenti[7]);
-    if (!app || !sostituisce || !titolo || !corpo || !scadenza) return {};
+    if (!app || !sostituisce || !iconaApp || !titolo || !corpo || !scadenza) return {};
     if (*sostituisce > std::numeric_limits<quint32>::max()) return {};
     ChiamataNotify c;
     c.mittente = m.mittente;
@@ -71,6 +125,7 @@ EventoBus notify(const MessaggioBus& m) {
     const auto suggerimenti = dizionario(m.argomenti[6]);
     c.voceDesktop = limitaTesto(testoDi(suggerimenti, QStringLiteral("desktop-entry")));
     c.urgente = urgenza(suggerimenti) == 2;
+    c.icona = iconaDi(*iconaApp, suggerimenti);
     constexpr qint64 minimo = std::numeric_limits<qint32>::min();
     constexpr qint64 massimo = std::numeric_limits<qint32>::max();
     c.scadenzaMs = static_cast<qint32>(std::clamp(*scadenza, minimo, massimo));

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "intake/bus/messaggio_bus.h"
+#include "intake/notifica_letta.h"
 
 namespace ciarlino {
 
@@ -37,6 +38,8 @@ struct ChiamataNotify {
     qint32 scadenzaMs = -1;      // expire_timeout: -1 the server's default, 0 never
     bool urgente = false;        // the "urgency" hint is 2 (critical)
     bool senzaRisposta = false;  // sent asking for no reply: its id will never be known
+    // image-data, image-path, app_icon and desktop-entry; null when it has none of them.
+    std::shared_ptr<const IconaNotifica> icona;
 };
 
 // org.freedesktop.Notifications.CloseNotification (u).

@@ -200,6 +200,7 @@ quint64 NotificheVive::notifica(const ChiamataNotify& c, double ora) {
     n.titolo = c.titolo;
     n.corpo = c.corpo;
     n.urgente = c.urgente;
+    n.icona = c.icona;
     n.ultimoCambio = ora;
     n.fine = fineDi(ora, ora, c.scadenzaMs);
     const auto esistente = c.sostituisce ? sostituita(c.destinazione, c.sostituisce) : std::nullopt;

@@ -33,6 +33,7 @@ struct NotificaViva {
     QString titolo;
     QString corpo;
     bool urgente = false;     // critical: its banner stays until the user dismisses it
+    std::shared_ptr<const IconaNotifica> icona;  // the icon it came with, if any
     double ultimoCambio = 0;  // clock time of the last Notify / AddNotification call for it
     double fine = 0;          // clock time at which the window leaves the tree at the latest
 };

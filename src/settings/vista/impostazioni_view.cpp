@@ -202,13 +202,33 @@ QGroupBox* ImpostazioniView::creaSezioneOpzioni() {
         QStringLiteral(
             "Salva un log di diagnostica in Download (contiene i testi delle notifiche)"),
         Impostazioni::chiaveLog, sezione);
+    soloTitolo_ = creaInterruttoreImpostazione(
+        QStringLiteral("Mostra solo app e titolo (il testo non si vede e non si legge)"),
+        Impostazioni::chiaveSoloTitolo, sezione);
+    iconaPropria_ = creaInterruttoreImpostazione(
+        QStringLiteral("Mostra l'icona della notifica (se spenta: sempre la campanella)"),
+        Impostazioni::chiaveIconaPropria, sezione);
+
+    dimensione_ = new SceltaConFuoco(sezione);
+    for (const int d : Impostazioni::dimensioni)
+        dimensione_->addItem(QString::number(d) + QStringLiteral(" %"), QString::number(d));
+    nomina(dimensione_, QStringLiteral("Dimensione"));
+    connect(dimensione_, &QComboBox::currentIndexChanged, this, [this](int indice) {
+        if (indice < 0) return;
+        Impostazioni::d().impostaNumero(Impostazioni::chiaveDimensione,
+                                        dimensione_->itemData(indice).toInt());
+    });
+    auto* forma = new QFormLayout;
+    forma->addRow(QStringLiteral("Dimensione"), dimensione_);
 
     avvioAlLogin_ = creaInterruttore(QStringLiteral("Avvia Ciarlino all'accesso"), sezione);
     avvioAlLogin_->setChecked(avvio_->abilitato());
     connect(avvioAlLogin_, &QCheckBox::toggled, this, &ImpostazioniView::cambiaAvvio);
 
-    for (QCheckBox* c : {leggi_, nascondi_, grafica3D_, salvaLog_, avvioAlLogin_})
+    for (QCheckBox* c :
+         {leggi_, nascondi_, grafica3D_, salvaLog_, soloTitolo_, iconaPropria_, avvioAlLogin_})
         colonna->addWidget(c);
+    colonna->addLayout(forma);
     return sezione;
 }
 
@@ -237,7 +257,9 @@ void ImpostazioniView::cambiaAvvio(bool attivo) {
     avvioAlLogin_->setChecked(stato);
 }
 
-std::vector<QWidget*> RigaApp::celle() const { return {nome, scelta, dimentica}; }
+std::vector<QWidget*> RigaApp::celle() const {
+    return {nome, scelta, dimentica, etichettaVoce, voce, silenziata};
+}
 
 RigaApp ImpostazioniView::creaRigaApp(const QString& app, QWidget* contenitore) {
     RigaApp riga;
@@ -253,6 +275,29 @@ RigaApp ImpostazioniView::creaRigaApp(const QString& app, QWidget* contenitore) 
     connect(scelta, &QComboBox::currentIndexChanged, this, [this, scelta, app](int indice) {
         if (indice >= 0) sceltaPerApp(app, scelta->itemData(indice).toString());
     });
+
+    riga.voce = new SceltaConFuoco(contenitore);
+    riga.voce->addItem(QStringLiteral("Come la scelta generale"), Impostazioni::predefinito);
+    riga.voce->addItem(QStringLiteral("Sì"), Impostazioni::voceSi);
+    riga.voce->addItem(QStringLiteral("No"), Impostazioni::voceNo);
+    nomina(riga.voce, QStringLiteral("Voce: ") + app);
+    // A screen reader reads the picker by its label: which app's voice it is.
+    riga.etichettaVoce = new QLabel(QStringLiteral("Voce"), contenitore);
+    riga.etichettaVoce->setTextFormat(Qt::PlainText);
+    riga.etichettaVoce->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    riga.etichettaVoce->setBuddy(riga.voce);
+    nomina(riga.etichettaVoce, QStringLiteral("Voce: ") + app);
+    mostraValore(riga.voce, Impostazioni::vocePerApp(app));
+    QComboBox* voce = riga.voce;
+    connect(voce, &QComboBox::currentIndexChanged, this, [voce, app](int indice) {
+        if (indice >= 0) Impostazioni::impostaVocePerApp(app, voce->itemData(indice).toString());
+    });
+
+    riga.silenziata = new QCheckBox(QStringLiteral("Silenziata"), contenitore);
+    nomina(riga.silenziata, QStringLiteral("Silenziata: ") + app);
+    riga.silenziata->setChecked(Impostazioni::silenziata(app));
+    connect(riga.silenziata, &QCheckBox::toggled, this,
+            [app](bool si) { Impostazioni::impostaSilenziata(app, si); });
 
     // App names come from notifications: shown as they are, never as markup, and
     // never as a keyboard shortcut (a label with a buddy takes "&x" for Alt+X).
@@ -302,14 +347,21 @@ void ImpostazioniView::ricaricaApp() {
         griglia->setContentsMargins(0, 0, 0, 0);
         for (const QString& app : mostrate) {
             righe_.push_back(creaRigaApp(app, righeApp_));
-            const int r = int(righe_.size()) - 1;
-            int colonna = 0;
-            for (QWidget* cella : righe_.back().celle()) griglia->addWidget(cella, r, colonna++);
-            sceltePerApp_.push_back(righe_.back().scelta);
+            const RigaApp& riga = righe_.back();
+            const int r = 2 * (int(righe_.size()) - 1);
+            griglia->addWidget(riga.nome, r, 0);
+            griglia->addWidget(riga.scelta, r, 1);
+            griglia->addWidget(riga.dimentica, r, 2);
+            griglia->addWidget(riga.etichettaVoce, r + 1, 0);
+            griglia->addWidget(riga.voce, r + 1, 1);
+            griglia->addWidget(riga.silenziata, r + 1, 2);
+            // A little air between one app and the next.
+            if (r > 0) griglia->setRowMinimumHeight(r - 1, riga.scelta->sizeHint().height() + 6);
+            sceltePerApp_.push_back(riga.scelta);
         }
         // The pickers take the width the names and buttons leave.
         griglia->setColumnStretch(1, 1);
-        griglia->setRowStretch(int(righe_.size()), 1);
+        griglia->setRowStretch(2 * int(righe_.size()), 1);
     }
     elenco_->setWidget(righeApp_);
     elenco_->verticalScrollBar()->setValue(scorrimento);
@@ -322,8 +374,10 @@ void ImpostazioniView::ordinaTab() {
     for (const RigaApp& riga : righe_)
         for (QWidget* cella : riga.celle())
             if (cella->focusPolicy() & Qt::TabFocus) catena.push_back(cella);
-    for (QCheckBox* c : {leggi_, nascondi_, grafica3D_, salvaLog_, avvioAlLogin_})
+    for (QCheckBox* c :
+         {leggi_, nascondi_, grafica3D_, salvaLog_, soloTitolo_, iconaPropria_, avvioAlLogin_})
         catena.push_back(c);
+    catena.push_back(dimensione_);
     for (size_t i = 1; i < catena.size(); ++i) QWidget::setTabOrder(catena[i - 1], catena[i]);
 }
 
@@ -353,6 +407,7 @@ void ImpostazioniView::dimentica(const QString& app) {
     if (viste.removeAll(app) > 0) Impostazioni::impostaAppViste(viste);
     QMap<QString, QString> scelte = Impostazioni::perApp();
     if (scelte.remove(app) > 0) Impostazioni::impostaPerApp(scelte);
+    Impostazioni::dimenticaApp(app);
 
     const auto tolta =
         std::find_if(righe_.begin(), righe_.end(), [&](const RigaApp& r) { return r.app == app; });
@@ -371,6 +426,9 @@ void ImpostazioniView::sincronizza() {
         Impostazioni::testo(Impostazioni::chiaveScelta).value_or(rawValue(Personaggio::dino));
     if (scelta_->currentData().toString() != scelta || scelta_->currentIndex() < 0)
         mostraValore(scelta_, scelta);
+    const int dimensione = Impostazioni::dimensione();
+    if (dimensione_->currentData().toInt() != dimensione || dimensione_->currentIndex() < 0)
+        mostraValore(dimensione_, QString::number(dimensione));
     for (const auto& [interruttore, chiave] : legati_) {
         const bool valore = Impostazioni::booleano(chiave);
         if (interruttore->isChecked() == valore) continue;

@@ -22,16 +22,19 @@ class QTimer;
 
 namespace ciarlino {
 
-// One row of the per-app list: the app's name and its controls. The rows share
-// one grid, a column per cell, so that every row's controls line up; a new
-// control for the app is one more cell.
+// One row of the per-app list: the app's name and its controls, on two lines
+// (the character and Dimentica, then "Voce" with its picker and the mute switch).
+// The rows share one grid, so that every row's controls line up.
 struct RigaApp {
     QString app;
     QLabel* nome = nullptr;
     QComboBox* scelta = nullptr;       // the character the app's notifications get
-    QPushButton* dimentica = nullptr;  // forgets the app and its choice
+    QLabel* etichettaVoce = nullptr;   // "Voce", the label a screen reader reads for it
+    QComboBox* voce = nullptr;         // reading aloud: as the general switch, yes or no
+    QCheckBox* silenziata = nullptr;   // never played, the banner left to the system
+    QPushButton* dimentica = nullptr;  // forgets the app and its choices
 
-    // The row's widgets, one per column, left to right; also their Tab order.
+    // The row's widgets in their Tab order: top line, then bottom line, left to right.
     std::vector<QWidget*> celle() const;
 };
 
@@ -40,13 +43,14 @@ struct RigaApp {
 // - "Un personaggio diverso per ogni app": one row per app seen (sorted as a
 //   reader expects, the program's own notifications left out), scrolling inside
 //   the section, or a hint while no app has been seen;
-// - "Opzioni": the four switches of the settings and launch at login.
+// - "Opzioni": the switches of the settings, the size of the scene and launch
+//   at login.
 //
 // The pickers take the mouse wheel only when they have the focus, so a wheel
 // passing over them scrolls the list instead of changing a choice. Tab walks the
 // controls in the order they are seen, top to bottom and left to right.
 //
-// Every control writes its setting at once. The general choice and the four
+// Every control writes its setting at once. The general choice, the size and the
 // switches follow the stored settings while the view is on screen (also when
 // another process changes them); the per-app rows are working copies, reloaded
 // each time the view is shown. Launch at login shows the real state of the
@@ -81,6 +85,9 @@ public:
     QCheckBox* interruttoreNascondi() const { return nascondi_; }
     QCheckBox* interruttore3D() const { return grafica3D_; }
     QCheckBox* interruttoreLog() const { return salvaLog_; }
+    QCheckBox* interruttoreSoloTitolo() const { return soloTitolo_; }
+    QCheckBox* interruttoreIcona() const { return iconaPropria_; }
+    QComboBox* sceltaDimensione() const { return dimensione_; }
     QCheckBox* interruttoreAvvio() const { return avvioAlLogin_; }
 
 protected:
@@ -121,6 +128,9 @@ private:
     QCheckBox* nascondi_ = nullptr;
     QCheckBox* grafica3D_ = nullptr;
     QCheckBox* salvaLog_ = nullptr;
+    QCheckBox* soloTitolo_ = nullptr;
+    QCheckBox* iconaPropria_ = nullptr;
+    QComboBox* dimensione_ = nullptr;
     QCheckBox* avvioAlLogin_ = nullptr;
     // The switches bound to a setting, with their keys.
     std::vector<std::pair<QCheckBox*, QString>> legati_;
