@@ -16,7 +16,7 @@
 #include "presentation/dino_view.h"
 #include "presentation/figura_scena.h"
 #include "presentation/fumetto.h"
-#include "presentation/pianificatore.h"
+#include "comune/pianificatore.h"
 
 class QPainter;
 

@@ -10,7 +10,7 @@
 #include "intake/albero_in_memoria.h"
 #include "presentation/fumetto.h"
 #include "presentation/motore_simulato.h"
-#include "presentation/pianificatore.h"
+#include "comune/pianificatore.h"
 #include "settings/archivio_impostazioni.h"
 #include "settings/impostazioni.h"
 

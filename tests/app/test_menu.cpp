@@ -14,7 +14,7 @@
 #include "app/testi_menu.h"
 #include "intake/albero_in_memoria.h"
 #include "presentation/motore_simulato.h"
-#include "presentation/pianificatore.h"
+#include "comune/pianificatore.h"
 #include "settings/archivio_impostazioni.h"
 #include "settings/impostazioni.h"
 

@@ -15,7 +15,7 @@
 #include "presentation/dino_scene.h"
 #include "presentation/dino_view.h"
 #include "presentation/motore_simulato.h"
-#include "presentation/pianificatore.h"
+#include "comune/pianificatore.h"
 #include "presentation/voce.h"
 
 namespace ciarlino {

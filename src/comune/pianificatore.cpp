@@ -1,4 +1,4 @@
-#include "presentation/pianificatore.h"
+#include "comune/pianificatore.h"
 
 #include <QObject>
 #include <QTimerEvent>

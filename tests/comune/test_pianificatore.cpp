@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "presentation/pianificatore.h"
+#include "comune/pianificatore.h"
 
 namespace ciarlino {
 namespace {
