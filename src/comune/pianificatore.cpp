@@ -178,4 +178,19 @@ bool PianificatoreVirtuale::eseguiTutto(int massimo) {
 
 std::size_t PianificatoreVirtuale::inAttesa() const { return stato_->coda.size(); }
 
+// ---- repeated calls ----
+
+Ripetizione::Ripetizione(Pianificatore& pianificatore, std::chrono::nanoseconds intervallo,
+                         std::function<void()> azione)
+    : pianificatore_(pianificatore), intervallo_(intervallo), azione_(std::move(azione)) {}
+
+void Ripetizione::avvia() { prossima_ = pianificatore_.dopo(intervallo_, [this] { scatta(); }); }
+
+void Ripetizione::scatta() {
+    avvia();
+    // The call may stop this repetition or destroy it: it runs from a copy.
+    const std::function<void()> azione = azione_;
+    azione();
+}
+
 }  // namespace ciarlino

@@ -28,6 +28,28 @@ public:
                                                std::function<void()> azione) = 0;
 };
 
+// A call repeated every `intervallo` while it is running, as a repeating timer makes it: each
+// call is booked when the previous one runs. Holders of a scheduler use it for their polls.
+class Ripetizione final {
+public:
+    Ripetizione(Pianificatore& pianificatore, std::chrono::nanoseconds intervallo,
+                std::function<void()> azione);
+    Q_DISABLE_COPY_MOVE(Ripetizione)
+
+    // Starts it, or starts it again: the next call comes one interval from now.
+    void avvia();
+    void ferma() { prossima_.reset(); }
+    bool attiva() const { return prossima_ != nullptr; }
+
+private:
+    void scatta();
+
+    Pianificatore& pianificatore_;
+    std::chrono::nanoseconds intervallo_;
+    std::function<void()> azione_;
+    std::unique_ptr<Appuntamento> prossima_;
+};
+
 // Seconds as whole nanoseconds, rounded toward zero (how every wait of the scene is measured).
 inline std::chrono::nanoseconds inNanosecondi(double secondi) {
     return std::chrono::nanoseconds(static_cast<std::int64_t>(secondi * 1e9));

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <QTimer>
 #include <cstring>
 
 #include "comune/scrittura_atomica.h"
@@ -18,14 +17,17 @@
 namespace ciarlino {
 
 namespace {
-constexpr int passoMs = 300;
+constexpr std::chrono::milliseconds intervalloPasso{300};
 constexpr double durata = 25.0;
 }  // namespace
 
-Registratore::Registratore(Accessibilita& sorgente, Orologio orologio, QString percorso)
+Registratore::Registratore(Accessibilita& sorgente, Orologio orologio, QString percorso,
+                           Pianificatore* pianificatore)
     : sorgente_(sorgente),
       orologio_(std::move(orologio)),
       percorso_(std::move(percorso)),
+      proprio_(pianificatore ? nullptr : std::make_unique<PianificatoreQt>()),
+      timer(pianificatore ? *pianificatore : *proprio_, intervalloPasso, [this] { passo(); }),
       inizio(orologio_()) {}
 
 Registratore::~Registratore() = default;
@@ -41,11 +43,8 @@ void Registratore::avvia() {
               QStringLiteral("Permesso Accessibilita: ") +
                   (LetturaBanner::permessoConcesso(sorgente_, false) ? QStringLiteral("true")
                                                                      : QStringLiteral("false"))};
-    // The timer belongs to the recorder: a recorder that is replaced takes its timer with it.
-    timer = std::make_unique<QTimer>();
-    timer->setInterval(passoMs);
-    QObject::connect(timer.get(), &QTimer::timeout, [this] { passo(); });
-    timer->start();
+    // The steps belong to the recorder: a recorder that is replaced takes them with it.
+    timer.avvia();
 }
 
 int Registratore::secondiRimasti() const {
@@ -76,7 +75,7 @@ void Registratore::passo() {
     }
     if (trascorso <= durata) return;
 
-    if (timer) timer->stop();
+    timer.ferma();
     finita_ = true;
     if (!notifiche_.isEmpty()) {
         uscita.append(QStringLiteral("Notifiche viste: ") + QString::number(notifiche_.size()));

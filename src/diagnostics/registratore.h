@@ -8,9 +8,8 @@
 #include <optional>
 
 #include "comune/orologio.h"
+#include "comune/pianificatore.h"
 #include "intake/accessibilita.h"
-
-class QTimer;
 
 namespace ciarlino {
 
@@ -25,15 +24,18 @@ namespace ciarlino {
 class Registratore final {
 public:
     // The source must outlive the recorder. percorso is the file written at the
-    // end (by default the download folder's "Ciarlino-diagnostica.txt").
+    // end (by default the download folder's "Ciarlino-diagnostica.txt"). The steps are
+    // booked on pianificatore (which must outlive the recorder), or on the event loop's
+    // timers when it is null.
     explicit Registratore(Accessibilita& sorgente, Orologio orologio = orologioDiSistema(),
-                          QString percorso = percorsoPredefinito());
+                          QString percorso = percorsoPredefinito(),
+                          Pianificatore* pianificatore = nullptr);
     ~Registratore();
     Q_DISABLE_COPY_MOVE(Registratore)
 
     // Writes the header and starts the 0.3 s steps.
     void avvia();
-    // One step. Run by the timer; a test clock may drive it directly.
+    // One step. Run by the scheduler; a test clock may drive it directly.
     void passo();
     // Whether the recording has ended (the file was written, or its write was tried).
     bool finita() const { return finita_; }
@@ -51,7 +53,8 @@ private:
     Accessibilita& sorgente_;
     Orologio orologio_;
     QString percorso_;
-    std::unique_ptr<QTimer> timer;
+    std::unique_ptr<Pianificatore> proprio_;  // the event loop's, when none was given
+    Ripetizione timer;
     QSet<QString> visti;
     QStringList uscita;
     QStringList notifiche_;  // the lines of the notifications told of

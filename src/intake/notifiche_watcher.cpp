@@ -1,7 +1,6 @@
 #include "intake/notifiche_watcher.h"
 
 #include <QScopeGuard>
-#include <QTimer>
 
 #include "intake/lettura_banner.h"
 #include "intake/log_intake.h"
@@ -17,7 +16,7 @@ using namespace LetturaBanner;
 namespace {
 
 constexpr double durataFirma = 1.0;
-constexpr int intervalloMs = 80;
+constexpr std::chrono::milliseconds intervallo{80};
 
 QString firmaDi(const QStringList& testi) {
     QString firma;
@@ -32,34 +31,41 @@ QString booleano(bool b) { return b ? QStringLiteral("true") : QStringLiteral("f
 
 }  // namespace
 
-NotificheWatcher::NotificheWatcher(Accessibilita& sorgente, Orologio orologio, Scrittore registro)
-    : sorgente_(sorgente), orologio_(std::move(orologio)), registro_(std::move(registro)) {}
+NotificheWatcher::NotificheWatcher(Accessibilita& sorgente, Orologio orologio, Scrittore registro,
+                                   Pianificatore* pianificatore)
+    : sorgente_(sorgente),
+      orologio_(std::move(orologio)),
+      registro_(std::move(registro)),
+      proprio_(pianificatore ? nullptr : std::make_unique<PianificatoreQt>()),
+      pianificatore_(pianificatore ? *pianificatore : *proprio_),
+      timer(pianificatore_, intervallo, [this] { controlla(); }) {}
 
 NotificheWatcher::~NotificheWatcher() {
     if (guidato_) sorgente_.osservaCambi({});
 }
 
 void NotificheWatcher::avvia() {
-    if (timer) timer->stop();
-    // The timers belong to the watcher, so they can never fire on a watcher that is gone.
-    timer = std::make_unique<QTimer>();
-    timer->setInterval(intervalloMs);
-    QObject::connect(timer.get(), &QTimer::timeout, [this] { controlla(); });
-    subito_ = std::make_unique<QTimer>();
-    subito_->setSingleShot(true);
-    subito_->setInterval(0);
-    QObject::connect(subito_.get(), &QTimer::timeout, [this] { controlla(); });
-    // Changes that come together (a burst of bus messages) run one poll.
-    guidato_ = sorgente_.osservaCambi([this] {
-        if (subito_ && !subito_->isActive()) subito_->start();
-    });
+    // The bookings belong to the watcher, so they can never run on a watcher that is gone.
+    timer.ferma();
+    subito_.reset();
+    avviato_ = true;
+    guidato_ = sorgente_.osservaCambi([this] { pollSubito(); });
     if (guidato_)
-        subito_->start();  // a banner already on screen is read at once
+        pollSubito();  // a banner already on screen is read at once
     else
-        timer->start();
+        timer.avvia();
 }
 
-bool NotificheWatcher::inAscolto() const { return timer && timer->isActive(); }
+// Changes that come together (a burst of bus messages) run one poll.
+void NotificheWatcher::pollSubito() {
+    if (!avviato_ || subito_) return;
+    subito_ = pianificatore_.dopo(std::chrono::nanoseconds::zero(), [this] {
+        subito_.reset();
+        controlla();
+    });
+}
+
+bool NotificheWatcher::inAscolto() const { return timer.attiva(); }
 
 void NotificheWatcher::scrivi(const QString& riga) const {
     if (registro_) registro_(riga);
@@ -76,12 +82,12 @@ void NotificheWatcher::controlla() {
     bool serveTimer = true;
     const auto fine = qScopeGuard([this, &serveTimer] {
         inCorso_ = false;
-        if (!guidato_ || !timer) return;
-        if (std::exchange(ripeti_, false) && subito_) subito_->start();
+        if (!guidato_ || !avviato_) return;
+        if (std::exchange(ripeti_, false)) pollSubito();
         if (!serveTimer)
-            timer->stop();
-        else if (!timer->isActive())
-            timer->start();
+            timer.ferma();
+        else if (!timer.attiva())
+            timer.avvia();
     });
 
     const bool fidato = permessoConcesso(sorgente_, false);

@@ -11,11 +11,10 @@
 #include <utility>
 
 #include "comune/orologio.h"
+#include "comune/pianificatore.h"
 #include "comune/scrittore.h"
 #include "intake/accessibilita.h"
 #include "intake/notifica_letta.h"
-
-class QTimer;
 
 namespace ciarlino {
 
@@ -27,9 +26,11 @@ namespace ciarlino {
 class NotificheWatcher final {
 public:
     // The source is read at every poll and must outlive the watcher; the clock
-    // gives the poll times; registro receives the diagnostic lines (none when empty).
+    // gives the poll times; registro receives the diagnostic lines (none when empty);
+    // the polls are booked on pianificatore (which must outlive the watcher), or on the
+    // event loop's timers when it is null.
     explicit NotificheWatcher(Accessibilita& sorgente, Orologio orologio = orologioDiSistema(),
-                              Scrittore registro = {});
+                              Scrittore registro = {}, Pianificatore* pianificatore = nullptr);
     ~NotificheWatcher();
     Q_DISABLE_COPY_MOVE(NotificheWatcher)
 
@@ -57,7 +58,7 @@ public:
     // while the tree holds a window, while the source is not ready, or while a
     // signature is still remembered.
     void avvia();
-    // Whether the 0.08 s timer is running (for tests and measurements).
+    // Whether the 0.08 s polls are running (for tests and measurements).
     bool inAscolto() const;
     // One poll. Run by the timer; a driver with a virtual clock (tests, the
     // replay tool) may call it directly. Polls never overlap.
@@ -65,13 +66,17 @@ public:
 
 private:
     void scrivi(const QString& riga) const;
+    void pollSubito();
 
     Accessibilita& sorgente_;
     Orologio orologio_;
     Scrittore registro_;
-    std::unique_ptr<QTimer> timer;
-    std::unique_ptr<QTimer> subito_;  // the poll at once after a change
-    bool guidato_ = false;            // the source tells of its changes
+    std::unique_ptr<Pianificatore> proprio_;  // the event loop's, when none was given
+    Pianificatore& pianificatore_;
+    Ripetizione timer;
+    std::unique_ptr<Appuntamento> subito_;  // the poll at once after a change, while booked
+    bool avviato_ = false;
+    bool guidato_ = false;  // the source tells of its changes
     QHash<QString, double> firmeViste;
     QString ultimoConteggio;
     std::pair<qsizetype, int> conteggiScritti_;  // the counts in ultimoConteggio

@@ -57,6 +57,39 @@ TEST(PianificatoreVirtuale, callMayReplaceItsOwnHandle) {
     EXPECT_EQ(tempo.trascorsi(), 30'000'000);
 }
 
+TEST(Ripetizione, repeatsEveryIntervalUntilStopped_andMayStopOrDestroyItselfFromItsCall) {
+    PianificatoreVirtuale tempo;
+    std::vector<std::int64_t> visti;  // nanoseconds
+    Ripetizione ogni(tempo, 80ms, [&] { visti.push_back(tempo.trascorsi()); });
+    EXPECT_FALSE(ogni.attiva());
+    ogni.avvia();
+    tempo.avanzaFinoA(0.25);
+    EXPECT_EQ(visti, (std::vector<std::int64_t>{80'000'000, 160'000'000, 240'000'000}));
+    ogni.avvia();  // started again: one interval from now, never two bookings
+    tempo.avanzaFinoA(0.34);
+    EXPECT_EQ(visti.size(), 4u);
+    ogni.ferma();
+    EXPECT_FALSE(ogni.attiva());
+    EXPECT_EQ(tempo.inAttesa(), 0u);
+
+    Ripetizione* ferma = nullptr;
+    Ripetizione sola(tempo, 10ms, [&] { ferma->ferma(); });
+    ferma = &sola;
+    sola.avvia();
+    EXPECT_TRUE(tempo.eseguiTutto());
+    EXPECT_FALSE(sola.attiva());
+
+    int chiamate = 0;
+    std::unique_ptr<Ripetizione> distrutta;
+    distrutta = std::make_unique<Ripetizione>(tempo, 10ms, [&] {
+        ++chiamate;
+        distrutta.reset();
+    });
+    distrutta->avvia();
+    EXPECT_TRUE(tempo.eseguiTutto());
+    EXPECT_EQ(chiamate, 1);
+}
+
 TEST(Pausa, secondsToWholeNanosecondsTowardZero) {
     EXPECT_EQ(inNanosecondi(0.2).count(), 200'000'000);
     EXPECT_EQ(inNanosecondi(9.0).count(), 9'000'000'000);

@@ -73,6 +73,24 @@ TEST_F(Registrazione, unchangedWindow_oneBlockAtFirstStep_andEndsAfter25s) {
     EXPECT_EQ(QFileInfo(file).permissions() & 0x0077, 0);  // not readable by others
 }
 
+TEST_F(Registrazione, startedRecorder_stepsEveryThirdOfASecondOnItsScheduler_untilTheEnd) {
+    albero.finestre = QList<Elemento>{finestra("Ciao")};
+    PianificatoreVirtuale tempo;
+    Registratore r(albero, tempo.orologio(), file, &tempo);
+    bool scritto = false;
+    r.allaFine = [&](bool s) { scritto = s; };
+    r.avvia();
+    tempo.avanzaFinoA(0.299);
+    EXPECT_FALSE(test::leggiFile(file).contains("=== a"));
+    EXPECT_TRUE(tempo.eseguiTutto());  // the steps stop by themselves at the end
+    EXPECT_TRUE(r.finita());
+    EXPECT_TRUE(scritto);
+    EXPECT_NEAR(tempo.adesso(), 25.2, 1e-9);
+    EXPECT_EQ(test::leggiFile(file), intestazione(true) + "\n=== a 0.3 s ===\n" +
+                                         righeBanner("Ciao") +
+                                         "\nFine registrazione. Blocchi distinti: 1");
+}
+
 TEST_F(Registrazione, changedWindowsAndTheFinalStep_newBlocksInOrder) {
     albero.finestre = QList<Elemento>{finestra("Ciao"), finestra("widget", "widget-local-x")};
     Registratore r(albero, orologio.orologio());

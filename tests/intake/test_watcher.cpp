@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include "comune/pianificatore.h"
 #include "intake/albero_in_memoria.h"
 #include "intake/lettura_banner.h"
 #include "intake/notifiche_watcher.h"
@@ -364,23 +365,23 @@ struct SorgenteConCambi final : Accessibilita {
     }
 };
 
-// Runs the event loop until the condition holds (the zero-delay poll after a change).
-bool finche(const std::function<bool()>& condizione) {
-    QElapsedTimer limite;
-    limite.start();
-    while (!condizione() && limite.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return condizione();
-}
 
 }  // namespace
 
 TEST(WatcherGuidato, cambio_pollSubitoETimerSoloFincheServe) {
+    // The polls' clock is moved by hand; the scheduler's time stands still, so what it runs
+    // is the poll at once after a change, and the 0.08 s polls run only when the test polls.
     test::OrologioFinto orologio;
+    PianificatoreVirtuale tempo;
+    const auto finche = [&](const std::function<bool()>& condizione) {
+        tempo.avanzaFinoA(tempo.adesso());
+        return condizione();
+    };
     SorgenteConCambi sorgente;
     QStringList righe;
     QList<NotificaLetta> notifiche;
-    NotificheWatcher w(sorgente, orologio.orologio(), [&](const QString& r) { righe << r; });
+    NotificheWatcher w(sorgente, orologio.orologio(), [&](const QString& r) { righe << r; },
+                       &tempo);
     w.allaNotifica = [&](const NotificaLetta& n) { notifiche << n; };
     w.nascondiBannerOriginale = false;
 
@@ -427,9 +428,22 @@ TEST(WatcherGuidato, cambio_pollSubitoETimerSoloFincheServe) {
 }
 
 TEST(WatcherGuidato, sorgenteSenzaCambi_pollOgni80ms) {
-    AlberoInMemoria albero;
-    NotificheWatcher w(albero);
+    struct Conta final : Accessibilita {
+        int polls = 0;
+        bool fidato(bool) override {
+            ++polls;
+            return false;
+        }
+        Elemento appCentroNotifiche() override { return nullptr; }
+    } conta;
+    PianificatoreVirtuale tempo;
+    NotificheWatcher w(conta, tempo.orologio(), {}, &tempo);
     w.avvia();
+    EXPECT_TRUE(w.inAscolto());
+    tempo.avanzaFinoA(0.079);
+    EXPECT_EQ(conta.polls, 0);
+    tempo.avanzaFinoA(0.4);
+    EXPECT_EQ(conta.polls, 5);
     EXPECT_TRUE(w.inAscolto());
 }
 
