@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+#include "comune/pianificatore.h"
 #include "intake/bus/centro_notifiche_bus.h"
 #include "intake/bus/decodifica.h"
 #include "intake/lettura_banner.h"
@@ -94,9 +95,9 @@ protected:
         ASSERT_GE(sd_bus_request_name(server, "org.freedesktop.Notifications", 0), 0);
         client = connetti(indirizzo);
         ASSERT_NE(client, nullptr);
-        centro =
-            std::make_unique<CentroNotificheBus>([this](const QString& r) { righe << r; },
-                                                 orologioDiSistema(), QString::fromUtf8(indirizzo));
+        centro = std::make_unique<CentroNotificheBus>(
+            [this](const QString& r) { righe << r; }, orologioDiSistema(),
+            QString::fromUtf8(indirizzo), &tempo);
         ASSERT_TRUE(centro->fidato(false));
     }
 
@@ -176,6 +177,7 @@ protected:
     sd_bus* server = nullptr;
     sd_bus* client = nullptr;
     QStringList righe;
+    PianificatoreVirtuale tempo;  // the retries after a lost bus
     std::unique_ptr<CentroNotificheBus> centro;
 };
 
@@ -302,6 +304,40 @@ TEST_F(CentroBusPrivato, busChiuso_fiduciaPersaUnaRiga) {
     EXPECT_FALSE(centro->fidato(true));
     EXPECT_EQ(righe.size(), 2) << righe.join('\n').toStdString();
     EXPECT_TRUE(righe.last().startsWith("bus di sessione: monitor delle notifiche perso"));
+}
+
+TEST_F(CentroBusPrivato, busChiuso_tentativiConPauseCrescentiFinoA30s_poiDiNuovoAttivo) {
+    bus.terminate();
+    bus.waitForFinished();
+    sd_bus_flush_close_unref(client);
+    sd_bus_flush_close_unref(server);
+    client = server = nullptr;
+    ASSERT_TRUE(gira([&] { return !centro->fidato(false); }));
+    std::vector<std::int64_t> tentativi;  // seconds after the loss
+    for (int i = 0; i < 7; ++i) {
+        ASSERT_EQ(tempo.inAttesa(), 1u);  // one attempt booked at a time
+        ASSERT_TRUE(tempo.eseguiProssimo());
+        tentativi.push_back(tempo.trascorsi() / 1'000'000'000);
+        EXPECT_FALSE(centro->fidato(false));
+    }
+    EXPECT_EQ(tentativi, (std::vector<std::int64_t>{1, 3, 7, 15, 31, 61, 91}));
+    EXPECT_EQ(righe.size(), 2) << righe.join('\n').toStdString();
+
+    // The bus back at the same address: the next attempt finds it.
+    QFile::remove(cartella.path() + "/bus");
+    bus.start("dbus-daemon",
+              {"--nofork", "--nopidfile", "--config-file=" + cartella.path() + "/bus.conf"});
+    ASSERT_TRUE(bus.waitForStarted());
+    ASSERT_TRUE(gira([&] {
+        sd_bus* b = connetti(indirizzo);
+        if (b) sd_bus_flush_close_unref(b);
+        return b != nullptr;
+    }));
+    ASSERT_TRUE(tempo.eseguiProssimo());
+    EXPECT_EQ(tempo.trascorsi(), 121'000'000'000);
+    EXPECT_TRUE(centro->fidato(false));
+    EXPECT_EQ(tempo.inAttesa(), 0u);
+    EXPECT_EQ(righe.last(), "bus di sessione: monitor delle notifiche di nuovo attivo");
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ constexpr uint64_t attesaChiamataUs = 2'000'000;  // BecomeMonitor, GetNameOwner
 // Our calls are answered asynchronously, so a daemon swamped by a flood may take
 // its time; one that has not answered by then has refused.
 constexpr uint64_t attesaChiusuraUs = 10'000'000;
-constexpr int pausaInizialeMs = 1000;
-constexpr int pausaMassimaMs = 30000;
+constexpr std::chrono::milliseconds pausaIniziale{1000};
+constexpr std::chrono::milliseconds pausaMassima{30000};
 // Messages handled per turn of the event loop, so a flood cannot starve it.
 constexpr int messaggiPerTurno = 512;
 
@@ -91,8 +91,10 @@ BusPtr connetti(const QString& indirizzo, bool monitor, QString* motivo) {
 
 class CentroNotificheBus::Impl final {
 public:
-    Impl(Scrittore registro, Orologio orologio, QString indirizzo)
+    Impl(Scrittore registro, Orologio orologio, QString indirizzo, Pianificatore* pianificatore)
         : registro_(std::move(registro)),
+          proprio_(pianificatore ? nullptr : std::make_unique<PianificatoreQt>()),
+          pianificatore_(pianificatore ? *pianificatore : *proprio_),
           nonDisturbare_(registro_),
           indirizzo_(std::move(indirizzo)),
           stato_(std::make_shared<StatoAlbero>(std::move(orologio), &nomeDaVoceDesktop)) {
@@ -102,8 +104,6 @@ public:
         scadenzaNormale_.setSingleShot(true);
         QObject::connect(&scadenzaNormale_, &QTimer::timeout, &contesto_,
                          [this] { leggiNormale(); });
-        riprova_.setSingleShot(true);
-        QObject::connect(&riprova_, &QTimer::timeout, &contesto_, [this] { tenta(); });
         tenta();
     }
 
@@ -113,12 +113,13 @@ public:
         osservaNormale_.reset();
         scriviNormale_.reset();
         chiudiTutto();
+        riprova_.reset();
     }
     Q_DISABLE_COPY_MOVE(Impl)
 
     bool fidato(bool chiedi) {
         if (!stato_->monitorVivo && chiedi) {
-            pausaMs_ = pausaInizialeMs;
+            pausa_ = pausaIniziale;
             tenta();
         }
         return stato_->monitorVivo;
@@ -152,7 +153,7 @@ private:
     // One connection attempt; on failure the next one is scheduled.
     void tenta() {
         const auto dopo = qScopeGuard([this] { segnala(); });
-        riprova_.stop();
+        riprova_.reset();
         if (stato_->monitorVivo) return;
         QString motivo;
         if (collega(&motivo)) {
@@ -163,12 +164,12 @@ private:
                        : QStringLiteral("bus di sessione: monitor delle notifiche attivo"));
             giaPerso_ = false;
             segnalatoGuasto_ = false;
-            pausaMs_ = pausaInizialeMs;
+            pausa_ = pausaIniziale;
             return;
         }
         chiudiTutto();
         qCDebug(logBus) << "notification monitor not established:" << motivo << "- next try in"
-                        << pausaMs_ << "ms";
+                        << pausa_.count() << "ms";
         if (!segnalatoGuasto_) {
             qCWarning(logBus) << "notification monitor unavailable:" << motivo
                               << "- retrying in the background";
@@ -177,8 +178,8 @@ private:
                        .arg(motivo));
             segnalatoGuasto_ = true;
         }
-        riprova_.start(pausaMs_);
-        pausaMs_ = std::min(pausaMs_ * 2, pausaMassimaMs);
+        riprovaTra(pausa_);
+        pausa_ = std::min(pausa_ * 2, pausaMassima);
     }
 
     bool collega(QString* motivo) {
@@ -369,10 +370,14 @@ private:
                 QStringLiteral("bus di sessione: monitor delle notifiche perso (%1)").arg(motivo));
         giaPerso_ = true;
         segnalatoGuasto_ = true;  // the loss is the one line of this outage
-        pausaMs_ = pausaInizialeMs;
-        riprova_.start(pausaMs_);
-        pausaMs_ *= 2;
+        pausa_ = pausaIniziale;
+        riprovaTra(pausa_);
+        pausa_ *= 2;
         segnala();
+    }
+
+    void riprovaTra(std::chrono::milliseconds attesa) {
+        riprova_ = pianificatore_.dopo(attesa, [this] { tenta(); });
     }
 
     void chiudiTutto() {
@@ -578,13 +583,15 @@ private:
     }
 
     Scrittore registro_;
+    std::unique_ptr<Pianificatore> proprio_;  // the event loop's, when none was given
+    Pianificatore& pianificatore_;
     OsservaNonDisturbare nonDisturbare_;
     QString indirizzo_;
     std::shared_ptr<StatoAlbero> stato_;
     // Closes asked for windows whose id has not come yet, by window.
     std::map<quint64, std::vector<std::function<void(bool)>>> chiusureInAttesa_;
     QObject contesto_;
-    QTimer riprova_;
+    std::unique_ptr<Appuntamento> riprova_;  // the next connection attempt, while booked
     BusPtr monitor_;
     BusPtr normale_;
     std::unique_ptr<QSocketNotifier> osservaMonitor_;
@@ -595,13 +602,15 @@ private:
     bool vivoVisto_ = false;
     quint64 generazione_ = 0;  // connections made so far
     QTimer scadenzaNormale_;
-    int pausaMs_ = pausaInizialeMs;
+    std::chrono::milliseconds pausa_ = pausaIniziale;
     bool giaPerso_ = false;
     bool segnalatoGuasto_ = false;
 };
 
-CentroNotificheBus::CentroNotificheBus(Scrittore registro, Orologio orologio, QString indirizzo)
-    : d_(std::make_unique<Impl>(std::move(registro), std::move(orologio), std::move(indirizzo))) {}
+CentroNotificheBus::CentroNotificheBus(Scrittore registro, Orologio orologio, QString indirizzo,
+                                       Pianificatore* pianificatore)
+    : d_(std::make_unique<Impl>(std::move(registro), std::move(orologio), std::move(indirizzo),
+                                pianificatore)) {}
 
 CentroNotificheBus::~CentroNotificheBus() = default;
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "comune/orologio.h"
+#include "comune/pianificatore.h"
 #include "comune/scrittore.h"
 #include "intake/accessibilita.h"
 
@@ -25,9 +26,11 @@ namespace ciarlino {
 class CentroNotificheBus final : public Accessibilita {
 public:
     // indirizzo: the bus address; empty means DBUS_SESSION_BUS_ADDRESS, else
-    // unix:path=$XDG_RUNTIME_DIR/bus. Connects before returning.
+    // unix:path=$XDG_RUNTIME_DIR/bus. Connects before returning. The retries are booked on
+    // pianificatore (which must outlive the source), or on the event loop's timers when it
+    // is null.
     explicit CentroNotificheBus(Scrittore registro = {}, Orologio orologio = orologioDiSistema(),
-                                QString indirizzo = {});
+                                QString indirizzo = {}, Pianificatore* pianificatore = nullptr);
     ~CentroNotificheBus() override;
     Q_DISABLE_COPY_MOVE(CentroNotificheBus)
 
