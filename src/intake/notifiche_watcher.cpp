@@ -90,6 +90,26 @@ void NotificheWatcher::controlla() {
             timer.avvia();
     });
 
+    const Elemento app = appSePronta();
+    if (!app) return;
+    const QList<Elemento> finestre = elementiDi(app, AX::Windows);
+    const double ora = orologio_();
+    Nuovi nuovi = leggiFinestre(finestre, ora);
+    scriviConteggi(finestre.size(), nuovi.candidate);
+    const bool firmeRicordate = dimenticaFirmeVecchie(ora);
+    serveTimer = !finestre.isEmpty() || firmeRicordate;
+
+    for (const auto& [testi, finestra] : std::as_const(nuovi.altri)) {
+        const NotificaLetta n = interpreta(testi);
+        alBannerVisto({n.titolo, appDellaSorgente(finestra), false, false});
+    }
+    if (!nuovi.primo) return;
+    const auto& [testi, finestra] = *nuovi.primo;
+    const NotificaLetta letta = riporta(testi, finestra);
+    nascondiBanner(finestra, {letta.titolo, letta.app, true, false});
+}
+
+Elemento NotificheWatcher::appSePronta() {
     const bool fidato = permessoConcesso(sorgente_, false);
     const Elemento app = fidato ? appCentroNotifiche(sorgente_) : nullptr;
     const Stato stato = !fidato ? Stato::NonFidato : !app ? Stato::SenzaProcesso : Stato::Pronto;
@@ -112,17 +132,14 @@ void NotificheWatcher::controlla() {
                 break;
         }
     }
-    if (stato != Stato::Pronto) return;
-    const QList<Elemento> finestre = elementiDi(app, AX::Windows);
+    return stato == Stato::Pronto ? app : nullptr;
+}
 
-    const double ora = orologio_();
+NotificheWatcher::Nuovi NotificheWatcher::leggiFinestre(const QList<Elemento>& finestre,
+                                                        double ora) {
+    Nuovi nuovi;
     QSet<quint64> hashVisti;
     hashVisti.reserve(finestre.size());
-    int candidate = 0;
-    // Only the first new banner of a poll is reported; the others are recorded as seen.
-    std::optional<std::pair<QStringList, Elemento>> nuovo;
-    QList<std::pair<QStringList, Elemento>> altriNuovi;  // told of, when someone listens
-
     for (const Elemento& finestra : finestre) {
         const quint64 h = finestra ? finestra->hash() : 0;
         hashVisti.insert(h);
@@ -131,32 +148,34 @@ void NotificheWatcher::controlla() {
             finestreWidget.insert(h);
             continue;
         }
-        ++candidate;
+        ++nuovi.candidate;
         QStringList testi;
         raccogli(finestra, testi, 0);
         testi = senzaDuplicati(testi);
         if (testi.isEmpty()) continue;
         const QString firma = firmaDi(testi);
         if (!firmeViste.contains(firma)) {
-            if (!nuovo)
-                nuovo.emplace(testi, finestra);
+            if (!nuovi.primo)
+                nuovi.primo.emplace(testi, finestra);
             else if (alBannerVisto)
-                altriNuovi.append({testi, finestra});
+                nuovi.altri.append({testi, finestra});
         }
         firmeViste.insert(firma, ora);
     }
     finestreWidget.intersect(hashVisti);
+    return nuovi;
+}
 
+void NotificheWatcher::scriviConteggi(qsizetype finestre, int candidate) {
     // The line is composed only when a count changed, not at every poll.
-    const std::pair<qsizetype, int> conteggi{finestre.size(), candidate};
-    if (ultimoConteggio.isEmpty() || conteggi != conteggiScritti_) {
-        conteggiScritti_ = conteggi;
-        ultimoConteggio =
-            QStringLiteral("finestre=%1 candidate=%2").arg(finestre.size()).arg(candidate);
-        scrivi(ultimoConteggio);
-    }
+    const std::pair<qsizetype, int> conteggi{finestre, candidate};
+    if (!ultimoConteggio.isEmpty() && conteggi == conteggiScritti_) return;
+    conteggiScritti_ = conteggi;
+    ultimoConteggio = QStringLiteral("finestre=%1 candidate=%2").arg(finestre).arg(candidate);
+    scrivi(ultimoConteggio);
+}
 
-    serveTimer = !finestre.isEmpty();
+bool NotificheWatcher::dimenticaFirmeVecchie(double ora) {
     for (auto it = firmeViste.begin(); it != firmeViste.end();) {
         if (ora - it.value() < durataFirma)
             ++it;
@@ -165,15 +184,10 @@ void NotificheWatcher::controlla() {
     }
     // After a burst the table would keep its largest size for good.
     if (firmeViste.isEmpty() && firmeViste.capacity() > 64) firmeViste.squeeze();
-    serveTimer = serveTimer || !firmeViste.isEmpty();
+    return !firmeViste.isEmpty();
+}
 
-    for (const auto& [testi, finestra] : std::as_const(altriNuovi)) {
-        const NotificaLetta n = interpreta(testi);
-        alBannerVisto({n.titolo, appDellaSorgente(finestra), false, false});
-    }
-    if (!nuovo) return;
-    const auto& [testi, finestra] = *nuovo;
-
+NotificaLetta NotificheWatcher::riporta(const QStringList& testi, const Elemento& finestra) {
     scrivi(QStringLiteral("NOTIFICA letta: ") + renderLista(testi));
     NotificaLetta letta = interpreta(testi);
     const QStringList desc = descrizioni(finestra, 0);
@@ -188,9 +202,11 @@ void NotificheWatcher::controlla() {
     qCDebug(logIntake) << "banner reported:" << testi.size() << "texts, app"
                        << (letta.app ? "known" : "unknown");
     if (allaNotifica) allaNotifica(letta);
+    return letta;
+}
 
+void NotificheWatcher::nascondiBanner(const Elemento& finestra, const BannerVisto& visto) {
     const bool nascondi = deveNascondere ? deveNascondere() : nascondiBannerOriginale;
-    const BannerVisto visto{letta.titolo, letta.app, true, false};
     if (!nascondi) {
         if (alBannerVisto) alBannerVisto(visto);
         return;

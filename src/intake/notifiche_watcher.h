@@ -68,6 +68,25 @@ private:
     void scrivi(const QString& riga) const;
     void pollSubito();
 
+    // The steps of a poll.
+    // The notification centre's element when the source is ready; the log says once when
+    // that changes.
+    Elemento appSePronta();
+    // The windows' new banners: the first one, reported, and the others, only told of.
+    struct Nuovi {
+        std::optional<std::pair<QStringList, Elemento>> primo;
+        QList<std::pair<QStringList, Elemento>> altri;  // only when someone listens
+        int candidate = 0;                              // windows that may be banners
+    };
+    Nuovi leggiFinestre(const QList<Elemento>& finestre, double ora);
+    void scriviConteggi(qsizetype finestre, int candidate);
+    // Forgets the signatures not seen for a second; whether some are still remembered.
+    bool dimenticaFirmeVecchie(double ora);
+    // The lines and the callback of a new banner; the notification as reported.
+    NotificaLetta riporta(const QStringList& testi, const Elemento& finestra);
+    // Hides the reported banner, when asked to and allowed, and tells how that went.
+    void nascondiBanner(const Elemento& finestra, const BannerVisto& visto);
+
     Accessibilita& sorgente_;
     Orologio orologio_;
     Scrittore registro_;
