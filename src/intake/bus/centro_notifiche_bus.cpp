@@ -1,12 +1,9 @@
 #include "intake/bus/centro_notifiche_bus.h"
 
-#include <poll.h>
 #include <systemd/sd-bus.h>
-#include <time.h>
 
 #include <QObject>
 #include <QScopeGuard>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +12,7 @@
 #include <vector>
 
 #include "intake/bus/albero_bus.h"
+#include "intake/bus/connessione_bus.h"
 #include "intake/bus/decodifica.h"
 #include "intake/bus/lettore_sdbus.h"
 #include "intake/bus/log_bus.h"
@@ -26,7 +24,7 @@ Q_LOGGING_CATEGORY(logBus, "ciarlino.intake.bus", QtInfoMsg)
 namespace ciarlino {
 namespace {
 
-constexpr uint64_t attesaChiamataUs = 2'000'000;  // BecomeMonitor, GetNameOwner
+constexpr uint64_t attesaChiamataUs = 2'000'000;  // BecomeMonitor
 // Our calls are answered asynchronously, so a daemon swamped by a flood may take
 // its time; one that has not answered by then has refused.
 constexpr uint64_t attesaChiusuraUs = 10'000'000;
@@ -34,11 +32,6 @@ constexpr std::chrono::milliseconds pausaIniziale{1000};
 constexpr std::chrono::milliseconds pausaMassima{30000};
 // Messages handled per turn of the event loop, so a flood cannot starve it.
 constexpr int messaggiPerTurno = 512;
-
-struct ChiudiBus {
-    void operator()(sd_bus* b) const { sd_bus_flush_close_unref(b); }
-};
-using BusPtr = std::unique_ptr<sd_bus, ChiudiBus>;
 
 struct Errore {
     sd_bus_error e = SD_BUS_ERROR_NULL;
@@ -60,32 +53,58 @@ QString indirizzoPredefinito() {
     return {};
 }
 
-// A connection to the bus at indirizzo; nullptr and a reason when it cannot be made.
-BusPtr connetti(const QString& indirizzo, bool monitor, QString* motivo) {
-    if (indirizzo.isEmpty()) {
-        *motivo = QStringLiteral("nessun indirizzo del bus di sessione");
-        return nullptr;
+// The reconnect policy: growing pauses between attempts, and one line about the bus for each
+// change (lost, unavailable, back), never one per attempt.
+class Riconnessione final {
+public:
+    // The wait before the next attempt after a failed one.
+    std::chrono::milliseconds fallita(const QString& motivo, const Scrittore& registro) {
+        qCDebug(logBus) << "notification monitor not established:" << motivo << "- next try in"
+                        << pausa_.count() << "ms";
+        if (!segnalatoGuasto_) {
+            qCWarning(logBus) << "notification monitor unavailable:" << motivo
+                              << "- retrying in the background";
+            if (registro)
+                registro(QStringLiteral("bus di sessione: monitor delle notifiche non disponibile "
+                                        "(%1); nuovi tentativi in corso")
+                             .arg(motivo));
+            segnalatoGuasto_ = true;
+        }
+        return std::exchange(pausa_, std::min(pausa_ * 2, pausaMassima));
     }
-    sd_bus* grezzo = nullptr;
-    int r = sd_bus_new(&grezzo);
-    if (r < 0) {
-        *motivo = descrizioneErrore(r);
-        return nullptr;
+
+    void riuscita(const Scrittore& registro) {
+        qCInfo(logBus) << (giaPerso_ ? "notification monitor back on the session bus"
+                                     : "notification monitor active on the session bus");
+        if (registro)
+            registro(giaPerso_
+                         ? QStringLiteral("bus di sessione: monitor delle notifiche di nuovo attivo")
+                         : QStringLiteral("bus di sessione: monitor delle notifiche attivo"));
+        giaPerso_ = false;
+        segnalatoGuasto_ = false;
+        pausa_ = pausaIniziale;
     }
-    BusPtr bus(grezzo);
-    const QByteArray a = indirizzo.toLocal8Bit();
-    if ((r = sd_bus_set_address(bus.get(), a.constData())) < 0 ||
-        (r = sd_bus_set_bus_client(bus.get(), 1)) < 0 ||
-        (monitor && (r = sd_bus_set_monitor(bus.get(), 1)) < 0) ||
-        // Every call runs on the main thread: a hung bus must not hold it for the
-        // default 25 s.
-        (r = sd_bus_set_method_call_timeout(bus.get(), attesaChiamataUs)) < 0 ||
-        (r = sd_bus_start(bus.get())) < 0) {
-        *motivo = descrizioneErrore(r);
-        return nullptr;
+
+    // The wait before the first attempt after the monitor was lost.
+    std::chrono::milliseconds persa(const QString& motivo, const Scrittore& registro) {
+        qCWarning(logBus) << "notification monitor lost:" << motivo;
+        if (!giaPerso_ && registro)
+            registro(
+                QStringLiteral("bus di sessione: monitor delle notifiche perso (%1)").arg(motivo));
+        giaPerso_ = true;
+        segnalatoGuasto_ = true;  // the loss is the one line of this outage
+        pausa_ = pausaIniziale * 2;
+        return pausaIniziale;
     }
-    return bus;
-}
+
+    // Someone asked: the next failure waits the shortest pause again.
+    void daCapo() { pausa_ = pausaIniziale; }
+
+private:
+    std::chrono::milliseconds pausa_ = pausaIniziale;
+    bool giaPerso_ = false;
+    bool segnalatoGuasto_ = false;
+};
 
 }  // namespace
 
@@ -101,17 +120,10 @@ public:
         stato_->chiudi = [this](const NotificaViva& n, std::function<void(bool)> esito) {
             chiudi(n, std::move(esito));
         };
-        scadenzaNormale_.setSingleShot(true);
-        QObject::connect(&scadenzaNormale_, &QTimer::timeout, &contesto_,
-                         [this] { leggiNormale(); });
         tenta();
     }
 
     ~Impl() {
-        // Not from inside a notifier's signal: they can go at once, before their sockets.
-        osservaMonitor_.reset();
-        osservaNormale_.reset();
-        scriviNormale_.reset();
         chiudiTutto();
         riprova_.reset();
     }
@@ -119,7 +131,7 @@ public:
 
     bool fidato(bool chiedi) {
         if (!stato_->monitorVivo && chiedi) {
-            pausa_ = pausaIniziale;
+            riconnessione_.daCapo();
             tenta();
         }
         return stato_->monitorVivo;
@@ -137,10 +149,6 @@ public:
     int attese() const { return stato_->vive.numeroAttese(); }
 
 private:
-    void scrivi(const QString& riga) const {
-        if (registro_) registro_(riga);
-    }
-
     // Tells the observer once of whatever changed since it was last told.
     void segnala() {
         const quint64 versione = stato_->vive.versione();
@@ -150,46 +158,67 @@ private:
         if (alCambio_) alCambio_();
     }
 
-    // One connection attempt; on failure the next one is scheduled.
+    QString indirizzo() const { return indirizzo_.isEmpty() ? indirizzoPredefinito() : indirizzo_; }
+
+    // ---- connecting ----
+
+    // One connection attempt; on failure the next one is booked.
     void tenta() {
         const auto dopo = qScopeGuard([this] { segnala(); });
         riprova_.reset();
         if (stato_->monitorVivo) return;
         QString motivo;
         if (collega(&motivo)) {
-            qCInfo(logBus) << (giaPerso_ ? "notification monitor back on the session bus"
-                                         : "notification monitor active on the session bus");
-            scrivi(giaPerso_
-                       ? QStringLiteral("bus di sessione: monitor delle notifiche di nuovo attivo")
-                       : QStringLiteral("bus di sessione: monitor delle notifiche attivo"));
-            giaPerso_ = false;
-            segnalatoGuasto_ = false;
-            pausa_ = pausaIniziale;
+            riconnessione_.riuscita(registro_);
             return;
         }
         chiudiTutto();
-        qCDebug(logBus) << "notification monitor not established:" << motivo << "- next try in"
-                        << pausa_.count() << "ms";
-        if (!segnalatoGuasto_) {
-            qCWarning(logBus) << "notification monitor unavailable:" << motivo
-                              << "- retrying in the background";
-            scrivi(QStringLiteral("bus di sessione: monitor delle notifiche non disponibile (%1); "
-                                  "nuovi tentativi in corso")
-                       .arg(motivo));
-            segnalatoGuasto_ = true;
-        }
-        riprovaTra(pausa_);
-        pausa_ = std::min(pausa_ * 2, pausaMassima);
+        riprovaTra(riconnessione_.fallita(motivo, registro_));
+    }
+
+    void riprovaTra(std::chrono::milliseconds attesa) {
+        riprova_ = pianificatore_.dopo(attesa, [this] { tenta(); });
+    }
+
+    void perso(const QString& motivo) {
+        chiudiTutto();
+        riprovaTra(riconnessione_.persa(motivo, registro_));
+        segnala();
     }
 
     bool collega(QString* motivo) {
         chiudiTutto();
-        const QString indirizzo = indirizzo_.isEmpty() ? indirizzoPredefinito() : indirizzo_;
-        BusPtr monitor = connetti(indirizzo, true, motivo);
-        if (!monitor) return false;
+        const QString dove = indirizzo();
+        auto monitor = ConnessioneBus::apri(dove, true, &contesto_, motivo);
+        if (!monitor || !diventaMonitor(monitor->bus(), motivo)) return false;
+        auto normale = ConnessioneBus::apri(dove, false, &contesto_, motivo);
+        if (!normale) return false;
 
+        monitor_ = std::move(monitor);
+        normale_ = std::move(normale);
+        nonDisturbare_.collega(normale_.get());
+        stato_->vive.dimentica();
+        // Asked and answered now, on the bus itself (never a notification daemon):
+        // the round trip also sends the do-not-disturb questions queued above, so
+        // their answers are in before the first notification.
+        for (const QString& nome : {NomiBus::Freedesktop, NomiBus::Gtk})
+            stato_->vive.impostaProprietario(nome, proprietario(nome));
+
+        monitor_->osserva([this] { leggiMonitor(); });
+        normale_->osserva([this] { leggiNormale(); });
+        stato_->monitorVivo = true;
+        // Messages that came together with the reply are already read off the socket;
+        // on the normal connection, the answers to the do-not-disturb questions came
+        // during the round trips above and wait in sd-bus's queue, where nothing
+        // would wake for them (and past their timeout sd-bus reports them unanswered).
+        monitor_->ancora();
+        normale_->ancora();
+        return true;
+    }
+
+    static bool diventaMonitor(sd_bus* monitor, QString* motivo) {
         Messaggio chiamata;
-        int r = sd_bus_message_new_method_call(monitor.get(), &chiamata.m, "org.freedesktop.DBus",
+        int r = sd_bus_message_new_method_call(monitor, &chiamata.m, "org.freedesktop.DBus",
                                                "/org/freedesktop/DBus",
                                                "org.freedesktop.DBus.Monitoring", "BecomeMonitor");
         if (r >= 0) r = sd_bus_message_open_container(chiamata.m, 'a', "s");
@@ -222,41 +251,11 @@ private:
             return false;
         }
         Errore errore;
-        r = sd_bus_call(monitor.get(), chiamata.m, attesaChiamataUs, &errore.e, nullptr);
+        r = sd_bus_call(monitor, chiamata.m, attesaChiamataUs, &errore.e, nullptr);
         if (r < 0) {
             *motivo = errore.e.message ? QString::fromUtf8(errore.e.message) : descrizioneErrore(r);
             return false;
         }
-
-        BusPtr normale = connetti(indirizzo, false, motivo);
-        if (!normale) return false;
-
-        monitor_ = std::move(monitor);
-        normale_ = std::move(normale);
-        nonDisturbare_.collega(normale_.get());
-        stato_->vive.dimentica();
-        ++generazione_;
-        // Asked and answered now, on the bus itself (never a notification daemon):
-        // the round trip also sends the do-not-disturb questions queued above, so
-        // their answers are in before the first notification.
-        for (const QString& nome : {NomiBus::Freedesktop, NomiBus::Gtk})
-            stato_->vive.impostaProprietario(nome, proprietario(nome));
-
-        osservaMonitor_ =
-            std::make_unique<QSocketNotifier>(sd_bus_get_fd(monitor_.get()), QSocketNotifier::Read);
-        QObject::connect(osservaMonitor_.get(), &QSocketNotifier::activated, &contesto_,
-                         [this] { leggiMonitor(); });
-        osservaNormale_ =
-            std::make_unique<QSocketNotifier>(sd_bus_get_fd(normale_.get()), QSocketNotifier::Read);
-        QObject::connect(osservaNormale_.get(), &QSocketNotifier::activated, &contesto_,
-                         [this] { leggiNormale(); });
-        stato_->monitorVivo = true;
-        // Messages that came together with the reply are already read off the socket;
-        // on the normal connection, the answers to the do-not-disturb questions came
-        // during the round trips above and wait in sd-bus's queue, where nothing
-        // would wake for them (and past their timeout sd-bus reports them unanswered).
-        QTimer::singleShot(0, &contesto_, [this] { leggiMonitor(); });
-        QTimer::singleShot(0, &contesto_, [this] { leggiNormale(); });
         return true;
     }
 
@@ -266,7 +265,7 @@ private:
         Errore errore;
         Messaggio risposta;
         const QByteArray n = nome.toUtf8();
-        if (sd_bus_call_method(normale_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+        if (sd_bus_call_method(normale_->bus(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                "org.freedesktop.DBus", "GetNameOwner", &errore.e, &risposta.m, "s",
                                n.constData()) < 0)
             return {};
@@ -275,12 +274,51 @@ private:
         return QString::fromUtf8(unico);
     }
 
+    void chiudiTutto() {
+        // Closes that waited for an id: none will come now.
+        auto attese = std::move(chiusureInAttesa_);
+        chiusureInAttesa_.clear();
+        for (auto& [chiave, esiti] : attese)
+            for (auto& esito : esiti) esito(false);
+        nonDisturbare_.scollega();
+        stato_->monitorVivo = false;
+        stato_->vive.dimentica();
+        monitor_.reset();
+        chiudiNormale();
+    }
+
+    void chiudiNormale() {
+        // The do-not-disturb observer holds the connection: it lets go first.
+        nonDisturbare_.scollega();
+        normale_.reset();
+    }
+
+    // The call connection, opened again when it was closed.
+    ConnessioneBus* normale() {
+        if (normale_ && normale_->aperta()) return normale_.get();
+        chiudiNormale();
+        QString motivo;
+        normale_ = ConnessioneBus::apri(indirizzo(), false, &contesto_, &motivo);
+        nonDisturbare_.collega(normale_.get());
+        if (!normale_) {
+            qCDebug(logBus) << "call connection not opened:" << motivo;
+            return nullptr;
+        }
+        normale_->osserva([this] { leggiNormale(); });
+        return normale_.get();
+    }
+
+    // ---- the monitor's messages ----
+
     void leggiMonitor() {
         const auto dopo = qScopeGuard([this] { segnala(); });
+        // The call connection first: a do-not-disturb change signalled before these
+        // messages counts for the notifications they bring.
+        leggiNormale();
         for (int i = 0; i < messaggiPerTurno; ++i) {
             if (!monitor_) return;
             Messaggio m;
-            const int r = sd_bus_process(monitor_.get(), &m.m);
+            const int r = sd_bus_process(monitor_->bus(), &m.m);
             if (r < 0) {
                 perso(descrizioneErrore(r));
                 return;
@@ -289,7 +327,7 @@ private:
             if (r == 0) return;
         }
         // More may be waiting in sd-bus's buffer, where the socket notifier cannot see it.
-        QTimer::singleShot(0, &contesto_, [this] { leggiMonitor(); });
+        if (monitor_) monitor_->ancora();
     }
 
     void gestisci(sd_bus_message* m) {
@@ -314,34 +352,15 @@ private:
         if (!chiusureInAttesa_.empty()) chiudiQuandoCeLId();
     }
 
-    // Closes the windows whose close waited for their id, once it has come; a window
-    // that has gone, or whose id will not come any more, is not closed.
-    void chiudiQuandoCeLId() {
-        for (auto it = chiusureInAttesa_.begin(); it != chiusureInAttesa_.end();) {
-            const NotificaViva* n = stato_->vive.trova(it->first);
-            if (n && n->id == 0 && stato_->vive.attendeId(it->first)) {
-                ++it;
-                continue;
-            }
-            std::vector<std::function<void(bool)>> esiti = std::move(it->second);
-            const std::optional<NotificaViva> daChiudere =
-                n && n->id != 0 ? std::optional<NotificaViva>(*n) : std::nullopt;
-            it = chiusureInAttesa_.erase(it);
-            for (auto& esito : esiti) {
-                if (daChiudere)
-                    chiudi(*daChiudere, std::move(esito));
-                else
-                    esito(false);
-            }
-        }
-    }
+    // ---- the call connection ----
 
     void leggiNormale() {
+        if (!normale_) return;
         // A close that was answered removed its window.
         const auto dopo = qScopeGuard([this] { segnala(); });
         // Answers to our calls run their callbacks here; the bus's own signals are dropped.
         for (int i = 0; i < messaggiPerTurno && normale_; ++i) {
-            const int r = sd_bus_process(normale_.get(), nullptr);
+            const int r = sd_bus_process(normale_->bus(), nullptr);
             if (r < 0) {
                 qCInfo(logBus) << "call connection closed:" << descrizioneErrore(r)
                                << "- reopened at the next call";
@@ -350,195 +369,32 @@ private:
             }
             if (r == 0) break;
         }
-        programmaNormale();
+        if (normale_) normale_->programma();
     }
 
-    void chiudiNormale() {
-        // The do-not-disturb observer holds the connection: it lets go first.
-        nonDisturbare_.scollega();
-        lascia(osservaNormale_);
-        lascia(scriviNormale_);
-        scadenzaNormale_.stop();
-        normale_.reset();
-    }
-
-    void perso(const QString& motivo) {
-        chiudiTutto();
-        qCWarning(logBus) << "notification monitor lost:" << motivo;
-        if (!giaPerso_)
-            scrivi(
-                QStringLiteral("bus di sessione: monitor delle notifiche perso (%1)").arg(motivo));
-        giaPerso_ = true;
-        segnalatoGuasto_ = true;  // the loss is the one line of this outage
-        pausa_ = pausaIniziale;
-        riprovaTra(pausa_);
-        pausa_ *= 2;
-        segnala();
-    }
-
-    void riprovaTra(std::chrono::milliseconds attesa) {
-        riprova_ = pianificatore_.dopo(attesa, [this] { tenta(); });
-    }
-
-    void chiudiTutto() {
-        // Closes that waited for an id: none will come now.
-        auto attese = std::move(chiusureInAttesa_);
-        chiusureInAttesa_.clear();
-        for (auto& [chiave, esiti] : attese)
-            for (auto& esito : esiti) esito(false);
-        nonDisturbare_.scollega();
-        stato_->monitorVivo = false;
-        stato_->vive.dimentica();
-        lascia(osservaMonitor_);
-        monitor_.reset();
-        chiudiNormale();
-    }
-
-    // A notifier may be the sender of the signal being handled: it stops watching
-    // its socket now (which is about to close) and is deleted later.
-    static void lascia(std::unique_ptr<QSocketNotifier>& n) {
-        if (!n) return;
-        n->setEnabled(false);
-        n.release()->deleteLater();
-    }
-
-    sd_bus* normale() {
-        if (normale_ && sd_bus_is_open(normale_.get()) > 0) return normale_.get();
-        chiudiNormale();
-        QString motivo;
-        const QString indirizzo = indirizzo_.isEmpty() ? indirizzoPredefinito() : indirizzo_;
-        normale_ = connetti(indirizzo, false, &motivo);
-        nonDisturbare_.collega(normale_.get());
-        if (!normale_) {
-            qCDebug(logBus) << "call connection not opened:" << motivo;
-            return nullptr;
-        }
-        osservaNormale_ =
-            std::make_unique<QSocketNotifier>(sd_bus_get_fd(normale_.get()), QSocketNotifier::Read);
-        QObject::connect(osservaNormale_.get(), &QSocketNotifier::activated, &contesto_,
-                         [this] { leggiNormale(); });
-        return normale_.get();
-    }
-
-    // What becomes of one call: its answer (true on a method return, and the
-    // error's name otherwise) reaches esito exactly once, later, on this thread.
-    struct Attesa {
-        std::function<void(bool, const QString&)> esito;
-        std::function<void(sd_bus_message*)> risposta;  // the reply itself, when wanted
-        QObject* contesto = nullptr;                    // a late "no" is dropped once this is gone
-        bool risposto = false;
-    };
-
-    static int allaRisposta(sd_bus_message* m, void* dati, sd_bus_error*) {
-        auto* attesa = static_cast<Attesa*>(dati);
-        attesa->risposto = true;
-        const sd_bus_error* e = sd_bus_message_get_error(m);
-        if (attesa->risposta) attesa->risposta(e == nullptr ? m : nullptr);
-        attesa->esito(e == nullptr, e && e->name ? QString::fromUtf8(e->name) : QString());
-        return 0;
-    }
-
-    // As chiamaSenzaAttesa, handing the reply (null on an error or the timeout) to risposta.
-    void chiamaConRisposta(const QString& destinazione, const QString& percorso,
-                           const QString& interfaccia, const char* membro,
-                           const std::function<int(sd_bus_message*)>& argomenti,
-                           std::function<void(sd_bus_message*)> risposta) {
-        auto condivisa =
-            std::make_shared<std::function<void(sd_bus_message*)>>(std::move(risposta));
-        chiamaSenzaAttesa(
-            destinazione, percorso, interfaccia, membro, argomenti,
-            [condivisa](bool ok, const QString&) {
-                if (!ok && *condivisa) (*condivisa)(nullptr);
-            },
-            [condivisa](sd_bus_message* m) {
-                if (m && *condivisa) (*condivisa)(m);
-            });
-    }
-
-    // A call over the normal connection that never waits: the message is queued
-    // and its answer, or the failure at the timeout, comes through esito.
+    // A call over the call connection that never waits: its answer, or the failure at the
+    // timeout, comes through esito (the error's name when refused).
     void chiamaSenzaAttesa(const QString& destinazione, const QString& percorso,
                            const QString& interfaccia, const char* membro,
                            const std::function<int(sd_bus_message*)>& argomenti,
-                           std::function<void(bool, const QString&)> esito,
-                           std::function<void(sd_bus_message*)> risposta = {}) {
-        const auto rifiuta = [&](const QString& motivo) {
-            qCDebug(logBus) << membro << "to" << destinazione << "not sent:" << motivo;
-            QTimer::singleShot(0, &contesto_,
-                               [esito = std::move(esito), motivo] { esito(false, motivo); });
-        };
-        sd_bus* bus = normale();
-        if (!bus) return rifiuta(QStringLiteral("no connection"));
+                           std::function<void(bool, const QString&)> esito) {
+        ConnessioneBus* connessione = normale();
+        if (!connessione) {
+            qCDebug(logBus) << membro << "to" << destinazione << "not sent: no connection";
+            QTimer::singleShot(0, &contesto_, [esito = std::move(esito)] {
+                esito(false, QStringLiteral("no connection"));
+            });
+            return;
+        }
         const QByteArray d = destinazione.toUtf8(), p = percorso.toUtf8(), i = interfaccia.toUtf8();
-        Messaggio chiamata;
-        int r = sd_bus_message_new_method_call(bus, &chiamata.m, d.constData(), p.constData(),
-                                               i.constData(), membro);
-        if (r >= 0) r = argomenti(chiamata.m);
-        // No call of ours may start a daemon that is not running.
-        if (r >= 0) r = sd_bus_message_set_auto_start(chiamata.m, 0);
-        if (r < 0) return rifiuta(descrizioneErrore(r));
-
-        auto* attesa = new Attesa;
-        attesa->risposta = std::move(risposta);
-        attesa->contesto = &contesto_;
-        const QString nome = QString::fromUtf8(membro) + QStringLiteral(" to ") + destinazione;
-        attesa->esito = [nome, esito = std::move(esito)](bool ok, const QString& errore) {
-            if (!ok) qCDebug(logBus) << nome << "refused:" << errore;
-            esito(ok, errore);
-        };
-        sd_bus_slot* slot = nullptr;
-        r = sd_bus_call_async(bus, &slot, chiamata.m, &Impl::allaRisposta, attesa,
-                              attesaChiusuraUs);
-        if (r < 0) {
-            delete attesa;
-            return rifiuta(descrizioneErrore(r));
-        }
-        // The slot belongs to the connection: it goes with it, and a call still
-        // unanswered then is answered "no" from the event loop (not at all when the
-        // source itself is going).
-        sd_bus_slot_set_floating(slot, 1);
-        sd_bus_slot_set_destroy_callback(slot, [](void* dati) {
-            auto* attesa = static_cast<Attesa*>(dati);
-            if (!attesa->risposto) {
-                auto esito = std::move(attesa->esito);
-                QTimer::singleShot(0, attesa->contesto, [esito = std::move(esito)] {
-                    esito(false, QStringLiteral("connection closed"));
-                });
-            }
-            delete attesa;
-        });
-        sd_bus_slot_unref(slot);
-        programmaNormale();
+        connessione->chiama(d.constData(), p.constData(), i.constData(), membro, argomenti,
+                            attesaChiusuraUs,
+                            [esito = std::move(esito)](sd_bus_message* m, const QString& errore) {
+                                esito(m != nullptr, errore);
+                            });
     }
 
-    // The normal connection is processed when its socket has something, when
-    // sd-bus has something left to write, and at its next timeout (an unanswered call).
-    void programmaNormale() {
-        if (!normale_) return;
-        const int eventi = sd_bus_get_events(normale_.get());
-        if (eventi > 0 && (eventi & POLLOUT)) {
-            if (!scriviNormale_) {
-                scriviNormale_ = std::make_unique<QSocketNotifier>(sd_bus_get_fd(normale_.get()),
-                                                                   QSocketNotifier::Write);
-                QObject::connect(scriviNormale_.get(), &QSocketNotifier::activated, &contesto_,
-                                 [this] { leggiNormale(); });
-            }
-            scriviNormale_->setEnabled(true);
-        } else if (scriviNormale_) {
-            scriviNormale_->setEnabled(false);
-        }
-        uint64_t quando = 0;
-        if (sd_bus_get_timeout(normale_.get(), &quando) >= 0 && quando != UINT64_MAX) {
-            timespec ora{};
-            clock_gettime(CLOCK_MONOTONIC, &ora);
-            const uint64_t adesso =
-                uint64_t(ora.tv_sec) * 1'000'000u + uint64_t(ora.tv_nsec) / 1000u;
-            const int ms = quando > adesso ? int((quando - adesso + 999) / 1000) : 0;
-            scadenzaNormale_.start(ms);
-        } else {
-            scadenzaNormale_.stop();
-        }
-    }
+    // ---- the close policy ----
 
     // Closes n on the desktop without waiting; esito gets whether the daemon accepted.
     void chiudi(const NotificaViva& n, std::function<void(bool)> esito) {
@@ -582,6 +438,28 @@ private:
             });
     }
 
+    // Closes the windows whose close waited for their id, once it has come; a window
+    // that has gone, or whose id will not come any more, is not closed.
+    void chiudiQuandoCeLId() {
+        for (auto it = chiusureInAttesa_.begin(); it != chiusureInAttesa_.end();) {
+            const NotificaViva* n = stato_->vive.trova(it->first);
+            if (n && n->id == 0 && stato_->vive.attendeId(it->first)) {
+                ++it;
+                continue;
+            }
+            std::vector<std::function<void(bool)>> esiti = std::move(it->second);
+            const std::optional<NotificaViva> daChiudere =
+                n && n->id != 0 ? std::optional<NotificaViva>(*n) : std::nullopt;
+            it = chiusureInAttesa_.erase(it);
+            for (auto& esito : esiti) {
+                if (daChiudere)
+                    chiudi(*daChiudere, std::move(esito));
+                else
+                    esito(false);
+            }
+        }
+    }
+
     Scrittore registro_;
     std::unique_ptr<Pianificatore> proprio_;  // the event loop's, when none was given
     Pianificatore& pianificatore_;
@@ -590,21 +468,14 @@ private:
     std::shared_ptr<StatoAlbero> stato_;
     // Closes asked for windows whose id has not come yet, by window.
     std::map<quint64, std::vector<std::function<void(bool)>>> chiusureInAttesa_;
-    QObject contesto_;
+    QObject contesto_;  // outlives the connections: their late answers come through it
+    Riconnessione riconnessione_;
     std::unique_ptr<Appuntamento> riprova_;  // the next connection attempt, while booked
-    BusPtr monitor_;
-    BusPtr normale_;
-    std::unique_ptr<QSocketNotifier> osservaMonitor_;
-    std::unique_ptr<QSocketNotifier> osservaNormale_;
-    std::unique_ptr<QSocketNotifier> scriviNormale_;
+    std::unique_ptr<ConnessioneBus> monitor_;
+    std::unique_ptr<ConnessioneBus> normale_;  // every call of ours goes over this one
     std::function<void()> alCambio_;
     quint64 versioneVista_ = 0;
     bool vivoVisto_ = false;
-    quint64 generazione_ = 0;  // connections made so far
-    QTimer scadenzaNormale_;
-    std::chrono::milliseconds pausa_ = pausaIniziale;
-    bool giaPerso_ = false;
-    bool segnalatoGuasto_ = false;
 };
 
 CentroNotificheBus::CentroNotificheBus(Scrittore registro, Orologio orologio, QString indirizzo,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "intake/bus/banner_gnome.h"
+#include "intake/bus/connessione_bus.h"
 
 Q_LOGGING_CATEGORY(lcNonDisturbare, "ciarlino.intake.bus")
 
@@ -22,14 +23,6 @@ const char* const chiaveXfce = "/do-not-disturb";
 const char* const percorsoMako = "/fr/emersion/Mako";
 const char* const interfacciaMako = "fr.emersion.Mako";
 constexpr uint64_t attesaUs = 2'000'000;
-// Pending messages of the connection read before a decision, so that a state
-// change signalled just before the notification counts.
-constexpr int messaggiPrimaDiDecidere = 64;
-
-struct Slot {
-    void operator()(sd_bus_slot* s) const { sd_bus_slot_unref(s); }
-};
-using SlotPtr = std::unique_ptr<sd_bus_slot, Slot>;
 
 // A variant holding a Boolean, read from m; empty when it holds something else.
 std::optional<bool> leggiVarianteBooleana(sd_bus_message* m) {
@@ -48,27 +41,27 @@ public:
     ~Impl() { scollega(); }
     Q_DISABLE_COPY_MOVE(Impl)
 
-    void collega(sd_bus* bus) {
+    void collega(ConnessioneBus* connessione) {
         scollega();
-        bus_ = bus;
-        if (!bus_) return;
+        connessione_ = connessione;
+        if (!connessione_) return;
         // Broadcast change signals of the server and of xfconf.
         aggiungiSegnale(
             "type='signal',sender='org.freedesktop.Notifications',path='/org/freedesktop/"
             "Notifications',interface='org.freedesktop.DBus.Properties',member='"
             "PropertiesChanged'",
-            &cProprieta_);
+            &Impl::suProprietaCambiate);
         aggiungiSegnale(
             "type='signal',sender='org.xfce.Xfconf',path='/org/xfce/Xfconf',interface='org.xfce."
             "Xfconf',member='PropertyChanged'",
-            &cXfconfCambiato_);
+            &Impl::suXfconfCambiato);
         chiediServer();
     }
 
     void scollega() {
-        chiamate_.clear();
+        turno_ = std::make_shared<int>(0);
         segnali_.clear();
-        bus_ = nullptr;
+        connessione_ = nullptr;
         stato_ = {};
     }
 
@@ -90,10 +83,6 @@ public:
             return false;
         }
         if (!portaNotifica(evento)) return false;
-        if (bus_) {
-            for (int i = 0; i < messaggiPrimaDiDecidere; ++i)
-                if (sd_bus_process(bus_, nullptr) <= 0) break;
-        }
         // GNOME's switch lives in the user's settings, read where it is kept.
         if (stato_.server == ServerNotifiche::Gnome) stato_.bannerGnome = bannerGnome_.mostrati();
         if (stato_.mostrerebbe(eCritica(messaggio))) return false;
@@ -106,49 +95,44 @@ public:
 private:
     using Gestore = void (Impl::*)(sd_bus_message*);
 
-    struct Contesto {
-        Impl* impl;
-        Gestore gestore;
-    };
-
-    static int smista(sd_bus_message* m, void* dati, sd_bus_error*) {
-        auto* c = static_cast<Contesto*>(dati);
-        // Errors reach the handler as no message.
-        (c->impl->*(c->gestore))(sd_bus_message_is_method_error(m, nullptr) ? nullptr : m);
-        return 0;
+    void aggiungiSegnale(const char* regola, Gestore gestore) {
+        if (SlotBus s = connessione_->segui(regola, [this, gestore](sd_bus_message* m) {
+                (this->*gestore)(m);
+            }))
+            segnali_.push_back(std::move(s));
     }
 
-    void aggiungiSegnale(const char* regola, Contesto* c) {
-        sd_bus_slot* s = nullptr;
-        if (sd_bus_add_match_async(bus_, &s, regola, &Impl::smista, nullptr, c) >= 0)
-            segnali_.emplace_back(s);
-    }
-
-    // An asynchronous call that never starts a service; g gets the method return.
+    // An asynchronous call that never starts a service; the handler gets the method return,
+    // or no message on an error. Answers of an earlier turn are dropped.
     void chiama(const char* destinazione, const char* via, const char* interfaccia,
-                const char* membro, Contesto* c, const std::vector<const char*>& argomenti) {
-        if (!bus_) return;
-        sd_bus_message* m = nullptr;
-        int r = sd_bus_message_new_method_call(bus_, &m, destinazione, via, interfaccia, membro);
-        for (const char* a : argomenti)
-            if (r >= 0) r = sd_bus_message_append_basic(m, 's', a);
-        if (r >= 0) r = sd_bus_message_set_auto_start(m, 0);
-        sd_bus_slot* s = nullptr;
-        if (r >= 0) r = sd_bus_call_async(bus_, &s, m, &Impl::smista, c, attesaUs);
-        sd_bus_message_unref(m);
-        if (r >= 0) chiamate_.emplace_back(s);
+                const char* membro, Gestore gestore, const std::vector<const char*>& argomenti) {
+        if (!connessione_) return;
+        connessione_->chiama(
+            destinazione, via, interfaccia, membro,
+            [&argomenti](sd_bus_message* m) {
+                int r = 0;
+                for (const char* a : argomenti)
+                    if (r >= 0) r = sd_bus_message_append_basic(m, 's', a);
+                return r;
+            },
+            attesaUs,
+            [this, gestore, turno = std::weak_ptr<int>(turno_)](sd_bus_message* m, const QString&) {
+                if (!turno.expired()) (this->*gestore)(m);
+            });
     }
 
     // Everything is asked at once, so one round trip after a server appears its
     // state is known; the server's name says which answers apply. Answers still
-    // awaited from an earlier server are dropped with their slots.
+    // awaited from an earlier server are dropped.
     void chiediServer() {
-        chiamate_.clear();
-        chiama(servizio, percorso, servizio, "GetServerInformation", &cServer_, {});
-        chiama(servizio, percorso, proprieta, "Get", &cInibito_, {servizio, "Inhibited"});
-        chiama(servizio, percorso, proprieta, "Get", &cPausa_, {"org.dunstproject.cmd0", "paused"});
-        chiama(xfconf, percorsoXfconf, xfconf, "GetProperty", &cXfconf_, {canaleXfce, chiaveXfce});
-        chiama(servizio, percorsoMako, interfacciaMako, "ListModes", &cModiMako_, {});
+        turno_ = std::make_shared<int>(0);
+        chiama(servizio, percorso, servizio, "GetServerInformation", &Impl::suServer, {});
+        chiama(servizio, percorso, proprieta, "Get", &Impl::suInibito, {servizio, "Inhibited"});
+        chiama(servizio, percorso, proprieta, "Get", &Impl::suPausa,
+               {"org.dunstproject.cmd0", "paused"});
+        chiama(xfconf, percorsoXfconf, xfconf, "GetProperty", &Impl::suXfconf,
+               {canaleXfce, chiaveXfce});
+        chiama(servizio, percorsoMako, interfacciaMako, "ListModes", &Impl::suModiMako, {});
     }
 
     void suServer(sd_bus_message* m) {
@@ -219,17 +203,11 @@ private:
 
     Scrittore registro_;
     BannerGnome bannerGnome_;
-    sd_bus* bus_ = nullptr;
+    ConnessioneBus* connessione_ = nullptr;
     StatoNonDisturbare stato_;
-    std::vector<SlotPtr> segnali_;
-    std::vector<SlotPtr> chiamate_;
-    Contesto cServer_{this, &Impl::suServer};
-    Contesto cInibito_{this, &Impl::suInibito};
-    Contesto cPausa_{this, &Impl::suPausa};
-    Contesto cXfconf_{this, &Impl::suXfconf};
-    Contesto cModiMako_{this, &Impl::suModiMako};
-    Contesto cProprieta_{this, &Impl::suProprietaCambiate};
-    Contesto cXfconfCambiato_{this, &Impl::suXfconfCambiato};
+    std::vector<SlotBus> segnali_;
+    // Answers to calls are taken while the turn they were asked in lasts.
+    std::shared_ptr<int> turno_ = std::make_shared<int>(0);
 };
 
 OsservaNonDisturbare::OsservaNonDisturbare(Scrittore registro)
@@ -237,7 +215,7 @@ OsservaNonDisturbare::OsservaNonDisturbare(Scrittore registro)
 
 OsservaNonDisturbare::~OsservaNonDisturbare() = default;
 
-void OsservaNonDisturbare::collega(sd_bus* bus) { d_->collega(bus); }
+void OsservaNonDisturbare::collega(ConnessioneBus* connessione) { d_->collega(connessione); }
 
 void OsservaNonDisturbare::scollega() { d_->scollega(); }
 

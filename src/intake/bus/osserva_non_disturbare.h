@@ -5,9 +5,9 @@
 #include "comune/scrittore.h"
 #include "intake/bus/non_disturbare.h"
 
-struct sd_bus;
-
 namespace ciarlino {
+
+class ConnessioneBus;
 
 // Follows the notification server's do-not-disturb state over a normal bus
 // connection, never blocking: it asks the server who it is and reads the state
@@ -15,7 +15,8 @@ namespace ciarlino {
 // Inhibited property, GNOME's show-banners, mako's modes), asynchronously, and
 // follows the change signals (mako's modes: the calls that set them, seen by the
 // bus monitor and handed to silenzia). Replies and signals are dispatched by whoever processes the
-// connection. It never starts a server that is not running.
+// connection: state changes count for a notification when the connection was processed before
+// the notification's message is handed over. It never starts a server that is not running.
 class OsservaNonDisturbare final {
 public:
     explicit OsservaNonDisturbare(Scrittore registro = {});
@@ -24,7 +25,7 @@ public:
 
     // Starts following on this connection (which must outlive scollega() or the
     // destructor); a previous connection is left first.
-    void collega(sd_bus* bus);
+    void collega(ConnessioneBus* connessione);
     void scollega();
 
     // Whether the notification this event and message bring must stay out,
