@@ -71,6 +71,22 @@ private:
     std::shared_ptr<Stato> stato_;
 };
 
+// The scheduler a holder was given, or the event loop's own when it was given none.
+class PianificatoreScelto final {
+public:
+    explicit PianificatoreScelto(Pianificatore* dato)
+        : proprio_(dato ? nullptr : std::make_unique<PianificatoreQt>()),
+          usato_(dato ? *dato : *proprio_) {}
+    Q_DISABLE_COPY_MOVE(PianificatoreScelto)
+
+    Pianificatore& operator*() const { return usato_; }
+    Pianificatore* operator->() const { return &usato_; }
+
+private:
+    std::unique_ptr<Pianificatore> proprio_;
+    Pianificatore& usato_;
+};
+
 // Virtual time for tests and for rendering a scene offline: nothing runs until told to, and
 // then the booked calls run in the order of their due times (ties: in booking order), with the
 // clock set to each call's due time.

@@ -26,8 +26,8 @@ Registratore::Registratore(Accessibilita& sorgente, Orologio orologio, QString p
     : sorgente_(sorgente),
       orologio_(std::move(orologio)),
       percorso_(std::move(percorso)),
-      proprio_(pianificatore ? nullptr : std::make_unique<PianificatoreQt>()),
-      timer(pianificatore ? *pianificatore : *proprio_, intervalloPasso, [this] { passo(); }),
+      pianificatore_(pianificatore),
+      timer(*pianificatore_, intervalloPasso, [this] { passo(); }),
       inizio(orologio_()) {}
 
 Registratore::~Registratore() = default;

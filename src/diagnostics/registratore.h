@@ -53,7 +53,7 @@ private:
     Accessibilita& sorgente_;
     Orologio orologio_;
     QString percorso_;
-    std::unique_ptr<Pianificatore> proprio_;  // the event loop's, when none was given
+    PianificatoreScelto pianificatore_;
     Ripetizione timer;
     QSet<QString> visti;
     QStringList uscita;

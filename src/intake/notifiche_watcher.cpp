@@ -36,9 +36,8 @@ NotificheWatcher::NotificheWatcher(Accessibilita& sorgente, Orologio orologio, S
     : sorgente_(sorgente),
       orologio_(std::move(orologio)),
       registro_(std::move(registro)),
-      proprio_(pianificatore ? nullptr : std::make_unique<PianificatoreQt>()),
-      pianificatore_(pianificatore ? *pianificatore : *proprio_),
-      timer(pianificatore_, intervallo, [this] { controlla(); }) {}
+      pianificatore_(pianificatore),
+      timer(*pianificatore_, intervallo, [this] { controlla(); }) {}
 
 NotificheWatcher::~NotificheWatcher() {
     if (guidato_) sorgente_.osservaCambi({});
@@ -59,7 +58,7 @@ void NotificheWatcher::avvia() {
 // Changes that come together (a burst of bus messages) run one poll.
 void NotificheWatcher::pollSubito() {
     if (!avviato_ || subito_) return;
-    subito_ = pianificatore_.dopo(std::chrono::nanoseconds::zero(), [this] {
+    subito_ = pianificatore_->dopo(std::chrono::nanoseconds::zero(), [this] {
         subito_.reset();
         controlla();
     });

@@ -90,8 +90,7 @@ private:
     Accessibilita& sorgente_;
     Orologio orologio_;
     Scrittore registro_;
-    std::unique_ptr<Pianificatore> proprio_;  // the event loop's, when none was given
-    Pianificatore& pianificatore_;
+    PianificatoreScelto pianificatore_;
     Ripetizione timer;
     std::unique_ptr<Appuntamento> subito_;  // the poll at once after a change, while booked
     bool avviato_ = false;

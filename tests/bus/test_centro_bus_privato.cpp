@@ -109,6 +109,15 @@ protected:
         bus.waitForFinished();
     }
 
+    // The bus daemon gone, with the test's own connections.
+    void chiudiIlBus() {
+        bus.terminate();
+        bus.waitForFinished();
+        sd_bus_flush_close_unref(client);
+        sd_bus_flush_close_unref(server);
+        client = server = nullptr;
+    }
+
     // Presses the close action of a window and serves until the answer has come.
     bool chiudiServendo(const Elemento& finestra) {
         std::optional<bool> chiuso;
@@ -292,11 +301,7 @@ TEST_F(CentroBusPrivato, demoneLasciaIlBus_finestreVia) {
 }
 
 TEST_F(CentroBusPrivato, busChiuso_fiduciaPersaUnaRiga) {
-    bus.terminate();
-    bus.waitForFinished();
-    sd_bus_flush_close_unref(client);
-    sd_bus_flush_close_unref(server);
-    client = server = nullptr;
+    chiudiIlBus();
     ASSERT_TRUE(gira([&] { return !centro->fidato(false); }));
     EXPECT_EQ(centro->appCentroNotifiche(), nullptr);
     // Asking retries at once; the bus is still away, and the log says so only once.
@@ -307,11 +312,7 @@ TEST_F(CentroBusPrivato, busChiuso_fiduciaPersaUnaRiga) {
 }
 
 TEST_F(CentroBusPrivato, busChiuso_tentativiConPauseCrescentiFinoA30s_poiDiNuovoAttivo) {
-    bus.terminate();
-    bus.waitForFinished();
-    sd_bus_flush_close_unref(client);
-    sd_bus_flush_close_unref(server);
-    client = server = nullptr;
+    chiudiIlBus();
     ASSERT_TRUE(gira([&] { return !centro->fidato(false); }));
     std::vector<std::int64_t> tentativi;  // seconds after the loss
     for (int i = 0; i < 7; ++i) {

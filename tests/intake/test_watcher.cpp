@@ -42,6 +42,16 @@ std::shared_ptr<NodoInMemoria> widget(quint64 hash) {
     return f;
 }
 
+// A source that only counts the polls that ask it for trust (it never gives it).
+struct ContaPoll final : Accessibilita {
+    int polls = 0;
+    bool fidato(bool) override {
+        ++polls;
+        return false;
+    }
+    Elemento appCentroNotifiche() override { return nullptr; }
+};
+
 class Watcher : public ::testing::Test {
 protected:
     test::OrologioFinto orologio;
@@ -326,14 +336,7 @@ TEST_F(Watcher, noAppFromSource_estimateFromDescription) {
 }
 
 TEST(WatcherTimer, avvia_pollsFromTheEventLoop) {
-    struct Conta final : Accessibilita {
-        int polls = 0;
-        bool fidato(bool) override {
-            ++polls;
-            return false;
-        }
-        Elemento appCentroNotifiche() override { return nullptr; }
-    } conta;
+    ContaPoll conta;
     NotificheWatcher w(conta);
     w.avvia();
     w.avvia();  // restarting replaces the timer
@@ -428,14 +431,7 @@ TEST(WatcherGuidato, cambio_pollSubitoETimerSoloFincheServe) {
 }
 
 TEST(WatcherGuidato, sorgenteSenzaCambi_pollOgni80ms) {
-    struct Conta final : Accessibilita {
-        int polls = 0;
-        bool fidato(bool) override {
-            ++polls;
-            return false;
-        }
-        Elemento appCentroNotifiche() override { return nullptr; }
-    } conta;
+    ContaPoll conta;
     PianificatoreVirtuale tempo;
     NotificheWatcher w(conta, tempo.orologio(), {}, &tempo);
     w.avvia();

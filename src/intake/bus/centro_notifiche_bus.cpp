@@ -106,19 +106,119 @@ private:
     bool segnalatoGuasto_ = false;
 };
 
+// The close policy: how a live window is closed on the desktop (over the call connection,
+// never waiting), and the closes that wait for the window's id.
+class Chiusure final {
+public:
+    // A call that never waits; esito gets whether it was answered with a method return and,
+    // when not, the error's name.
+    using Chiamata = std::function<void(
+        const QString& destinazione, const QString& percorso, const QString& interfaccia,
+        const char* membro, const std::function<int(sd_bus_message*)>& argomenti,
+        std::function<void(bool, const QString&)> esito)>;
+
+    Chiusure(NotificheVive& vive, Chiamata chiama) : vive_(vive), chiama_(std::move(chiama)) {}
+
+    // Closes n on the desktop without waiting; esito gets whether the daemon accepted.
+    void chiudi(const NotificaViva& n, std::function<void(bool)> esito) {
+        if (n.servizio == NotificaViva::Servizio::Gtk) {
+            const QByteArray app = n.idApp.toUtf8();
+            const QByteArray id = n.idGtk.toUtf8();
+            chiama_(
+                n.demone, NomiBus::PercorsoGtk, NomiBus::Gtk, "RemoveNotification",
+                [&](sd_bus_message* m) {
+                    return sd_bus_message_append(m, "ss", app.constData(), id.constData());
+                },
+                [esito = std::move(esito)](bool ok, const QString&) { esito(ok); });
+            return;
+        }
+        if (n.id == 0) {
+            // The daemon has not told its id yet (a flood keeps it busy): closed once it
+            // does. Sent without asking for a reply, its id never comes: left to the daemon.
+            if (vive_.attendeId(n.chiave))
+                inAttesa_[n.chiave].push_back(std::move(esito));
+            else
+                esito(false);
+            return;
+        }
+        const uint32_t id = n.id;
+        const auto conId = [id](sd_bus_message* m) {
+            return sd_bus_message_append_basic(m, 'u', &id);
+        };
+        chiama_(n.demone, NomiBus::PercorsoFreedesktop, NomiBus::Freedesktop, "CloseNotification",
+                conId,
+                [this, conId, esito = std::move(esito)](bool ok, const QString& errore) mutable {
+                    // GNOME Shell refuses to close another sender's notification through
+                    // the public interface; its own object closes it.
+                    if (ok || errore != QLatin1String("org.freedesktop.DBus.Error.InvalidArgs")) {
+                        esito(ok);
+                        return;
+                    }
+                    chiama_(NomiBus::Shell, NomiBus::PercorsoFreedesktop, NomiBus::Freedesktop,
+                            "CloseNotification", conId,
+                            [esito = std::move(esito)](bool ok2, const QString&) { esito(ok2); });
+                });
+    }
+
+    // After each event of the monitor: closes the windows whose close waited for their id,
+    // once it has come; a window that has gone, or whose id will not come any more, is not
+    // closed.
+    void seguiId() {
+        for (auto it = inAttesa_.begin(); it != inAttesa_.end();) {
+            const NotificaViva* n = vive_.trova(it->first);
+            if (n && n->id == 0 && vive_.attendeId(it->first)) {
+                ++it;
+                continue;
+            }
+            std::vector<std::function<void(bool)>> esiti = std::move(it->second);
+            const std::optional<NotificaViva> daChiudere =
+                n && n->id != 0 ? std::optional<NotificaViva>(*n) : std::nullopt;
+            it = inAttesa_.erase(it);
+            for (auto& esito : esiti) {
+                if (daChiudere)
+                    chiudi(*daChiudere, std::move(esito));
+                else
+                    esito(false);
+            }
+        }
+    }
+
+    bool attendonoId() const { return !inAttesa_.empty(); }
+
+    // The monitor is gone: no id will come now.
+    void annulla() {
+        auto attese = std::move(inAttesa_);
+        inAttesa_.clear();
+        for (auto& [chiave, esiti] : attese)
+            for (auto& esito : esiti) esito(false);
+    }
+
+private:
+    NotificheVive& vive_;
+    Chiamata chiama_;
+    // Closes asked for windows whose id has not come yet, by window.
+    std::map<quint64, std::vector<std::function<void(bool)>>> inAttesa_;
+};
+
 }  // namespace
 
 class CentroNotificheBus::Impl final {
 public:
     Impl(Scrittore registro, Orologio orologio, QString indirizzo, Pianificatore* pianificatore)
         : registro_(std::move(registro)),
-          proprio_(pianificatore ? nullptr : std::make_unique<PianificatoreQt>()),
-          pianificatore_(pianificatore ? *pianificatore : *proprio_),
+          pianificatore_(pianificatore),
           nonDisturbare_(registro_),
           indirizzo_(std::move(indirizzo)),
-          stato_(std::make_shared<StatoAlbero>(std::move(orologio), &nomeDaVoceDesktop)) {
+          stato_(std::make_shared<StatoAlbero>(std::move(orologio), &nomeDaVoceDesktop)),
+          chiusure_(stato_->vive, [this](const QString& destinazione, const QString& percorso,
+                                         const QString& interfaccia, const char* membro,
+                                         const std::function<int(sd_bus_message*)>& argomenti,
+                                         std::function<void(bool, const QString&)> esito) {
+              chiamaSenzaAttesa(destinazione, percorso, interfaccia, membro, argomenti,
+                                std::move(esito));
+          }) {
         stato_->chiudi = [this](const NotificaViva& n, std::function<void(bool)> esito) {
-            chiudi(n, std::move(esito));
+            chiusure_.chiudi(n, std::move(esito));
         };
         tenta();
     }
@@ -177,7 +277,7 @@ private:
     }
 
     void riprovaTra(std::chrono::milliseconds attesa) {
-        riprova_ = pianificatore_.dopo(attesa, [this] { tenta(); });
+        riprova_ = pianificatore_->dopo(attesa, [this] { tenta(); });
     }
 
     void perso(const QString& motivo) {
@@ -275,11 +375,7 @@ private:
     }
 
     void chiudiTutto() {
-        // Closes that waited for an id: none will come now.
-        auto attese = std::move(chiusureInAttesa_);
-        chiusureInAttesa_.clear();
-        for (auto& [chiave, esiti] : attese)
-            for (auto& esito : esiti) esito(false);
+        chiusure_.annulla();
         nonDisturbare_.scollega();
         stato_->monitorVivo = false;
         stato_->vive.dimentica();
@@ -349,7 +445,7 @@ private:
         // What the desktop keeps quiet never enters the tree.
         if (nonDisturbare_.silenzia(evento, messaggio)) return;
         stato_->vive.applica(evento);
-        if (!chiusureInAttesa_.empty()) chiudiQuandoCeLId();
+        if (chiusure_.attendonoId()) chiusure_.seguiId();
     }
 
     // ---- the call connection ----
@@ -394,80 +490,12 @@ private:
                             });
     }
 
-    // ---- the close policy ----
-
-    // Closes n on the desktop without waiting; esito gets whether the daemon accepted.
-    void chiudi(const NotificaViva& n, std::function<void(bool)> esito) {
-        if (n.servizio == NotificaViva::Servizio::Gtk) {
-            const QByteArray app = n.idApp.toUtf8();
-            const QByteArray id = n.idGtk.toUtf8();
-            chiamaSenzaAttesa(
-                n.demone, NomiBus::PercorsoGtk, NomiBus::Gtk, "RemoveNotification",
-                [&](sd_bus_message* m) {
-                    return sd_bus_message_append(m, "ss", app.constData(), id.constData());
-                },
-                [esito = std::move(esito)](bool ok, const QString&) { esito(ok); });
-            return;
-        }
-        if (n.id == 0) {
-            // The daemon has not told its id yet (a flood keeps it busy): closed once it
-            // does. Sent without asking for a reply, its id never comes: left to the daemon.
-            if (stato_->vive.attendeId(n.chiave))
-                chiusureInAttesa_[n.chiave].push_back(std::move(esito));
-            else
-                esito(false);
-            return;
-        }
-        const uint32_t id = n.id;
-        const auto conId = [id](sd_bus_message* m) {
-            return sd_bus_message_append_basic(m, 'u', &id);
-        };
-        chiamaSenzaAttesa(
-            n.demone, NomiBus::PercorsoFreedesktop, NomiBus::Freedesktop, "CloseNotification",
-            conId, [this, conId, esito = std::move(esito)](bool ok, const QString& errore) mutable {
-                // GNOME Shell refuses to close another sender's notification through
-                // the public interface; its own object closes it.
-                if (ok || errore != QLatin1String("org.freedesktop.DBus.Error.InvalidArgs")) {
-                    esito(ok);
-                    return;
-                }
-                chiamaSenzaAttesa(
-                    NomiBus::Shell, NomiBus::PercorsoFreedesktop, NomiBus::Freedesktop,
-                    "CloseNotification", conId,
-                    [esito = std::move(esito)](bool ok2, const QString&) { esito(ok2); });
-            });
-    }
-
-    // Closes the windows whose close waited for their id, once it has come; a window
-    // that has gone, or whose id will not come any more, is not closed.
-    void chiudiQuandoCeLId() {
-        for (auto it = chiusureInAttesa_.begin(); it != chiusureInAttesa_.end();) {
-            const NotificaViva* n = stato_->vive.trova(it->first);
-            if (n && n->id == 0 && stato_->vive.attendeId(it->first)) {
-                ++it;
-                continue;
-            }
-            std::vector<std::function<void(bool)>> esiti = std::move(it->second);
-            const std::optional<NotificaViva> daChiudere =
-                n && n->id != 0 ? std::optional<NotificaViva>(*n) : std::nullopt;
-            it = chiusureInAttesa_.erase(it);
-            for (auto& esito : esiti) {
-                if (daChiudere)
-                    chiudi(*daChiudere, std::move(esito));
-                else
-                    esito(false);
-            }
-        }
-    }
-
     Scrittore registro_;
-    std::unique_ptr<Pianificatore> proprio_;  // the event loop's, when none was given
-    Pianificatore& pianificatore_;
+    PianificatoreScelto pianificatore_;
     OsservaNonDisturbare nonDisturbare_;
     QString indirizzo_;
     std::shared_ptr<StatoAlbero> stato_;
-    // Closes asked for windows whose id has not come yet, by window.
-    std::map<quint64, std::vector<std::function<void(bool)>>> chiusureInAttesa_;
+    Chiusure chiusure_;
     QObject contesto_;  // outlives the connections: their late answers come through it
     Riconnessione riconnessione_;
     std::unique_ptr<Appuntamento> riprova_;  // the next connection attempt, while booked
