@@ -85,14 +85,15 @@ struct Scatola {
 };
 
 Scatola scatolaDi(Fisso a, Fisso b, Fisso c, int w, int h) {
-    // Samples lie 1/8 to 7/8 into a pixel, so the pixels whose corners span the triangle are
-    // enough.
+    // Samples lie 1/8 to 7/8 into a pixel: only the pixels with a sample between the
+    // triangle's extremes can have one inside.
+    constexpr int primo = sub / 8, ultimo = sub - sub / 8;
     const std::int64_t minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
     const std::int64_t minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
-    return {int(std::max<std::int64_t>(0, minX >> bitSub)),
-            int(std::max<std::int64_t>(0, minY >> bitSub)),
-            int(std::min<std::int64_t>(w - 1, maxX >> bitSub)),
-            int(std::min<std::int64_t>(h - 1, maxY >> bitSub))};
+    return {int(std::max<std::int64_t>(0, (minX - ultimo + sub - 1) >> bitSub)),
+            int(std::max<std::int64_t>(0, (minY - ultimo + sub - 1) >> bitSub)),
+            int(std::min<std::int64_t>(w - 1, (maxX - primo) >> bitSub)),
+            int(std::min<std::int64_t>(h - 1, (maxY - primo) >> bitSub))};
 }
 
 template <class I, class F>
@@ -140,6 +141,14 @@ void attraversaIn32(Fisso a, Fisso b, Fisso c, const Scatola& box, F& visita) {
             if (maschera) visita(x, y, maschera);
         }
     }
+}
+#endif
+
+#if defined(__SSE2__)
+// All ones in the lanes of the samples set in `maschera`.
+inline __m128i mascheraCampioni(unsigned maschera) {
+    const __m128i bit = _mm_setr_epi32(1, 2, 4, 8);
+    return _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(int(maschera)), bit), bit);
 }
 #endif
 
@@ -286,12 +295,15 @@ inline float exp2Rapido(float y) {
     return p * std::bit_cast<float>(std::uint32_t(k + 127) << 23);
 }
 
-// Pixels waiting to be shaded, kept as columns so that the lighting loops run over many
-// pixels at once. The depth of their samples is already written; their colours are written
-// in the order the pixels came, so a later triangle's sample still wins.
+// Pixels waiting to be shaded, each with the triangle that won some of its samples, kept as
+// columns so that the lighting loops run over many pixels at once.
 struct Attesa {
     static constexpr int capienza = 256;
     int n = 0;
+    // The material: diffuse and specular colours, the highlight's exponent and its threshold.
+    alignas(32) float dr[capienza], dg[capienza], db[capienza];
+    alignas(32) float lr[capienza], lg[capienza], lb[capienza];
+    alignas(32) float esponente[capienza], soglia[capienza];
     alignas(32) float px[capienza], py[capienza], pz[capienza];
     alignas(32) float nx[capienza], ny[capienza], nz[capienza];
     alignas(32) float verso[capienza];  // 1 on front faces, −1 on back faces
@@ -305,12 +317,16 @@ struct Attesa {
 // light, then sRGB; for the first `n` pixels waiting (rounded up, the extra columns being
 // harmless), into their samples.
 //
-// `soglia` is where the highlight's power falls below 2^-24, which no 8-bit channel can show:
-// below it the power is not worked out.
-void ombreggia(Attesa& a, const Luci& luci, const MaterialeLineare& m, float soglia,
-               std::uint32_t* colori) {
+// A pixel's `soglia` is where the highlight's power falls below 2^-24, which no 8-bit channel
+// can show: below it the power counts as none.
+void ombreggia(Attesa& a, const Luci& luci, std::uint32_t* colori) {
     const int n = (a.n + 7) & ~7;
-    const float e = m.esponente;
+    for (int i = a.n; i < n; ++i) {
+        // The extra columns get a harmless material.
+        a.dr[i] = a.dg[i] = a.db[i] = a.lr[i] = a.lg[i] = a.lb[i] = 0;
+        a.esponente[i] = 0;
+        a.soglia[i] = 2;
+    }
     for (int i = 0; i < n; ++i) {
         const float l2 = a.nx[i] * a.nx[i] + a.ny[i] * a.ny[i] + a.nz[i] * a.nz[i];
         const float k = l2 > 0 ? a.verso[i] / std::sqrt(l2) : 0.0f;
@@ -334,7 +350,15 @@ void ombreggia(Attesa& a, const Luci& luci, const MaterialeLineare& m, float sog
         }
     }
     // With e = 0 the power is 1 wherever H·N > −2, that is everywhere.
-    auto lucido = [&](float hn) { return hn > soglia ? exp2Rapido(e * log2Rapido(hn)) : 0.0f; };
+    // Worked out everywhere and then chosen, so that the loops vectorise; clamped so that
+    // the unused values stay finite.
+    const float* __restrict esponente = a.esponente;
+    const float* __restrict soglia = a.soglia;
+    auto lucido = [esponente, soglia](float hn, int i) {
+        const float p =
+            exp2Rapido(std::max(esponente[i] * log2Rapido(std::max(hn, 1e-30f)), -125.0f));
+        return hn > soglia[i] ? p : 0.0f;
+    };
     for (const auto& d : luci.direzionali) {
         const float lx = d.l[0], ly = d.l[1], lz = d.l[2];
         const float cr = d.c[0], cg = d.c[1], cb = d.c[2];
@@ -351,7 +375,7 @@ void ombreggia(Attesa& a, const Luci& luci, const MaterialeLineare& m, float sog
         }
         for (int i = 0; i < n; ++i) {
             const float nl = std::max(a.nx[i] * lx + a.ny[i] * ly + a.nz[i] * lz, 0.0f);
-            const float s = lucido(a.nx[i] * hx[i] + a.ny[i] * hy[i] + a.nz[i] * hz[i]);
+            const float s = lucido(a.nx[i] * hx[i] + a.ny[i] * hy[i] + a.nz[i] * hz[i], i);
             a.r[i] += nl * cr;
             a.g[i] += nl * cg;
             a.b[i] += nl * cb;
@@ -371,7 +395,7 @@ void ombreggia(Attesa& a, const Luci& luci, const MaterialeLineare& m, float sog
             const float kh = h2 > 0 ? 1.0f / std::sqrt(h2) : 0.0f;
             hx *= kh, hy *= kh, hz *= kh;
             const float nl = std::max(a.nx[i] * lx + a.ny[i] * ly + a.nz[i] * lz, 0.0f);
-            const float s = lucido(a.nx[i] * hx + a.ny[i] * hy + a.nz[i] * hz);
+            const float s = lucido(a.nx[i] * hx + a.ny[i] * hy + a.nz[i] * hz, i);
             a.r[i] += nl * o.c[0], a.g[i] += nl * o.c[1], a.b[i] += nl * o.c[2];
             a.sr[i] += s * o.c[0], a.sg[i] += s * o.c[1], a.sb[i] += s * o.c[2];
         }
@@ -379,16 +403,14 @@ void ombreggia(Attesa& a, const Luci& luci, const MaterialeLineare& m, float sog
     const auto& t = tabellaSrgb();
     // Entries of the sRGB table, for many pixels at once (clamped: NaN ends at 0).
     alignas(32) std::int32_t ir[Attesa::capienza], ig[Attesa::capienza], ib[Attesa::capienza];
-    const float dr = m.diffuso.x(), dg = m.diffuso.y(), db = m.diffuso.z();
-    const float lr = m.speculare.x(), lg = m.speculare.y(), lb = m.speculare.z();
     auto indice = [](float c) {
         const float k = c * float(passiSrgb - 1) + 0.5f;
         return std::int32_t(k > 0 ? (k < float(passiSrgb - 1) ? k : float(passiSrgb - 1)) : 0.0f);
     };
     for (int i = 0; i < n; ++i) {
-        ir[i] = indice(dr * a.r[i] + lr * a.sr[i]);
-        ig[i] = indice(dg * a.g[i] + lg * a.sg[i]);
-        ib[i] = indice(db * a.b[i] + lb * a.sb[i]);
+        ir[i] = indice(a.dr[i] * a.r[i] + a.lr[i] * a.sr[i]);
+        ig[i] = indice(a.dg[i] * a.g[i] + a.lg[i] * a.sg[i]);
+        ib[i] = indice(a.db[i] * a.b[i] + a.lb[i] * a.sb[i]);
     }
     for (int i = 0; i < a.n; ++i) {
         const std::uint32_t colore = 0xff000000u | std::uint32_t(t[std::size_t(ir[i])]) << 16 |
@@ -443,6 +465,21 @@ inline std::uint32_t mediaLineare(const std::uint32_t* c) {
 
 }  // namespace
 
+// What shading needs of a triangle that reached a sample.
+struct Rasterizzatore::Triangolo {
+    float X0, Y0;              // vertex 0 on screen
+    float g1x, g1y, g2x, g2y;  // the barycentric weights of vertices 1 and 2 over the screen
+    std::array<float, 3> iw;   // 1 / w at the vertices
+    bool prospettiva;          // whether the weights need correcting for perspective
+    float verso;               // 1 on front faces, −1 on back faces
+    std::array<float, 6> a0, a1, a2;  // position and normal: at vertex 0, then differences
+    const MaterialeLineare* materiale;
+    float soglia;  // of the highlight, see ombreggia
+};
+
+Rasterizzatore::Rasterizzatore() = default;
+Rasterizzatore::~Rasterizzatore() = default;
+
 void Rasterizzatore::prepara(QSize pixel, std::uint32_t sfondo) {
     const std::size_t n = std::size_t(pixel.width()) * std::size_t(pixel.height()) * 4;
     if (pixel != dimensione_ || sfondo != sfondo_) {
@@ -450,6 +487,7 @@ void Rasterizzatore::prepara(QSize pixel, std::uint32_t sfondo) {
         sfondo_ = sfondo;
         colori_.assign(n, sfondo);
         profondita_.assign(n, 1.0f);
+        vincitori_.assign(n, 0);
     } else if (!sporco_.isEmpty()) {
         // Only what the last frame wrote needs clearing.
         for (int y = sporco_.top(); y <= sporco_.bottom(); ++y) {
@@ -458,6 +496,7 @@ void Rasterizzatore::prepara(QSize pixel, std::uint32_t sfondo) {
             const std::size_t quanti = std::size_t(sporco_.width()) * 4;
             std::fill_n(colori_.begin() + std::ptrdiff_t(da), quanti, sfondo);
             std::fill_n(profondita_.begin() + std::ptrdiff_t(da), quanti, 1.0f);
+            std::fill_n(vincitori_.begin() + std::ptrdiff_t(da), quanti, 0u);
         }
     }
     sporco_ = QRect();
@@ -513,6 +552,7 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
         return q;
     };
     auto attesa = std::make_unique<Attesa>();
+    triangoliVisti_.clear();
 
     for (const VoceDisegno& voce : lista.voci) {
         const DatiMesh& mesh = *voce.mesh;
@@ -538,8 +578,10 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
         }
 
         for (std::size_t parte = 0; parte < mesh.parti.size(); ++parte) {
+            // Kept by address until the frame's shading: the list's own, or one for all.
+            static const MaterialeLineare senza{};
             const MaterialeLineare& materiale =
-                parte < voce.materiali.size() ? voce.materiali[parte] : MaterialeLineare{};
+                parte < voce.materiali.size() ? voce.materiali[parte] : senza;
             const auto& indici = mesh.parti[parte].indici;
             const float soglia =
                 materiale.esponente > 0 ? std::exp2(-24.0f / materiale.esponente) : -2.0f;
@@ -567,69 +609,66 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 sy1 = std::max(sy1, box.y1);
                 // Set up at the first pixel with a sample inside: most small triangles have
                 // none.
-                bool pronto = false;
-                float X0, Y0, g1x, g1y, g2x, g2y, dzx, dzy, verso;
-                std::array<float, 4> dz;
-                bool prospettiva;
-                float a0[6], a1[6], a2[6];  // attributes, as differences from vertex 0
+                std::uint32_t numero = 0;  // in triangoliVisti_, from 1
+                float X0 = 0, Y0 = 0, dzx = 0, dzy = 0;
+                alignas(16) std::array<float, 4> dz{};
                 auto prepara = [&] {
+                    Triangolo t;
                     X0 = float(q0.f.x) / sub, Y0 = float(q0.f.y) / sub;
                     const float X1 = float(q1.f.x) / sub, Y1 = float(q1.f.y) / sub;
                     const float X2 = float(q2.f.x) / sub, Y2 = float(q2.f.y) / sub;
                     // Barycentric weights of vertices 1 and 2 as planes over the screen.
                     const float inv = float(double(sub) * sub / double(area));
-                    g1x = -(Y0 - Y2) * inv, g1y = (X0 - X2) * inv;
-                    g2x = -(Y1 - Y0) * inv, g2y = (X1 - X0) * inv;
-                    dzx = g1x * (q1.z - q0.z) + g2x * (q2.z - q0.z);
-                    dzy = g1y * (q1.z - q0.z) + g2y * (q2.z - q0.z);
+                    t.g1x = -(Y0 - Y2) * inv, t.g1y = (X0 - X2) * inv;
+                    t.g2x = -(Y1 - Y0) * inv, t.g2y = (X1 - X0) * inv;
+                    dzx = t.g1x * (q1.z - q0.z) + t.g2x * (q2.z - q0.z);
+                    dzy = t.g1y * (q1.z - q0.z) + t.g2y * (q2.z - q0.z);
                     for (std::size_t s = 0; s < 4; ++s)
                         dz[s] = (dzx * float(campioni[s][0]) + dzy * float(campioni[s][1])) / sub;
-                    prospettiva = !(q0.iw == q1.iw && q1.iw == q2.iw);
-                    verso = davanti ? 1.0f : -1.0f;
-                    for (int k = 0; k < 6; ++k) {
-                        a0[k] = v0->d[4 + k];
-                        a1[k] = v1->d[4 + k] - a0[k];
-                        a2[k] = v2->d[4 + k] - a0[k];
+                    t.X0 = X0, t.Y0 = Y0;
+                    t.iw = {q0.iw, q1.iw, q2.iw};
+                    t.prospettiva = !(q0.iw == q1.iw && q1.iw == q2.iw);
+                    t.verso = davanti ? 1.0f : -1.0f;
+                    for (std::size_t k = 0; k < 6; ++k) {
+                        t.a0[k] = v0->d[4 + k];
+                        t.a1[k] = v1->d[4 + k] - t.a0[k];
+                        t.a2[k] = v2->d[4 + k] - t.a0[k];
                     }
-                    pronto = true;
+                    t.materiale = &materiale;
+                    t.soglia = soglia;
+                    triangoliVisti_.push_back(t);
+                    numero = std::uint32_t(triangoliVisti_.size());
                 };
 
+                // Only depth and the winning triangle here; the colours once every triangle
+                // is drawn, for the samples that kept theirs.
                 attraversa(q0.f, q1.f, q2.f, box, [&](int x, int y, unsigned maschera) {
-                    if (!pronto) prepara();
+                    if (!numero) prepara();
                     const std::size_t base = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
                     float* zb = &profondita_[base];
+                    std::uint32_t* vb = &vincitori_[base];
                     const float zAngolo = q0.z + dzx * (float(x) - X0) + dzy * (float(y) - Y0);
-                    unsigned vinti = 0;
+#if defined(__SSE2__)
+                    const __m128 z = _mm_add_ps(_mm_set1_ps(zAngolo), _mm_load_ps(dz.data()));
+                    const __m128 prima = _mm_loadu_ps(zb);
+                    const __m128 vince =
+                        _mm_and_ps(_mm_cmplt_ps(z, prima), _mm_castsi128_ps(mascheraCampioni(maschera)));
+                    if (!_mm_movemask_ps(vince)) return;
+                    _mm_storeu_ps(zb, _mm_or_ps(_mm_and_ps(vince, z), _mm_andnot_ps(vince, prima)));
+                    const __m128i vi = _mm_castps_si128(vince);
+                    const __m128i vecchi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vb));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(vb),
+                                     _mm_or_si128(_mm_and_si128(vi, _mm_set1_epi32(int(numero))),
+                                                  _mm_andnot_si128(vi, vecchi)));
+#else
                     for (std::size_t s = 0; s < 4; ++s) {
                         const float z = zAngolo + dz[s];
                         if ((maschera >> s & 1) && z < zb[s]) {
-                            vinti |= 1u << s;
                             zb[s] = z;
+                            vb[s] = numero;
                         }
                     }
-                    if (!vinti) return;
-                    // Shaded at the pixel's centre, as multisampling does.
-                    const float cx = float(x) + 0.5f - X0, cy = float(y) + 0.5f - Y0;
-                    float l1 = g1x * cx + g1y * cy, l2 = g2x * cx + g2y * cy;
-                    if (prospettiva) {
-                        const float b0 = (1 - l1 - l2) * q0.iw, b1 = l1 * q1.iw, b2 = l2 * q2.iw;
-                        const float k = 1.0f / (b0 + b1 + b2);
-                        l1 = b1 * k;
-                        l2 = b2 * k;
-                    }
-                    Attesa& at = *attesa;
-                    const int i = at.n++;
-                    at.px[i] = a0[0] + l1 * a1[0] + l2 * a2[0];
-                    at.py[i] = a0[1] + l1 * a1[1] + l2 * a2[1];
-                    at.pz[i] = a0[2] + l1 * a1[2] + l2 * a2[2];
-                    at.nx[i] = a0[3] + l1 * a1[3] + l2 * a2[3];
-                    at.ny[i] = a0[4] + l1 * a1[4] + l2 * a2[4];
-                    at.nz[i] = a0[5] + l1 * a1[5] + l2 * a2[5];
-                    at.verso[i] = verso;
-                    at.base[i] = std::uint32_t(base);
-                    at.vinti[i] = std::uint8_t(vinti);
-                    if (at.n == Attesa::capienza)
-                        ombreggia(at, luci, materiale, soglia, colori_.data());
+#endif
                 });
             };
 
@@ -653,10 +692,61 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                     triangolo(proietta(a), proietta(b), proietta(c), &a, &b, &c);
                 }
             }
-            if (attesa->n) ombreggia(*attesa, luci, materiale, soglia, colori_.data());
         }
     }
     if (sx1 >= sx0 && sy1 >= sy0) sporco_ = QRect(QPoint(sx0, sy0), QPoint(sx1, sy1));
+
+    // Each pixel shaded once for every triangle that kept one of its samples, at the pixel's
+    // centre, as multisampling does; into the samples that triangle won.
+    Attesa& at = *attesa;
+    auto inAttesa = [&](std::size_t base, std::uint32_t numero, unsigned vinti, int x, int y) {
+        const Triangolo& t = triangoliVisti_[numero - 1];
+        const float cx = float(x) + 0.5f - t.X0, cy = float(y) + 0.5f - t.Y0;
+        float l1 = t.g1x * cx + t.g1y * cy, l2 = t.g2x * cx + t.g2y * cy;
+        if (t.prospettiva) {
+            const float b0 = (1 - l1 - l2) * t.iw[0], b1 = l1 * t.iw[1], b2 = l2 * t.iw[2];
+            const float k = 1.0f / (b0 + b1 + b2);
+            l1 = b1 * k;
+            l2 = b2 * k;
+        }
+        const int i = at.n++;
+        at.px[i] = t.a0[0] + l1 * t.a1[0] + l2 * t.a2[0];
+        at.py[i] = t.a0[1] + l1 * t.a1[1] + l2 * t.a2[1];
+        at.pz[i] = t.a0[2] + l1 * t.a1[2] + l2 * t.a2[2];
+        at.nx[i] = t.a0[3] + l1 * t.a1[3] + l2 * t.a2[3];
+        at.ny[i] = t.a0[4] + l1 * t.a1[4] + l2 * t.a2[4];
+        at.nz[i] = t.a0[5] + l1 * t.a1[5] + l2 * t.a2[5];
+        at.verso[i] = t.verso;
+        const MaterialeLineare& m = *t.materiale;
+        at.dr[i] = m.diffuso.x(), at.dg[i] = m.diffuso.y(), at.db[i] = m.diffuso.z();
+        at.lr[i] = m.speculare.x(), at.lg[i] = m.speculare.y(), at.lb[i] = m.speculare.z();
+        at.esponente[i] = m.esponente;
+        at.soglia[i] = t.soglia;
+        at.base[i] = std::uint32_t(base);
+        at.vinti[i] = std::uint8_t(vinti);
+        if (at.n == Attesa::capienza) ombreggia(at, luci, colori_.data());
+    };
+    if (!sporco_.isEmpty()) {
+        for (int y = sporco_.top(); y <= sporco_.bottom(); ++y) {
+            for (int x = sporco_.left(); x <= sporco_.right(); ++x) {
+                const std::size_t base = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
+                const std::uint32_t* v = &vincitori_[base];
+                if (v[0] == v[1] && v[0] == v[2] && v[0] == v[3]) {
+                    if (v[0]) inAttesa(base, v[0], 0xfu, x, y);
+                    continue;
+                }
+                for (unsigned s = 0; s < 4; ++s) {
+                    if (!v[s] || (s > 0 && v[s] == v[0]) || (s > 1 && v[s] == v[1]) ||
+                        (s > 2 && v[s] == v[2]))
+                        continue;
+                    unsigned vinti = 0;
+                    for (unsigned k = s; k < 4; ++k) vinti |= unsigned(v[k] == v[s]) << k;
+                    inAttesa(base, v[s], vinti, x, y);
+                }
+            }
+        }
+        if (at.n) ombreggia(at, luci, colori_.data());
+    }
 
     QImage immagine(lista.pixel, QImage::Format_ARGB32_Premultiplied);
     if (immagine.isNull()) return {};
