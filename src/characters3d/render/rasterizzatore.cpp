@@ -144,6 +144,14 @@ void attraversaIn32(Fisso a, Fisso b, Fisso c, const Scatola& box, F& visita) {
 }
 #endif
 
+// Edge values are products of two spans of the triangle in 1/256 pixel: up to 64 pixels wide
+// and high they fit in 32 bits with room for the sums.
+inline bool piccolo(Fisso a, Fisso b, Fisso c) {
+    const std::int64_t spanX = std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x});
+    const std::int64_t spanY = std::max({a.y, b.y, c.y}) - std::min({a.y, b.y, c.y});
+    return spanX <= 64 * sub && spanY <= 64 * sub;
+}
+
 #if defined(__SSE2__)
 // All ones in the lanes of the samples set in `maschera`.
 inline __m128i mascheraCampioni(unsigned maschera) {
@@ -156,11 +164,7 @@ inline __m128i mascheraCampioni(unsigned maschera) {
 // (a, b, c), which must have positive area; bit s of maschera is sample s.
 template <class F>
 void attraversa(Fisso a, Fisso b, Fisso c, const Scatola& box, F&& visita) {
-    // Edge values are products of two spans of the triangle in 1/256 pixel: up to 64 pixels
-    // wide and high they fit in 32 bits with room for the sums.
-    const std::int64_t spanX = std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x});
-    const std::int64_t spanY = std::max({a.y, b.y, c.y}) - std::min({a.y, b.y, c.y});
-    if (spanX <= 64 * sub && spanY <= 64 * sub) {
+    if (piccolo(a, b, c)) {
 #if defined(__SSE2__)
         attraversaIn32(a, b, c, box, visita);
 #else
@@ -607,25 +611,27 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 sy0 = std::min(sy0, box.y0);
                 sx1 = std::max(sx1, box.x1);
                 sy1 = std::max(sy1, box.y1);
-                // Set up at the first pixel with a sample inside: most small triangles have
-                // none.
+                // Depth as a plane over the screen, from the barycentric weights of vertices 1
+                // and 2.
+                const float X0 = float(q0.f.x) / sub, Y0 = float(q0.f.y) / sub;
+                const float X1 = float(q1.f.x) / sub, Y1 = float(q1.f.y) / sub;
+                const float X2 = float(q2.f.x) / sub, Y2 = float(q2.f.y) / sub;
+                const float inv = float(double(sub) * sub / double(area));
+                const float g1x = -(Y0 - Y2) * inv, g1y = (X0 - X2) * inv;
+                const float g2x = -(Y1 - Y0) * inv, g2y = (X1 - X0) * inv;
+                const float dzx = g1x * (q1.z - q0.z) + g2x * (q2.z - q0.z);
+                const float dzy = g1y * (q1.z - q0.z) + g2y * (q2.z - q0.z);
+                alignas(16) std::array<float, 4> dz;
+                for (std::size_t s = 0; s < 4; ++s)
+                    dz[s] = (dzx * float(campioni[s][0]) + dzy * float(campioni[s][1])) / sub;
+
+                // What shading needs, kept once the triangle wins its first sample: most
+                // small ones never do.
                 std::uint32_t numero = 0;  // in triangoliVisti_, from 1
-                float X0 = 0, Y0 = 0, dzx = 0, dzy = 0;
-                alignas(16) std::array<float, 4> dz{};
-                auto prepara = [&] {
+                auto registra = [&] {
                     Triangolo t;
-                    X0 = float(q0.f.x) / sub, Y0 = float(q0.f.y) / sub;
-                    const float X1 = float(q1.f.x) / sub, Y1 = float(q1.f.y) / sub;
-                    const float X2 = float(q2.f.x) / sub, Y2 = float(q2.f.y) / sub;
-                    // Barycentric weights of vertices 1 and 2 as planes over the screen.
-                    const float inv = float(double(sub) * sub / double(area));
-                    t.g1x = -(Y0 - Y2) * inv, t.g1y = (X0 - X2) * inv;
-                    t.g2x = -(Y1 - Y0) * inv, t.g2y = (X1 - X0) * inv;
-                    dzx = t.g1x * (q1.z - q0.z) + t.g2x * (q2.z - q0.z);
-                    dzy = t.g1y * (q1.z - q0.z) + t.g2y * (q2.z - q0.z);
-                    for (std::size_t s = 0; s < 4; ++s)
-                        dz[s] = (dzx * float(campioni[s][0]) + dzy * float(campioni[s][1])) / sub;
                     t.X0 = X0, t.Y0 = Y0;
+                    t.g1x = g1x, t.g1y = g1y, t.g2x = g2x, t.g2y = g2y;
                     t.iw = {q0.iw, q1.iw, q2.iw};
                     t.prospettiva = !(q0.iw == q1.iw && q1.iw == q2.iw);
                     t.verso = davanti ? 1.0f : -1.0f;
@@ -642,34 +648,78 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
 
                 // Only depth and the winning triangle here; the colours once every triangle
                 // is drawn, for the samples that kept theirs.
-                attraversa(q0.f, q1.f, q2.f, box, [&](int x, int y, unsigned maschera) {
-                    if (!numero) prepara();
+#if defined(__SSE2__)
+                const __m128 dz4 = _mm_load_ps(dz.data());
+                // `fuori`: all ones in the lanes of the samples outside the triangle.
+                auto prova = [&](int x, int y, __m128i fuori) {
                     const std::size_t base = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
                     float* zb = &profondita_[base];
-                    std::uint32_t* vb = &vincitori_[base];
                     const float zAngolo = q0.z + dzx * (float(x) - X0) + dzy * (float(y) - Y0);
-#if defined(__SSE2__)
-                    const __m128 z = _mm_add_ps(_mm_set1_ps(zAngolo), _mm_load_ps(dz.data()));
+                    const __m128 z = _mm_add_ps(_mm_set1_ps(zAngolo), dz4);
                     const __m128 prima = _mm_loadu_ps(zb);
-                    const __m128 vince =
-                        _mm_and_ps(_mm_cmplt_ps(z, prima), _mm_castsi128_ps(mascheraCampioni(maschera)));
+                    const __m128 vince = _mm_andnot_ps(_mm_castsi128_ps(fuori), _mm_cmplt_ps(z, prima));
                     if (!_mm_movemask_ps(vince)) return;
+                    if (!numero) registra();
                     _mm_storeu_ps(zb, _mm_or_ps(_mm_and_ps(vince, z), _mm_andnot_ps(vince, prima)));
+                    std::uint32_t* vb = &vincitori_[base];
                     const __m128i vi = _mm_castps_si128(vince);
                     const __m128i vecchi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vb));
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(vb),
                                      _mm_or_si128(_mm_and_si128(vi, _mm_set1_epi32(int(numero))),
                                                   _mm_andnot_si128(vi, vecchi)));
+                };
+                if (piccolo(q0.f, q1.f, q2.f)) {
+                    // Each edge's value at the four samples side by side, stepped pixel by
+                    // pixel: a sample is outside when one of them is negative.
+                    const Lato<std::int32_t> la = lato<std::int32_t>(q1.f, q2.f, box.x0, box.y0),
+                                             lb = lato<std::int32_t>(q2.f, q0.f, box.x0, box.y0),
+                                             lc = lato<std::int32_t>(q0.f, q1.f, box.x0, box.y0);
+                    auto ai = [](const Lato<std::int32_t>& l) {
+                        return _mm_add_epi32(_mm_set1_epi32(l.iniziale),
+                                             _mm_setr_epi32(l.campione[0], l.campione[1],
+                                                            l.campione[2], l.campione[3]));
+                    };
+                    __m128i ra = ai(la), rb = ai(lb), rc = ai(lc);
+                    const __m128i pxa = _mm_set1_epi32(la.passoX), pxb = _mm_set1_epi32(lb.passoX),
+                                  pxc = _mm_set1_epi32(lc.passoX);
+                    const __m128i pya = _mm_set1_epi32(la.passoY), pyb = _mm_set1_epi32(lb.passoY),
+                                  pyc = _mm_set1_epi32(lc.passoY);
+                    for (int y = box.y0; y <= box.y1; ++y) {
+                        __m128i ea = ra, eb = rb, ec = rc;
+                        for (int x = box.x0; x <= box.x1; ++x) {
+                            const __m128i fuori = _mm_srai_epi32(
+                                _mm_or_si128(_mm_or_si128(ea, eb), ec), 31);
+                            if (_mm_movemask_ps(_mm_castsi128_ps(fuori)) != 0xf)
+                                prova(x, y, fuori);
+                            ea = _mm_add_epi32(ea, pxa);
+                            eb = _mm_add_epi32(eb, pxb);
+                            ec = _mm_add_epi32(ec, pxc);
+                        }
+                        ra = _mm_add_epi32(ra, pya);
+                        rb = _mm_add_epi32(rb, pyb);
+                        rc = _mm_add_epi32(rc, pyc);
+                    }
+                } else {
+                    attraversa(q0.f, q1.f, q2.f, box, [&](int x, int y, unsigned maschera) {
+                        prova(x, y, _mm_cmpeq_epi32(mascheraCampioni(maschera), _mm_setzero_si128()));
+                    });
+                }
 #else
+                attraversa(q0.f, q1.f, q2.f, box, [&](int x, int y, unsigned maschera) {
+                    const std::size_t base = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
+                    float* zb = &profondita_[base];
+                    std::uint32_t* vb = &vincitori_[base];
+                    const float zAngolo = q0.z + dzx * (float(x) - X0) + dzy * (float(y) - Y0);
                     for (std::size_t s = 0; s < 4; ++s) {
                         const float z = zAngolo + dz[s];
                         if ((maschera >> s & 1) && z < zb[s]) {
+                            if (!numero) registra();
                             zb[s] = z;
                             vb[s] = numero;
                         }
                     }
-#endif
                 });
+#endif
             };
 
             for (std::size_t i = 0; i + 2 < indici.size(); i += 3) {
