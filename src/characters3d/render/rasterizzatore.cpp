@@ -64,7 +64,7 @@ struct Lato {
 };
 
 template <class I>
-Lato<I> lato(Fisso a, Fisso b, std::int64_t x0, std::int64_t y0) {
+inline Lato<I> lato(Fisso a, Fisso b, std::int64_t x0, std::int64_t y0) {
     const std::int64_t dx = b.x - a.x, dy = b.y - a.y;
     // With y down and positive area, the interior is on the right of each edge: a top edge
     // runs right, a left edge runs up.
@@ -73,10 +73,11 @@ Lato<I> lato(Fisso a, Fisso b, std::int64_t x0, std::int64_t y0) {
     l.iniziale = I(dx * (y0 * sub - a.y) - dy * (x0 * sub - a.x) - (sopraOSinistra ? 0 : 1));
     l.passoX = I(-dy * sub);
     l.passoY = I(dx * sub);
+    // Spans times a sample's offset: small enough for `I` whenever the sums are.
+    const I ix = I(dx), iy = I(dy);
     for (std::size_t s = 0; s < 4; ++s)
-        l.campione[s] =
-            I(dx * Rasterizzatore::campioni[s][1] - dy * Rasterizzatore::campioni[s][0]);
-    l.massimo = *std::max_element(l.campione.begin(), l.campione.end());
+        l.campione[s] = ix * I(Rasterizzatore::campioni[s][1]) - iy * I(Rasterizzatore::campioni[s][0]);
+    l.massimo = std::max(std::max(l.campione[0], l.campione[1]), std::max(l.campione[2], l.campione[3]));
     return l;
 }
 
@@ -323,7 +324,8 @@ struct Attesa {
 //
 // A pixel's `soglia` is where the highlight's power falls below 2^-24, which no 8-bit channel
 // can show: below it the power counts as none.
-void ombreggia(Attesa& a, const Luci& luci, std::uint32_t* colori) {
+template <bool ortografica>
+void ombreggiaCon(Attesa& a, const Luci& luci, std::uint32_t* colori) {
     const int n = (a.n + 7) & ~7;
     for (int i = a.n; i < n; ++i) {
         // The extra columns get a harmless material.
@@ -343,11 +345,10 @@ void ombreggia(Attesa& a, const Luci& luci, std::uint32_t* colori) {
         a.sr[i] = a.sg[i] = a.sb[i] = 0;
     }
     // The view direction: +z everywhere for an orthographic camera, else towards the eye.
-    alignas(32) float vx[Attesa::capienza], vy[Attesa::capienza], vz[Attesa::capienza];
-    for (int i = 0; i < n; ++i) {
-        if (luci.ortografica) {
-            vx[i] = 0, vy[i] = 0, vz[i] = 1;
-        } else {
+    alignas(32) float vx[ortografica ? 1 : Attesa::capienza], vy[ortografica ? 1 : Attesa::capienza],
+        vz[ortografica ? 1 : Attesa::capienza];
+    if constexpr (!ortografica) {
+        for (int i = 0; i < n; ++i) {
             const float l2 = a.px[i] * a.px[i] + a.py[i] * a.py[i] + a.pz[i] * a.pz[i];
             const float k = l2 > 0 ? -1.0f / std::sqrt(l2) : 0.0f;
             vx[i] = a.px[i] * k, vy[i] = a.py[i] * k, vz[i] = a.pz[i] * k;
@@ -366,11 +367,11 @@ void ombreggia(Attesa& a, const Luci& luci, std::uint32_t* colori) {
     for (const auto& d : luci.direzionali) {
         const float lx = d.l[0], ly = d.l[1], lz = d.l[2];
         const float cr = d.c[0], cg = d.c[1], cb = d.c[2];
-        alignas(32) float hx[Attesa::capienza], hy[Attesa::capienza], hz[Attesa::capienza];
-        for (int i = 0; i < n; ++i) {
-            if (luci.ortografica) {
-                hx[i] = d.h[0], hy[i] = d.h[1], hz[i] = d.h[2];
-            } else {
+        // The half vector: the same everywhere for an orthographic camera.
+        alignas(32) float hx[ortografica ? 1 : Attesa::capienza],
+            hy[ortografica ? 1 : Attesa::capienza], hz[ortografica ? 1 : Attesa::capienza];
+        if constexpr (!ortografica) {
+            for (int i = 0; i < n; ++i) {
                 const float x = lx + vx[i], y = ly + vy[i], z = lz + vz[i];
                 const float h2 = x * x + y * y + z * z;
                 const float k = h2 > 0 ? 1.0f / std::sqrt(h2) : 0.0f;
@@ -379,7 +380,10 @@ void ombreggia(Attesa& a, const Luci& luci, std::uint32_t* colori) {
         }
         for (int i = 0; i < n; ++i) {
             const float nl = std::max(a.nx[i] * lx + a.ny[i] * ly + a.nz[i] * lz, 0.0f);
-            const float s = lucido(a.nx[i] * hx[i] + a.ny[i] * hy[i] + a.nz[i] * hz[i], i);
+            const float hn = ortografica
+                                 ? a.nx[i] * d.h[0] + a.ny[i] * d.h[1] + a.nz[i] * d.h[2]
+                                 : a.nx[i] * hx[i] + a.ny[i] * hy[i] + a.nz[i] * hz[i];
+            const float s = lucido(hn, i);
             a.r[i] += nl * cr;
             a.g[i] += nl * cg;
             a.b[i] += nl * cb;
@@ -394,7 +398,8 @@ void ombreggia(Attesa& a, const Luci& luci, std::uint32_t* colori) {
             const float l2 = lx * lx + ly * ly + lz * lz;
             const float kl = l2 > 0 ? 1.0f / std::sqrt(l2) : 0.0f;
             lx *= kl, ly *= kl, lz *= kl;
-            float hx = lx + vx[i], hy = ly + vy[i], hz = lz + vz[i];
+            float hx = lx, hy = ly, hz = lz + 1;
+            if constexpr (!ortografica) hx = lx + vx[i], hy = ly + vy[i], hz = lz + vz[i];
             const float h2 = hx * hx + hy * hy + hz * hz;
             const float kh = h2 > 0 ? 1.0f / std::sqrt(h2) : 0.0f;
             hx *= kh, hy *= kh, hz *= kh;
@@ -425,6 +430,11 @@ void ombreggia(Attesa& a, const Luci& luci, std::uint32_t* colori) {
         for (std::size_t s = 0; s < 4; ++s) c[s] = (v >> s & 1) ? colore : c[s];
     }
     a.n = 0;
+}
+
+void ombreggia(Attesa& a, const Luci& luci, std::uint32_t* colori) {
+    if (luci.ortografica) ombreggiaCon<true>(a, luci, colori);
+    else ombreggiaCon<false>(a, luci, colori);
 }
 
 // The mean of four premultiplied pixels, channel by channel, rounded.
@@ -781,7 +791,13 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
             for (int x = sporco_.left(); x <= sporco_.right(); ++x) {
                 const std::size_t base = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
                 const std::uint32_t* v = &vincitori_[base];
+#if defined(__SSE2__)
+                const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+                const int uguali = _mm_movemask_epi8(_mm_cmpeq_epi32(q, _mm_shuffle_epi32(q, 0)));
+                if (uguali == 0xffff) {
+#else
                 if (v[0] == v[1] && v[0] == v[2] && v[0] == v[3]) {
+#endif
                     if (v[0]) inAttesa(base, v[0], 0xfu, x, y);
                     continue;
                 }
