@@ -83,18 +83,29 @@ inline Lato<I> lato(Fisso a, Fisso b, std::int64_t x0, std::int64_t y0) {
 
 struct Scatola {
     int x0, y0, x1, y1;  // inclusive; empty when x0 > x1 or y0 > y1
+    bool piccola;        // whether the triangle's edge values fit in 32 bits
 };
+
+inline std::int64_t minimo(std::int64_t a, std::int64_t b, std::int64_t c) {
+    return std::min(a, std::min(b, c));
+}
+inline std::int64_t massimo(std::int64_t a, std::int64_t b, std::int64_t c) {
+    return std::max(a, std::max(b, c));
+}
 
 Scatola scatolaDi(Fisso a, Fisso b, Fisso c, int w, int h) {
     // Samples lie 1/8 to 7/8 into a pixel: only the pixels with a sample between the
     // triangle's extremes can have one inside.
     constexpr int primo = sub / 8, ultimo = sub - sub / 8;
-    const std::int64_t minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
-    const std::int64_t minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
+    const std::int64_t minX = minimo(a.x, b.x, c.x), maxX = massimo(a.x, b.x, c.x);
+    const std::int64_t minY = minimo(a.y, b.y, c.y), maxY = massimo(a.y, b.y, c.y);
+    // Edge values are products of two spans of the triangle in 1/256 pixel: up to 64 pixels
+    // wide and high they fit in 32 bits with room for the sums.
     return {int(std::max<std::int64_t>(0, (minX - ultimo + sub - 1) >> bitSub)),
             int(std::max<std::int64_t>(0, (minY - ultimo + sub - 1) >> bitSub)),
             int(std::min<std::int64_t>(w - 1, (maxX - primo) >> bitSub)),
-            int(std::min<std::int64_t>(h - 1, (maxY - primo) >> bitSub))};
+            int(std::min<std::int64_t>(h - 1, (maxY - primo) >> bitSub)),
+            maxX - minX <= 64 * sub && maxY - minY <= 64 * sub};
 }
 
 template <class I, class F>
@@ -145,14 +156,6 @@ void attraversaIn32(Fisso a, Fisso b, Fisso c, const Scatola& box, F& visita) {
 }
 #endif
 
-// Edge values are products of two spans of the triangle in 1/256 pixel: up to 64 pixels wide
-// and high they fit in 32 bits with room for the sums.
-inline bool piccolo(Fisso a, Fisso b, Fisso c) {
-    const std::int64_t spanX = std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x});
-    const std::int64_t spanY = std::max({a.y, b.y, c.y}) - std::min({a.y, b.y, c.y});
-    return spanX <= 64 * sub && spanY <= 64 * sub;
-}
-
 #if defined(__SSE2__)
 // All ones in the lanes of the samples set in `maschera`.
 inline __m128i mascheraCampioni(unsigned maschera) {
@@ -165,7 +168,7 @@ inline __m128i mascheraCampioni(unsigned maschera) {
 // (a, b, c), which must have positive area; bit s of maschera is sample s.
 template <class F>
 void attraversa(Fisso a, Fisso b, Fisso c, const Scatola& box, F&& visita) {
-    if (piccolo(a, b, c)) {
+    if (box.piccola) {
 #if defined(__SSE2__)
         attraversaIn32(a, b, c, box, visita);
 #else
@@ -678,7 +681,7 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                                      _mm_or_si128(_mm_and_si128(vi, _mm_set1_epi32(int(numero))),
                                                   _mm_andnot_si128(vi, vecchi)));
                 };
-                if (piccolo(q0.f, q1.f, q2.f)) {
+                if (box.piccola) {
                     // Each edge's value at the four samples side by side, stepped pixel by
                     // pixel: a sample is outside when one of them is negative.
                     const Lato<std::int32_t> la = lato<std::int32_t>(q1.f, q2.f, box.x0, box.y0),
