@@ -435,9 +435,140 @@ void ombreggiaCon(Attesa& a, const Luci& luci, std::uint32_t* colori) {
     a.n = 0;
 }
 
+#if defined(__SSE2__)
+// log2Rapido and exp2Rapido for four values at once, step for step the same.
+inline __m128 log2Rapido4(__m128 x) {
+    const __m128i i = _mm_castps_si128(x);
+    __m128i e = _mm_sub_epi32(_mm_srli_epi32(i, 23), _mm_set1_epi32(127));
+    __m128 m = _mm_castsi128_ps(_mm_or_si128(_mm_and_si128(i, _mm_set1_epi32(0x007fffff)),
+                                             _mm_set1_epi32(0x3f800000)));
+    const __m128 alta = _mm_cmpgt_ps(m, _mm_set1_ps(1.41421356f));
+    m = _mm_or_ps(_mm_and_ps(alta, _mm_mul_ps(m, _mm_set1_ps(0.5f))), _mm_andnot_ps(alta, m));
+    e = _mm_sub_epi32(e, _mm_castps_si128(alta));  // all ones is −1
+    const __m128 uno = _mm_set1_ps(1.0f);
+    const __m128 t = _mm_div_ps(_mm_sub_ps(m, uno), _mm_add_ps(m, uno)), t2 = _mm_mul_ps(t, t);
+    __m128 serie = _mm_add_ps(_mm_set1_ps(2.0f / 5), _mm_mul_ps(t2, _mm_set1_ps(2.0f / 7)));
+    serie = _mm_add_ps(_mm_set1_ps(2.0f / 3), _mm_mul_ps(t2, serie));
+    serie = _mm_add_ps(_mm_set1_ps(2.0f), _mm_mul_ps(t2, serie));
+    serie = _mm_mul_ps(t, serie);
+    return _mm_add_ps(_mm_cvtepi32_ps(e), _mm_mul_ps(serie, _mm_set1_ps(1.44269504f)));
+}
+
+inline __m128 exp2Rapido4(__m128 y) {
+    const __m128i k = _mm_cvttps_epi32(_mm_sub_ps(y, _mm_set1_ps(0.5f)));
+    const __m128 f = _mm_mul_ps(_mm_sub_ps(y, _mm_cvtepi32_ps(k)), _mm_set1_ps(0.693147181f));
+    __m128 p = _mm_add_ps(_mm_set1_ps(1.0f / 120), _mm_mul_ps(f, _mm_set1_ps(1.0f / 720)));
+    p = _mm_add_ps(_mm_set1_ps(1.0f / 24), _mm_mul_ps(f, p));
+    p = _mm_add_ps(_mm_set1_ps(1.0f / 6), _mm_mul_ps(f, p));
+    p = _mm_add_ps(_mm_set1_ps(0.5f), _mm_mul_ps(f, p));
+    p = _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(f, p));
+    p = _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(f, p));
+    return _mm_mul_ps(p, _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(k, _mm_set1_epi32(127)), 23)));
+}
+
+// The orthographic shading of ombreggiaCon, four pixels at a time with every light's
+// contribution kept in registers; the same operations in the same order.
+void ombreggiaOrtografica(Attesa& a, const Luci& luci, std::uint32_t* colori) {
+    const int n = (a.n + 3) & ~3;
+    for (int i = a.n; i < n; ++i) {
+        // The extra columns get a harmless pixel.
+        a.px[i] = a.py[i] = a.pz[i] = a.nx[i] = a.ny[i] = a.nz[i] = 0;
+        a.verso[i] = 1;
+        a.dr[i] = a.dg[i] = a.db[i] = a.lr[i] = a.lg[i] = a.lb[i] = 0;
+        a.esponente[i] = 0;
+        a.soglia[i] = 2;
+    }
+    const __m128 zero = _mm_setzero_ps(), uno = _mm_set1_ps(1.0f);
+    auto punto = [](__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by)), _mm_mul_ps(az, bz));
+    };
+    // 1 / √q where q > 0, else 0 (`numeratore` / √q).
+    auto inverso = [zero](__m128 numeratore, __m128 q) {
+        return _mm_and_ps(_mm_cmpgt_ps(q, zero), _mm_div_ps(numeratore, _mm_sqrt_ps(q)));
+    };
+    const auto& t = tabellaSrgb();
+    for (int i = 0; i < n; i += 4) {
+        const __m128 esponente = _mm_load_ps(a.esponente + i), soglia = _mm_load_ps(a.soglia + i);
+        auto lucido = [&](__m128 hn) {
+            const __m128 l = log2Rapido4(_mm_max_ps(_mm_set1_ps(1e-30f), hn));
+            const __m128 p = exp2Rapido4(_mm_max_ps(_mm_set1_ps(-125.0f), _mm_mul_ps(esponente, l)));
+            return _mm_and_ps(_mm_cmpgt_ps(hn, soglia), p);
+        };
+        __m128 nx = _mm_load_ps(a.nx + i), ny = _mm_load_ps(a.ny + i), nz = _mm_load_ps(a.nz + i);
+        const __m128 k = inverso(_mm_load_ps(a.verso + i), punto(nx, ny, nz, nx, ny, nz));
+        nx = _mm_mul_ps(nx, k), ny = _mm_mul_ps(ny, k), nz = _mm_mul_ps(nz, k);
+        __m128 r = _mm_set1_ps(luci.ambiente[0]), g = _mm_set1_ps(luci.ambiente[1]),
+               b = _mm_set1_ps(luci.ambiente[2]);
+        __m128 sr = zero, sg = zero, sb = zero;
+        auto somma = [&](__m128 nl, __m128 sp, const float* c) {
+            const __m128 cr = _mm_set1_ps(c[0]), cg = _mm_set1_ps(c[1]), cb = _mm_set1_ps(c[2]);
+            r = _mm_add_ps(r, _mm_mul_ps(nl, cr));
+            g = _mm_add_ps(g, _mm_mul_ps(nl, cg));
+            b = _mm_add_ps(b, _mm_mul_ps(nl, cb));
+            sr = _mm_add_ps(sr, _mm_mul_ps(sp, cr));
+            sg = _mm_add_ps(sg, _mm_mul_ps(sp, cg));
+            sb = _mm_add_ps(sb, _mm_mul_ps(sp, cb));
+        };
+        for (const auto& d : luci.direzionali) {
+            const __m128 nl = _mm_max_ps(zero, punto(nx, ny, nz, _mm_set1_ps(d.l[0]),
+                                                     _mm_set1_ps(d.l[1]), _mm_set1_ps(d.l[2])));
+            const __m128 hn =
+                punto(nx, ny, nz, _mm_set1_ps(d.h[0]), _mm_set1_ps(d.h[1]), _mm_set1_ps(d.h[2]));
+            somma(nl, lucido(hn), d.c);
+        }
+        if (!luci.omni.empty()) {
+            const __m128 px = _mm_load_ps(a.px + i), py = _mm_load_ps(a.py + i),
+                         pz = _mm_load_ps(a.pz + i);
+            for (const auto& o : luci.omni) {
+                __m128 lx = _mm_sub_ps(_mm_set1_ps(o.p[0]), px),
+                       ly = _mm_sub_ps(_mm_set1_ps(o.p[1]), py),
+                       lz = _mm_sub_ps(_mm_set1_ps(o.p[2]), pz);
+                const __m128 kl = inverso(uno, punto(lx, ly, lz, lx, ly, lz));
+                lx = _mm_mul_ps(lx, kl), ly = _mm_mul_ps(ly, kl), lz = _mm_mul_ps(lz, kl);
+                __m128 hx = lx, hy = ly, hz = _mm_add_ps(lz, uno);
+                const __m128 kh = inverso(uno, punto(hx, hy, hz, hx, hy, hz));
+                hx = _mm_mul_ps(hx, kh), hy = _mm_mul_ps(hy, kh), hz = _mm_mul_ps(hz, kh);
+                const __m128 nl = _mm_max_ps(zero, punto(nx, ny, nz, lx, ly, lz));
+                somma(nl, lucido(punto(nx, ny, nz, hx, hy, hz)), o.c);
+            }
+        }
+        // Entries of the sRGB table (clamped: NaN ends at 0).
+        auto indice = [zero](__m128 c) {
+            const __m128 k = _mm_add_ps(_mm_mul_ps(c, _mm_set1_ps(float(passiSrgb - 1))),
+                                        _mm_set1_ps(0.5f));
+            return _mm_cvttps_epi32(
+                _mm_and_ps(_mm_cmpgt_ps(k, zero), _mm_min_ps(k, _mm_set1_ps(float(passiSrgb - 1)))));
+        };
+        alignas(16) std::int32_t ir[4], ig[4], ib[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(ir),
+                        indice(_mm_add_ps(_mm_mul_ps(_mm_load_ps(a.dr + i), r),
+                                          _mm_mul_ps(_mm_load_ps(a.lr + i), sr))));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ig),
+                        indice(_mm_add_ps(_mm_mul_ps(_mm_load_ps(a.dg + i), g),
+                                          _mm_mul_ps(_mm_load_ps(a.lg + i), sg))));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ib),
+                        indice(_mm_add_ps(_mm_mul_ps(_mm_load_ps(a.db + i), b),
+                                          _mm_mul_ps(_mm_load_ps(a.lb + i), sb))));
+        for (int j = 0; j < 4 && i + j < a.n; ++j) {
+            const std::uint32_t colore = 0xff000000u | std::uint32_t(t[std::size_t(ir[j])]) << 16 |
+                                         std::uint32_t(t[std::size_t(ig[j])]) << 8 |
+                                         t[std::size_t(ib[j])];
+            std::uint32_t* c = colori + a.base[i + j];
+            const unsigned v = a.vinti[i + j];
+            for (std::size_t s = 0; s < 4; ++s) c[s] = (v >> s & 1) ? colore : c[s];
+        }
+    }
+    a.n = 0;
+}
+#endif
+
 void ombreggia(Attesa& a, const Luci& luci, std::uint32_t* colori) {
-    if (luci.ortografica) ombreggiaCon<true>(a, luci, colori);
-    else ombreggiaCon<false>(a, luci, colori);
+#if defined(__SSE2__)
+    if (luci.ortografica) return ombreggiaOrtografica(a, luci, colori);
+#else
+    if (luci.ortografica) return ombreggiaCon<true>(a, luci, colori);
+#endif
+    ombreggiaCon<false>(a, luci, colori);
 }
 
 // The mean of four premultiplied pixels, channel by channel, rounded.
