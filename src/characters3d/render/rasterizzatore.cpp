@@ -735,19 +735,23 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 materiale.esponente > 0 ? std::exp2(-24.0f / materiale.esponente) : -2.0f;
 
             // One triangle on screen, on to the samples it wins.
-            auto triangolo = [&](Schermo q0, Schermo q1, Schermo q2, const Vertice* v0,
-                                 const Vertice* v1, const Vertice* v2) {
-                if (!q0.valido || !q1.valido || !q2.valido) return;
-                std::int64_t area = area2(q0.f, q1.f, q2.f);
+            auto triangolo = [&](const Schermo& q0, const Schermo& s1, const Schermo& s2,
+                                 const Vertice* v0, const Vertice* v1, const Vertice* v2) {
+                if (!q0.valido || !s1.valido || !s2.valido) return;
+                std::int64_t area = area2(q0.f, s1.f, s2.f);
                 if (area == 0) return;
                 // With y down, a negative area turns counter-clockwise with y up.
                 const bool davanti = (area < 0) == voce.davantiAntiorario;
                 if (voce.soloDavanti && !davanti) return;
+                const Schermo* p1 = &s1;
+                const Schermo* p2 = &s2;
                 if (area < 0) {
-                    std::swap(q1, q2);
+                    std::swap(p1, p2);
                     std::swap(v1, v2);
                     area = -area;
                 }
+                const Schermo& q1 = *p1;
+                const Schermo& q2 = *p2;
                 const Scatola box = scatolaDi(q0.f, q1.f, q2.f, w, h);
                 if (box.x0 > box.x1 || box.y0 > box.y1) return;
                 ++triangoli_;
