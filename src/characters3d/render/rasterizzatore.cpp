@@ -157,6 +157,34 @@ void attraversaIn32(Fisso a, Fisso b, Fisso c, const Scatola& box, F& visita) {
 #endif
 
 #if defined(__SSE2__)
+// An edge of a small triangle with its values at the four samples side by side.
+struct Lato32 {
+    __m128i iniziale;  // at the samples of the first pixel of the box
+    std::int32_t passoX, passoY;
+};
+
+inline Lato32 lato32(Fisso a, Fisso b, int x0, int y0) {
+    const std::int64_t dx = b.x - a.x, dy = b.y - a.y;
+    const bool sopraOSinistra = dy < 0 || (dy == 0 && dx > 0);
+    const std::int64_t angolo =
+        dx * (std::int64_t(y0) * sub - a.y) - dy * (std::int64_t(x0) * sub - a.x) -
+        (sopraOSinistra ? 0 : 1);
+    // From the corner to each sample: spans of at most 64 pixels times offsets within a
+    // pixel, below 2^22, so exact as floats.
+    const __m128 sx = _mm_setr_ps(float(Rasterizzatore::campioni[0][0]),
+                                  float(Rasterizzatore::campioni[1][0]),
+                                  float(Rasterizzatore::campioni[2][0]),
+                                  float(Rasterizzatore::campioni[3][0]));
+    const __m128 sy = _mm_setr_ps(float(Rasterizzatore::campioni[0][1]),
+                                  float(Rasterizzatore::campioni[1][1]),
+                                  float(Rasterizzatore::campioni[2][1]),
+                                  float(Rasterizzatore::campioni[3][1]));
+    const __m128 campione = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(float(dx)), sy),
+                                       _mm_mul_ps(_mm_set1_ps(float(dy)), sx));
+    return {_mm_add_epi32(_mm_set1_epi32(std::int32_t(angolo)), _mm_cvttps_epi32(campione)),
+            std::int32_t(-dy * sub), std::int32_t(dx * sub)};
+}
+
 // All ones in the lanes of the samples set in `maschera`.
 inline __m128i mascheraCampioni(unsigned maschera) {
     const __m128i bit = _mm_setr_epi32(1, 2, 4, 8);
@@ -819,15 +847,10 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 if (box.piccola) {
                     // Each edge's value at the four samples side by side, stepped pixel by
                     // pixel: a sample is outside when one of them is negative.
-                    const Lato<std::int32_t> la = lato<std::int32_t>(q1.f, q2.f, box.x0, box.y0),
-                                             lb = lato<std::int32_t>(q2.f, q0.f, box.x0, box.y0),
-                                             lc = lato<std::int32_t>(q0.f, q1.f, box.x0, box.y0);
-                    auto ai = [](const Lato<std::int32_t>& l) {
-                        return _mm_add_epi32(_mm_set1_epi32(l.iniziale),
-                                             _mm_setr_epi32(l.campione[0], l.campione[1],
-                                                            l.campione[2], l.campione[3]));
-                    };
-                    __m128i ra = ai(la), rb = ai(lb), rc = ai(lc);
+                    const Lato32 la = lato32(q1.f, q2.f, box.x0, box.y0),
+                                 lb = lato32(q2.f, q0.f, box.x0, box.y0),
+                                 lc = lato32(q0.f, q1.f, box.x0, box.y0);
+                    __m128i ra = la.iniziale, rb = lb.iniziale, rc = lc.iniziale;
                     const __m128i pxa = _mm_set1_epi32(la.passoX), pxb = _mm_set1_epi32(lb.passoX),
                                   pxc = _mm_set1_epi32(lc.passoX);
                     const __m128i pya = _mm_set1_epi32(la.passoY), pyb = _mm_set1_epi32(lb.passoY),
@@ -940,11 +963,15 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                     continue;
                 }
                 for (unsigned s = 0; s < 4; ++s) {
-                    if (!v[s] || (s > 0 && v[s] == v[0]) || (s > 1 && v[s] == v[1]) ||
-                        (s > 2 && v[s] == v[2]))
-                        continue;
+                    if (!v[s]) continue;
+#if defined(__SSE2__)
+                    const unsigned vinti = unsigned(_mm_movemask_ps(_mm_castsi128_ps(
+                        _mm_cmpeq_epi32(q, _mm_set1_epi32(int(v[s]))))));
+#else
                     unsigned vinti = 0;
-                    for (unsigned k = s; k < 4; ++k) vinti |= unsigned(v[k] == v[s]) << k;
+                    for (unsigned k = 0; k < 4; ++k) vinti |= unsigned(v[k] == v[s]) << k;
+#endif
+                    if (vinti & ((1u << s) - 1)) continue;  // met at an earlier sample
                     inAttesa(base, v[s], vinti, x, y);
                 }
             }
