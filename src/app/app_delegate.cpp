@@ -33,14 +33,15 @@
 #include "app/schermo_attivo.h"
 #include "app/testi_menu.h"
 #include "app/vassoio.h"
+#include "characters3d/caricatore_personaggi.h"
 #include "characters3d/personaggio_modello.h"
 #include "characters3d/vista/dino_3d_view.h"
 #include "diagnostics/registratore.h"
-#include "diagnostics/registro.h"
 #include "intake/lettura_banner.h"
 #include "intake/testi.h"
 #include "presentation/dino_scene.h"
 #include "presentation/fumetto.h"
+#include "registro/registro.h"
 #include "settings/impostazioni.h"
 #include "settings/vista/finestra_impostazioni.h"
 
@@ -82,6 +83,8 @@ AppDelegate::AppDelegate(std::unique_ptr<Accessibilita> sorgente,
       simboloScelta_(TestiMenu::simboloIniziale),
       adesso_([] { return QDateTime::currentDateTimeUtc(); }),
       finePausa_(std::make_unique<QTimer>()) {
+    // The characters' loading lines go to the diagnostic log, like the watcher's.
+    CaricatorePersonaggi::scriviCondivisoSu(&Registro::scrivi);
     finePausa_->setSingleShot(true);
     QObject::connect(finePausa_.get(), &QTimer::timeout, contesto_.get(), [this] { seguiPausa(); });
 }

@@ -11,9 +11,11 @@
 
 #include "comune/scrittura_atomica.h"
 #include "diagnostics/log_diagnostics.h"
-#include "diagnostics/registro.h"
 #include "intake/lettura_banner.h"
 #include "intake/testi.h"
+#include "registro/registro.h"
+
+Q_LOGGING_CATEGORY(logDiagnostics, "ciarlino.diagnostics.registratore", QtInfoMsg)
 
 namespace ciarlino {
 

@@ -1,4 +1,4 @@
-#include "diagnostics/registro.h"
+#include "registro/registro.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <mutex>
 
-#include "diagnostics/log_diagnostics.h"
+#include "registro/log_registro.h"
 #include "settings/impostazioni.h"
 
-Q_LOGGING_CATEGORY(logDiagnostics, "ciarlino.diagnostics", QtInfoMsg)
+Q_LOGGING_CATEGORY(logRegistro, "ciarlino.diagnostics", QtInfoMsg)
 
 namespace ciarlino::Registro {
 namespace {
@@ -44,13 +44,13 @@ void aggiungi(const QByteArray& byte) {
             const QString motivo = fileNonNostro(st);
             if (!motivo.isEmpty()) {
                 spento = true;
-                qCWarning(logDiagnostics).noquote()
+                qCWarning(logRegistro).noquote()
                     << "diagnostic log off for this run:" << QString::fromLocal8Bit(nome) << motivo;
                 return;
             }
         }
         // Debug only: with no Downloads folder every line would say it again.
-        qCDebug(logDiagnostics) << "log line dropped:" << nome << "cannot be opened";
+        qCDebug(logRegistro) << "log line dropped:" << nome << "cannot be opened";
         return;
     }
     struct stat st {};
@@ -65,7 +65,7 @@ void aggiungi(const QByteArray& byte) {
     if (!motivo.isEmpty() || !motivoModo.isEmpty()) {
         ::close(fd);
         spento = true;
-        qCWarning(logDiagnostics).noquote()
+        qCWarning(logRegistro).noquote()
             << "diagnostic log off for this run:" << QString::fromLocal8Bit(nome)
             << (motivo.isEmpty() ? motivoModo : motivo);
         return;

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "diagnostics/registro.h"
+#include "registro/registro.h"
 #include "settings/impostazioni.h"
 #include "supporto/supporto.h"
 
