@@ -36,9 +36,9 @@
 #include "characters3d/caricatore_personaggi.h"
 #include "characters3d/personaggio_modello.h"
 #include "characters3d/vista/dino_3d_view.h"
+#include "comune/pulizia_testo.h"
 #include "diagnostics/registratore.h"
 #include "intake/lettura_banner.h"
-#include "intake/testi.h"
 #include "presentation/dino_scene.h"
 #include "presentation/fumetto.h"
 #include "registro/registro.h"
@@ -218,7 +218,7 @@ void AppDelegate::mostraArretrati() {
     Arretrati::Raccolta r = arretrati_.prendi();
     QStringList titoli;
     for (auto it = r.notifiche.crbegin(); it != r.notifiche.crend(); ++it) titoli << it->titolo;
-    Registro::scrivi(QStringLiteral("arretrate: ") + renderLista(titoli) +
+    Registro::scrivi(QStringLiteral("arretrate: ") + elencoTraVirgolette(titoli) +
                      (r.contateSoltanto > 0 ? QStringLiteral(" e altre %1").arg(r.contateSoltanto)
                                             : QString()));
     if (r.notifiche.size() == 1 && r.contateSoltanto == 0) {
@@ -248,7 +248,7 @@ void AppDelegate::mostraScena(const QString& titolo, const QString& testo, Perso
     if (window && !window->scena().letta() && inScena_.quante() > 0) {
         QStringList titoli;
         for (const NotificaLetta& n : inScena_.notifiche) titoli << n.titolo;
-        Registro::scrivi(QStringLiteral("tenuta per dopo: ") + renderLista(titoli));
+        Registro::scrivi(QStringLiteral("tenuta per dopo: ") + elencoTraVirgolette(titoli));
         arretrati_.aggiungiTutte(inScena_.notifiche, inScena_.contateSoltanto);
     }
     inScena_ = {};
