@@ -45,8 +45,6 @@
 #include "settings/impostazioni.h"
 #include "settings/vista/finestra_impostazioni.h"
 
-Q_LOGGING_CATEGORY(lcApp, "ciarlino.app")
-
 namespace ciarlino {
 namespace {
 
@@ -377,15 +375,14 @@ void AppDelegate::cercaVassoio(bool avvio) {
             const QDBusPendingReply<QDBusVariant> r = *attesa;
             const bool ospite = !r.isError() && r.value().variant().toBool();
             if (ospite) {
-                qCInfo(lcApp) << "vassoio di sistema presente: icona mostrata";
+                qCInfo(lcApp) << "system tray present: icon shown";
                 creaIcona(true);
             } else if (!statusItem && !sni_ && vassoioXEmbedPresente()) {
                 creaIcona(false);
             }
             if (avvio && !statusItem && !sni_) {
                 // Without a tray the user would have no way in.
-                qCInfo(lcApp)
-                    << "nessun vassoio di sistema: si apre la finestra delle impostazioni";
+                qCInfo(lcApp) << "no system tray: the settings window opens";
                 apriImpostazioni();
             }
         });
@@ -419,7 +416,7 @@ void AppDelegate::creaIcona(bool ospiteSni) {
         if (sni_->esportata()) {
             sni_->impostaIcona(immagine());
             aggiornaRegistrazione();
-            qCDebug(lcApp) << "icona del vassoio pronta in" << cronometro.elapsed() << "ms";
+            qCDebug(lcApp) << "tray icon ready in" << cronometro.elapsed() << "ms";
             return;
         }
         sni_.reset();
@@ -431,7 +428,7 @@ void AppDelegate::creaIcona(bool ospiteSni) {
     statusItem->setContextMenu(menu_.get());
     aggiornaRegistrazione();
     statusItem->show();
-    qCDebug(lcApp) << "icona del vassoio pronta in" << cronometro.elapsed() << "ms";
+    qCDebug(lcApp) << "tray icon ready in" << cronometro.elapsed() << "ms";
 }
 
 void AppDelegate::impostaSimbolo(const QString& simbolo) {
