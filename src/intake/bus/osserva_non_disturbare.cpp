@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "intake/bus/banner_gnome.h"
-
-Q_LOGGING_CATEGORY(lcNonDisturbare, "ciarlino.intake.bus")
+#include "intake/bus/log_bus.h"
 
 namespace ciarlino {
 namespace {
@@ -158,7 +157,7 @@ private:
             return;
         }
         stato_.server = serverDaNome(QString::fromUtf8(nome));
-        qCDebug(lcNonDisturbare) << "server delle notifiche:" << nome;
+        qCDebug(logBus) << "notification server:" << nome;
     }
 
     // An error or an answer of another type: the server has no such state.
