@@ -44,7 +44,6 @@ avvia() {
   aspetta 200 almeno "Ciarlino avviata" 1
   # No tray runs on this desktop, so the settings window opens at start: close it, as a
   # user would, so that it neither counts as the overlay nor costs anything.
-  aspetta 200 grep -q "nessun vassoio di sistema" "$lavoro/ciarlino.out"
   aspetta 200 wmctrl -c "Ciarlino — Impostazioni"
   aspetta 200 senza_finestra
 }

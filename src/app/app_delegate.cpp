@@ -33,18 +33,17 @@
 #include "app/schermo_attivo.h"
 #include "app/testi_menu.h"
 #include "app/vassoio.h"
+#include "characters3d/caricatore_personaggi.h"
 #include "characters3d/personaggio_modello.h"
 #include "characters3d/vista/dino_3d_view.h"
+#include "comune/pulizia_testo.h"
 #include "diagnostics/registratore.h"
-#include "diagnostics/registro.h"
 #include "intake/lettura_banner.h"
-#include "intake/testi.h"
 #include "presentation/dino_scene.h"
 #include "presentation/fumetto.h"
+#include "registro/registro.h"
 #include "settings/impostazioni.h"
 #include "settings/vista/finestra_impostazioni.h"
-
-Q_LOGGING_CATEGORY(lcApp, "ciarlino.app")
 
 namespace ciarlino {
 namespace {
@@ -82,6 +81,8 @@ AppDelegate::AppDelegate(std::unique_ptr<Accessibilita> sorgente,
       simboloScelta_(TestiMenu::simboloIniziale),
       adesso_([] { return QDateTime::currentDateTimeUtc(); }),
       finePausa_(std::make_unique<QTimer>()) {
+    // The characters' loading lines go to the diagnostic log, like the watcher's.
+    CaricatorePersonaggi::scriviCondivisoSu(&Registro::scrivi);
     finePausa_->setSingleShot(true);
     QObject::connect(finePausa_.get(), &QTimer::timeout, contesto_.get(), [this] { seguiPausa(); });
 }
@@ -215,7 +216,7 @@ void AppDelegate::mostraArretrati() {
     Arretrati::Raccolta r = arretrati_.prendi();
     QStringList titoli;
     for (auto it = r.notifiche.crbegin(); it != r.notifiche.crend(); ++it) titoli << it->titolo;
-    Registro::scrivi(QStringLiteral("arretrate: ") + renderLista(titoli) +
+    Registro::scrivi(QStringLiteral("arretrate: ") + elencoTraVirgolette(titoli) +
                      (r.contateSoltanto > 0 ? QStringLiteral(" e altre %1").arg(r.contateSoltanto)
                                             : QString()));
     if (r.notifiche.size() == 1 && r.contateSoltanto == 0) {
@@ -245,7 +246,7 @@ void AppDelegate::mostraScena(const QString& titolo, const QString& testo, Perso
     if (window && !window->scena().letta() && inScena_.quante() > 0) {
         QStringList titoli;
         for (const NotificaLetta& n : inScena_.notifiche) titoli << n.titolo;
-        Registro::scrivi(QStringLiteral("tenuta per dopo: ") + renderLista(titoli));
+        Registro::scrivi(QStringLiteral("tenuta per dopo: ") + elencoTraVirgolette(titoli));
         arretrati_.aggiungiTutte(inScena_.notifiche, inScena_.contateSoltanto);
     }
     inScena_ = {};
@@ -374,15 +375,14 @@ void AppDelegate::cercaVassoio(bool avvio) {
             const QDBusPendingReply<QDBusVariant> r = *attesa;
             const bool ospite = !r.isError() && r.value().variant().toBool();
             if (ospite) {
-                qCInfo(lcApp) << "vassoio di sistema presente: icona mostrata";
+                qCInfo(lcApp) << "system tray present: icon shown";
                 creaIcona(true);
             } else if (!statusItem && !sni_ && vassoioXEmbedPresente()) {
                 creaIcona(false);
             }
             if (avvio && !statusItem && !sni_) {
                 // Without a tray the user would have no way in.
-                qCInfo(lcApp)
-                    << "nessun vassoio di sistema: si apre la finestra delle impostazioni";
+                qCInfo(lcApp) << "no system tray: the settings window opens";
                 apriImpostazioni();
             }
         });
@@ -416,7 +416,7 @@ void AppDelegate::creaIcona(bool ospiteSni) {
         if (sni_->esportata()) {
             sni_->impostaIcona(immagine());
             aggiornaRegistrazione();
-            qCDebug(lcApp) << "icona del vassoio pronta in" << cronometro.elapsed() << "ms";
+            qCDebug(lcApp) << "tray icon ready in" << cronometro.elapsed() << "ms";
             return;
         }
         sni_.reset();
@@ -428,7 +428,7 @@ void AppDelegate::creaIcona(bool ospiteSni) {
     statusItem->setContextMenu(menu_.get());
     aggiornaRegistrazione();
     statusItem->show();
-    qCDebug(lcApp) << "icona del vassoio pronta in" << cronometro.elapsed() << "ms";
+    qCDebug(lcApp) << "tray icon ready in" << cronometro.elapsed() << "ms";
 }
 
 void AppDelegate::impostaSimbolo(const QString& simbolo) {

@@ -408,7 +408,7 @@ IconaSni::IconaSni(QMenu* menu, QDBusConnection bus, QObject* genitore)
     esportata_ = bus_.registerObject(percorsoVoce, this, opzioni) &&
                  bus_.registerObject(percorsoDelMenu, esportatore_.get(), opzioni);
     if (!esportata_) {
-        qCWarning(lcApp) << "l'icona del vassoio non si esporta sul bus";
+        qCWarning(lcApp) << "the tray icon cannot be exported on the bus";
         return;
     }
     if (!bus_.registerService(servizio_)) servizio_ = bus_.baseService();

@@ -25,7 +25,7 @@ void IstanzaUnica::rilascia() {
 
 IstanzaUnica::Esito IstanzaUnica::prendi(const QString& nomeAzione, const QVariantList& parametri) {
     if (!bus_.isConnected() || !bus_.interface()) {
-        qCWarning(lcApp) << "nessun bus di sessione: un'istanza senza controllo dei doppioni";
+        qCWarning(lcApp) << "no session bus: this instance runs without checking for another";
         return Esito::SenzaBus;
     }
     // The object is there before the name, so a launch that finds the name owned
@@ -43,7 +43,7 @@ IstanzaUnica::Esito IstanzaUnica::prendi(const QString& nomeAzione, const QVaria
         registrato_ = false;
     }
     if (!risposta.isValid()) {
-        qCWarning(lcApp) << "il nome" << nome << "non si ottiene:" << risposta.error().message();
+        qCWarning(lcApp) << "the name" << nome << "cannot be taken:" << risposta.error().message();
         return Esito::SenzaBus;
     }
     const QString interfaccia = QStringLiteral("org.freedesktop.Application");
@@ -59,20 +59,20 @@ IstanzaUnica::Esito IstanzaUnica::prendi(const QString& nomeAzione, const QVaria
     }
     const QDBusMessage esito = bus_.call(chiamata, QDBus::Block, 5000);
     if (esito.type() == QDBusMessage::ErrorMessage) {
-        qCWarning(lcApp) << "l'istanza in corso non risponde:" << esito.errorMessage();
+        qCWarning(lcApp) << "the running instance does not answer:" << esito.errorMessage();
         if (!nomeAzione.isEmpty()) return Esito::Rifiutata;
     }
     return Esito::Seconda;
 }
 
 void IstanzaUnica::Activate(const QVariantMap&) {
-    qCDebug(lcApp) << "un altro avvio chiede la finestra delle impostazioni";
+    qCDebug(lcApp) << "another launch asks for the settings window";
     if (attivazione_) attivazione_();
 }
 
 void IstanzaUnica::ActivateAction(const QString& nomeAzione, const QVariantList& parametri,
                                   const QVariantMap&) {
-    qCDebug(lcApp) << "azione chiesta sul bus:" << nomeAzione;
+    qCDebug(lcApp) << "action asked on the bus:" << nomeAzione;
     if (azione_ && azione_(nomeAzione, parametri)) return;
     if (calledFromDBus())
         sendErrorReply(QDBusError::InvalidArgs,

@@ -12,7 +12,7 @@
 #include "app/riga_di_comando.h"
 #include "app/sorgente_notifiche.h"
 #include "comune/widgets/stile_emoji.h"
-#include "diagnostics/registro.h"
+#include "registro/registro.h"
 
 using namespace ciarlino;
 

@@ -13,9 +13,9 @@
 #include <QSocketNotifier>
 #include <cmath>
 
-namespace ciarlino {
+#include "app/log_app.h"
 
-Q_LOGGING_CATEGORY(categoriaOverlay, "ciarlino.app.overlay")
+namespace ciarlino {
 
 namespace {
 constexpr int intervalloFotogrammaMs = 16;

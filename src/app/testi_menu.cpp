@@ -2,7 +2,7 @@
 
 #include <QTextBoundaryFinder>
 
-#include "comune/testo_leggibile.h"
+#include "comune/pulizia_testo.h"
 #include "settings/personaggio.h"
 
 namespace ciarlino::TestiMenu {
@@ -54,7 +54,7 @@ constexpr qsizetype massimoUltima = 60;
 
 // One line, the way a menu shows it as it stands.
 QString perIlMenu(const QString& testo) {
-    QString riga = testoLeggibile(testo).simplified();
+    QString riga = testoPerLoSchermo(testo).simplified();
     QTextBoundaryFinder confini(QTextBoundaryFinder::Grapheme, riga);
     qsizetype n = 0;
     qsizetype taglio = -1;

@@ -6,7 +6,6 @@
 #include "characters3d/materiali_personaggi.h"
 #include "characters3d/parte_obj.h"
 #include "characters3d/risorse_personaggi.h"
-#include "diagnostics/registro.h"
 
 namespace ciarlino {
 namespace {
@@ -58,8 +57,12 @@ CaricatorePersonaggi::CaricatorePersonaggi(QString cartella, Scrittore registro)
     : cartella_(std::move(cartella)), registro_(std::move(registro)) {}
 
 CaricatorePersonaggi& CaricatorePersonaggi::condiviso() {
-    static CaricatorePersonaggi caricatore(cartellaPersonaggiPredefinita(), &Registro::scrivi);
+    static CaricatorePersonaggi caricatore(cartellaPersonaggiPredefinita(), Scrittore());
     return caricatore;
+}
+
+void CaricatorePersonaggi::scriviCondivisoSu(Scrittore registro) {
+    condiviso().registro_ = std::move(registro);
 }
 
 std::shared_ptr<const PersonaggioCaricato> CaricatorePersonaggi::carica(const QString& nome) {

@@ -27,9 +27,11 @@ public:
     CaricatorePersonaggi(QString cartella, Scrittore registro);
     Q_DISABLE_COPY_MOVE(CaricatorePersonaggi)
 
-    // The process-wide loader: the installed (or build tree's) characters, lines to the
-    // diagnostic log.
+    // The process-wide loader: the installed (or build tree's) characters, its lines to the
+    // writer last given to `scriviCondivisoSu` (none before: the program hands in its
+    // diagnostic log at start-up).
     static CaricatorePersonaggi& condiviso();
+    static void scriviCondivisoSu(Scrittore registro);
 
     // The template of `nome`, loaded now or kept from before (then nothing is logged); nothing
     // when there is no valid description or not one of its parts loaded, which is retried at

@@ -2,6 +2,6 @@
 
 #include <QLoggingCategory>
 
-// Developer messages of the diagnostics ("ciarlino.diagnostics"): a log or a
-// recording that cannot be written. The user's own log is Registro.
+// Developer messages of the recording ("ciarlino.diagnostics.registratore"): a recording
+// written or one that cannot be.
 Q_DECLARE_LOGGING_CATEGORY(logDiagnostics)

@@ -8,11 +8,13 @@
 #include <QSysInfo>
 #include <cstring>
 
+#include "comune/pulizia_testo.h"
 #include "comune/scrittura_atomica.h"
 #include "diagnostics/log_diagnostics.h"
-#include "diagnostics/registro.h"
 #include "intake/lettura_banner.h"
-#include "intake/testi.h"
+#include "registro/registro.h"
+
+Q_LOGGING_CATEGORY(logDiagnostics, "ciarlino.diagnostics.registratore", QtInfoMsg)
 
 namespace ciarlino {
 
@@ -58,8 +60,8 @@ void Registratore::annota(const std::optional<QString>& app, const QString& tito
     // The texts are the senders': quoted and escaped as in the log, one line each.
     notifiche_.append(QStringLiteral("a ") + QString::number(orologio_() - inizio, 'f', 1) +
                       QStringLiteral(" s: app ") +
-                      (app ? renderLista({*app}) : QStringLiteral("sconosciuta")) +
-                      QStringLiteral(", titolo ") + renderLista({titolo}) +
+                      (app ? elencoTraVirgolette({*app}) : QStringLiteral("sconosciuta")) +
+                      QStringLiteral(", titolo ") + elencoTraVirgolette({titolo}) +
                       QStringLiteral(", banner chiuso: ") +
                       (chiusa ? QStringLiteral("true") : QStringLiteral("false")));
 }

@@ -2,6 +2,7 @@
 
 #include <QScopeGuard>
 
+#include "comune/pulizia_testo.h"
 #include "intake/lettura_banner.h"
 #include "intake/log_intake.h"
 #include "intake/testi.h"
@@ -187,10 +188,10 @@ bool NotificheWatcher::dimenticaFirmeVecchie(double ora) {
 }
 
 NotificaLetta NotificheWatcher::riporta(const QStringList& testi, const Elemento& finestra) {
-    scrivi(QStringLiteral("NOTIFICA letta: ") + renderLista(testi));
+    scrivi(QStringLiteral("NOTIFICA letta: ") + elencoTraVirgolette(testi));
     NotificaLetta letta = interpreta(testi);
     const QStringList desc = descrizioni(finestra, 0);
-    scrivi(QStringLiteral("descrizioni del banner: ") + renderLista(desc));
+    scrivi(QStringLiteral("descrizioni del banner: ") + elencoTraVirgolette(desc));
     // The source's own name of the app, when it has one, is exact; the estimate
     // from the descriptions is for sources that only show it in a description.
     letta.app = appDellaSorgente(finestra);

@@ -14,7 +14,7 @@
 #include "comune/scrittore.h"
 #include "presentation/animazione.h"
 #include "presentation/dino_view.h"
-#include "presentation/figura_scena.h"
+#include "presentation/figura_piatta.h"
 #include "presentation/fumetto.h"
 #include "comune/pianificatore.h"
 

@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "comune/gui/emoji.h"
-#include "comune/testo_leggibile.h"
+#include "comune/pulizia_testo.h"
 #include "presentation/sfocatura.h"
 
 namespace ciarlino {
@@ -37,7 +37,7 @@ QFont carattere(double punti, QFont::Weight peso) {
 // breaks become line separators (QTextLayout does not break at '\n' by itself), nothing else is
 // interpreted.
 QString perLayout(const QString& s) {
-    QString t = testoLeggibile(s);
+    QString t = testoPerLoSchermo(s);
     t.replace(QLatin1Char('\n'), QChar::LineSeparator);
     return t;
 }
@@ -243,7 +243,7 @@ int Fumetto::righeTesto() const { return layoutTesto_ ? layoutTesto_->lineCount(
 
 QString Fumetto::suUnaRiga(const QString& riga) {
     const QFontMetricsF metriche(carattere(14, QFont::Normal));
-    return metriche.elidedText(testoLeggibile(riga), Qt::ElideRight, colonna);
+    return metriche.elidedText(testoPerLoSchermo(riga), Qt::ElideRight, colonna);
 }
 
 long Fumetto::immaginiPreparate() { return immagini.load(); }

@@ -24,7 +24,7 @@ struct CodaDestra {
 // the card's top-left corner; the tail and the shadow reach outside the card.
 //
 // The texts are laid out once, at construction, as plain text (no markup is ever interpreted;
-// stray control characters are dropped, see testoLeggibile) at a column of 224 points; the
+// stray control characters are dropped, see testoPerLoSchermo) at a column of 224 points; the
 // rendering (with the shadow blur) is done once per device pixel ratio and kept, so that the
 // scene only moves, scales and fades a finished image.
 //

@@ -8,7 +8,7 @@
 #include <QSaveFile>
 #include <utility>
 
-Q_LOGGING_CATEGORY(lcAvvio, "ciarlino.settings")
+#include "settings/log_settings.h"
 
 namespace ciarlino {
 namespace {
@@ -112,12 +112,12 @@ bool AvvioXdg::abilitato() const {
 
 bool AvvioXdg::abilita() {
     if (!QDir().mkpath(cartella_)) {
-        qCWarning(lcAvvio) << "cannot make the autostart folder" << cartella_;
+        qCWarning(logSettings) << "cannot make the autostart folder" << cartella_;
         return false;
     }
     QSaveFile file(percorsoVoce());
     if (!file.open(QIODevice::WriteOnly) || file.write(voce(programma_)) < 0 || !file.commit()) {
-        qCWarning(lcAvvio) << "cannot write" << percorsoVoce() << file.errorString();
+        qCWarning(logSettings) << "cannot write" << percorsoVoce() << file.errorString();
         return false;
     }
     return true;
@@ -127,7 +127,7 @@ bool AvvioXdg::disabilita() {
     const QFileInfo info(percorsoVoce());
     if (!info.exists() && !info.isSymLink()) return true;
     if (!QFile::remove(percorsoVoce())) {
-        qCWarning(lcAvvio) << "cannot remove" << percorsoVoce();
+        qCWarning(logSettings) << "cannot remove" << percorsoVoce();
         return false;
     }
     return true;

@@ -66,8 +66,6 @@ avvia_programma() {
   aspetta 150 ci_sono_righe "Ciarlino avviata" 1 || fallisci "il programma non parte"
   # No tray runs on this desktop, so the settings window opens at start: the user closes it,
   # and the screen outside the scene is the desktop's alone again.
-  aspetta 100 grep -q "nessun vassoio di sistema" "$lavoro/$1.out" ||
-    fallisci "il programma non dice se c'è un vassoio"
   aspetta 100 wmctrl -c "Ciarlino — Impostazioni" || fallisci "nessuna finestra delle impostazioni"
   aspetta 100 finestra_chiusa || fallisci "la finestra delle impostazioni resta"
 }

@@ -5,7 +5,7 @@
 
 #include "characters3d/personaggio_modello.h"
 #include "characters3d/render/rasterizzatore.h"
-#include "settings/personaggio.h"
+#include "personaggi_spediti.h"
 
 namespace ciarlino {
 namespace {
@@ -54,8 +54,8 @@ TEST(PersonaggiDisegnati, everyCharacter_isDrawnWhollyInsideItsBoxInEveryPose) {
     if (!QDir(cartella).exists()) GTEST_SKIP() << "no characters in " << cartella.toStdString();
     Rasterizzatore r;
     CaricatorePersonaggi caricatore(cartella, {});
-    for (Personaggio personaggio : tuttiIPersonaggi()) {
-        const QString nome = rawValue(personaggio);
+    for (const char* spedito : personaggiSpediti) {
+        const QString nome = QString::fromUtf8(spedito);
         for (const Posa& posa : pose) {
             SCOPED_TRACE((nome + " " + posa.nome).toStdString());
             const QImage img = fotogramma(r, caricatore, nome, posa);

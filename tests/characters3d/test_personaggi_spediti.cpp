@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "characters3d/personaggio_modello.h"
-#include "settings/personaggio.h"
+#include "personaggi_spediti.h"
 
 namespace ciarlino {
 namespace {
@@ -45,9 +45,9 @@ protected:
 };
 
 TEST_F(Spediti, everyCatalogueCharacter_loadsWholeWithItsRoles) {
-    ASSERT_EQ(std::size(attesi), tuttiIPersonaggi().size());
+    ASSERT_EQ(std::size(attesi), personaggiSpediti.size());
     for (std::size_t i = 0; i < std::size(attesi); ++i) {
-        const QString nome = rawValue(tuttiIPersonaggi()[i]);
+        const QString nome = QString::fromUtf8(personaggiSpediti[i]);
         ASSERT_EQ(nome, attesi[i].nome);
         SCOPED_TRACE(attesi[i].nome);
         righe.clear();
@@ -71,8 +71,8 @@ TEST_F(Spediti, everyCatalogueCharacter_loadsWholeWithItsRoles) {
 // Every object of every part is a closed shell: each edge, with vertices taken by position
 // (normals split them), is used once in each direction.
 TEST_F(Spediti, everyShell_isClosedAndInsideTheBox) {
-    for (Personaggio personaggio : tuttiIPersonaggi()) {
-        const QString nome = rawValue(personaggio);
+    for (const char* spedito : personaggiSpediti) {
+        const QString nome = QString::fromUtf8(spedito);
         const auto t = caricatore.carica(nome);
         ASSERT_TRUE(t) << nome.toStdString();
         for (const auto& [file, nodo] : t->nodi) {

@@ -736,8 +736,11 @@ TEST_F(MenuDesktop, ondataDiMilleNotifiche_lUltimaSiVedeEPoiQuiete) {
     EXPECT_TRUE(attendiRiga(ultima, 15000)) << "the last notification was never played";
     const qint64 lettaDopo = tempo.elapsed() - fineOndata;
     // Idle again after the last one's scene (a 3D scene of a one-word body: 6.5 s) and the
-    // one catch-up scene of what the flood cut short (its longest reading: under 13 s).
-    EXPECT_TRUE(aspetta([&] { return finestreVisibili(*desktop) == 0; }, 30000));
+    // one catch-up scene of what the flood cut short (its longest reading: under 13 s): the
+    // catch-up is told in the log, its window shows, then none is left.
+    EXPECT_TRUE(attendiRiga("arretrate: ", 20000)) << "no catch-up scene after the flood";
+    EXPECT_TRUE(aspetta([&] { return finestreVisibili(*desktop) > 0; }, 5000));
+    EXPECT_TRUE(aspetta([&] { return finestreVisibili(*desktop) == 0; }, 20000));
     const qint64 quieteDopo = tempo.elapsed() - fineOndata;
     std::cout << "[ misura ] ondata di " << quante << " in " << fineOndata
               << " ms: " << log().count("NOTIFICA letta: [\"Ondata") << " lette, l'ultima "

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QList>
 
 #include "settings/personaggio.h"
@@ -61,6 +63,23 @@ TEST(Personaggio, astronautLabel_keepsItsThreeCodePoints) {
         if (p == Personaggio::astronauta) continue;
         EXPECT_EQ(emoji(p).toUcs4().size(), 1) << rawValue(p).toStdString();
     }
+}
+
+// The catalogue and the characters the program ships are the same: each case has its folder
+// with its description, and no folder is left out of the catalogue.
+TEST(Personaggio, everyCase_isShippedAndEveryShippedCharacterIsACase) {
+    const QDir cartella(
+        QDir::cleanPath(QStringLiteral(CIARLINO_DATI_TEST "/../../resources/Personaggi")));
+    if (!cartella.exists()) GTEST_SKIP() << "no characters in " << cartella.path().toStdString();
+    QStringList catalogo;
+    for (const Personaggio p : tuttiIPersonaggi()) {
+        catalogo << rawValue(p);
+        EXPECT_TRUE(
+            QFileInfo(cartella.filePath(rawValue(p) + "/" + rawValue(p) + ".json")).isFile())
+            << rawValue(p).toStdString();
+    }
+    catalogo.sort();
+    EXPECT_EQ(cartella.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), catalogo);
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "comune/pulizia_testo.h"
 #include "intake/albero_in_memoria.h"
 #include "intake/notifiche_watcher.h"
-#include "intake/testi.h"
 
 using namespace ciarlino;
 
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
         albero, [&t] { return t; }, [&t](const QString& riga) { stampa(t, riga); });
     watcher.allaNotifica = [&t](const NotificaLetta& n) {
         stampa(t, QStringLiteral("allaNotifica: ") +
-                      renderLista({n.titolo, n.testo, n.app.value_or(QString())}));
+                      elencoTraVirgolette({n.titolo, n.testo, n.app.value_or(QString())}));
     };
     if (cronologia->nascondi) watcher.deveNascondere = [v = *cronologia->nascondi] { return v; };
 

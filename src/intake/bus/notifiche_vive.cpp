@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "comune/pulizia_testo.h"
+
 namespace ciarlino {
 namespace {
 
@@ -313,21 +315,14 @@ void NotificheVive::pota(double ora) {
 }
 
 std::optional<QString> NotificheVive::appDi(const QString& nome, const QString& voce) const {
-    if (QString n = senzaControllo(nome); !n.isEmpty()) return n;
+    if (QString n = controlliTolti(nome); !n.isEmpty()) return n;
     if (!voce.isEmpty() && nomeDaVoce_) {
         if (auto n = nomeDaVoce_(voce)) {
-            if (QString pulito = senzaControllo(*n); !pulito.isEmpty()) return pulito;
+            if (QString pulito = controlliTolti(*n); !pulito.isEmpty()) return pulito;
         }
     }
     return std::nullopt;
 }
 
-QString senzaControllo(const QString& nome) {
-    QString pulito;
-    pulito.reserve(nome.size());
-    for (const QChar c : nome)
-        if (c.category() != QChar::Other_Control) pulito.append(c);
-    return pulito;
-}
 
 }  // namespace ciarlino

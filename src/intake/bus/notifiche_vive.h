@@ -14,10 +14,6 @@
 
 namespace ciarlino {
 
-// The name without control characters (C0, DEL, C1): an app name is any
-// sender's text and must not break a log line or be stored with escapes.
-QString senzaControllo(const QString& nome);
-
 // One notification the desktop is showing, as the bus told us.
 struct NotificaViva {
     enum class Servizio { Freedesktop, Gtk };

@@ -7,8 +7,7 @@
 
 #include "intake/bus/banner_gnome.h"
 #include "intake/bus/connessione_bus.h"
-
-Q_LOGGING_CATEGORY(lcNonDisturbare, "ciarlino.intake.bus")
+#include "intake/bus/log_bus.h"
 
 namespace ciarlino {
 namespace {
@@ -142,7 +141,7 @@ private:
             return;
         }
         stato_.server = serverDaNome(QString::fromUtf8(nome));
-        qCDebug(lcNonDisturbare) << "server delle notifiche:" << nome;
+        qCDebug(logBus) << "notification server:" << nome;
     }
 
     // An error or an answer of another type: the server has no such state.

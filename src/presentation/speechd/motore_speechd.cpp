@@ -18,6 +18,10 @@
 #include <cstring>
 #include <map>
 
+#include "presentation/speechd/log_voce.h"
+
+Q_LOGGING_CATEGORY(lcVoce, "ciarlino.voce", QtInfoMsg)
+
 namespace ciarlino {
 
 class MotoreSpeechd::Nucleo {
@@ -99,8 +103,6 @@ private:
 };
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcVoce, "ciarlino.voce")
 
 // libspeechd's callbacks carry no user pointer, only the client id: route them from here.
 std::mutex mutexRegistro;

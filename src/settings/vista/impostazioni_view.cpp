@@ -24,8 +24,9 @@
 #include "comune/widgets/stile_emoji.h"
 #include "settings/impostazioni.h"
 #include "settings/vista/contrasto.h"
+#include "settings/vista/log_settings_vista.h"
 
-Q_LOGGING_CATEGORY(lcVista, "ciarlino.settings_vista")
+Q_LOGGING_CATEGORY(lcVista, "ciarlino.settings_vista", QtInfoMsg)
 
 namespace ciarlino {
 namespace {

@@ -1,4 +1,4 @@
-#include "diagnostics/registro.h"
+#include "registro/registro.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,10 +10,11 @@
 #include <cerrno>
 #include <mutex>
 
-#include "diagnostics/log_diagnostics.h"
+#include "comune/pulizia_testo.h"
+#include "registro/log_registro.h"
 #include "settings/impostazioni.h"
 
-Q_LOGGING_CATEGORY(logDiagnostics, "ciarlino.diagnostics", QtInfoMsg)
+Q_LOGGING_CATEGORY(logRegistro, "ciarlino.diagnostics", QtInfoMsg)
 
 namespace ciarlino::Registro {
 namespace {
@@ -44,13 +45,13 @@ void aggiungi(const QByteArray& byte) {
             const QString motivo = fileNonNostro(st);
             if (!motivo.isEmpty()) {
                 spento = true;
-                qCWarning(logDiagnostics).noquote()
+                qCWarning(logRegistro).noquote()
                     << "diagnostic log off for this run:" << QString::fromLocal8Bit(nome) << motivo;
                 return;
             }
         }
         // Debug only: with no Downloads folder every line would say it again.
-        qCDebug(logDiagnostics) << "log line dropped:" << nome << "cannot be opened";
+        qCDebug(logRegistro) << "log line dropped:" << nome << "cannot be opened";
         return;
     }
     struct stat st {};
@@ -65,7 +66,7 @@ void aggiungi(const QByteArray& byte) {
     if (!motivo.isEmpty() || !motivoModo.isEmpty()) {
         ::close(fd);
         spento = true;
-        qCWarning(logDiagnostics).noquote()
+        qCWarning(logRegistro).noquote()
             << "diagnostic log off for this run:" << QString::fromLocal8Bit(nome)
             << (motivo.isEmpty() ? motivoModo : motivo);
         return;
@@ -104,31 +105,9 @@ QString percorso() {
     return p;
 }
 
-QString senzaControlli(const QString& testo) {
-    QString risultato;
-    risultato.reserve(testo.size());
-    for (const QChar c : testo) {
-        const char16_t u = c.unicode();
-        if (u == u'\n') {
-            risultato.append(QLatin1String("\\n"));
-        } else if (u == u'\r') {
-            risultato.append(QLatin1String("\\r"));
-        } else if (u == u'\t') {
-            risultato.append(QLatin1String("\\t"));
-        } else if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) {
-            risultato.append(QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0')));
-        } else if (u == 0x2028 || u == 0x2029 || (u >= 0x202A && u <= 0x202E) ||
-                   (u >= 0x2066 && u <= 0x2069)) {
-            risultato.append(QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0')));
-        } else {
-            risultato.append(c);
-        }
-    }
-    return risultato;
-}
 
 QString voce(const QTime& ora, const QString& testo) {
-    return ora.toString(QStringLiteral("HH:mm:ss.zzz")) + u' ' + senzaControlli(testo) + u'\n';
+    return ora.toString(QStringLiteral("HH:mm:ss.zzz")) + u' ' + controlliVisibili(testo) + u'\n';
 }
 
 void scrivi(const QString& testo) {

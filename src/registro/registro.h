@@ -37,14 +37,8 @@ QString fileNonNostro(const struct stat& st);
 // Forgets that the log was turned off for this run (tests).
 void ricomincia();
 
-// `testo` with every control character (and the Unicode line and paragraph
-// separators, and the bidirectional embeddings, overrides and isolates U+202A-U+202E
-// and U+2066-U+2069, which would show the line reordered) written as a visible
-// escape: \n, \r, \t, \x1b, \u2028, \u202e. The rest is kept.
-QString senzaControlli(const QString& testo);
-
-// One entry: `ora` as "HH:mm:ss.SSS", one space, `testo` without control characters,
-// a line feed.
+// One entry: `ora` as "HH:mm:ss.SSS", one space, `testo` with its control characters
+// written as visible escapes (`controlliVisibili`), a line feed.
 QString voce(const QTime& ora, const QString& testo);
 
 }  // namespace ciarlino::Registro

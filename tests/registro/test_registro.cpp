@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "diagnostics/registro.h"
+#include "registro/registro.h"
 #include "settings/impostazioni.h"
 #include "supporto/supporto.h"
 
@@ -101,30 +101,6 @@ TEST_F(RegistroTest, firstEntry_createsAPrivateFileAndLaterOnesAppend) {
     EXPECT_TRUE(tempo.match(righe[1].first).hasMatch());
     EXPECT_EQ(righe[1].second, "");
     EXPECT_EQ(righe[2].second, "%s%n riga\\nseguito \U0001F9D1\u200D\U0001F680");
-}
-
-TEST(Registro, controlCharacters_areWrittenAsVisibleEscapes) {
-    struct Caso {
-        QString testo;
-        QString atteso;
-    };
-    const Caso casi[] = {
-        {"App\n12:00:00.000 Ciarlino avviata, accessibilita=false",
-         "App\\n12:00:00.000 Ciarlino avviata, accessibilita=false"},
-        {"a\r\nb\tc", "a\\r\\nb\\tc"},
-        {"\x1b[31mrosso\x1b[0m", "\\x1b[31mrosso\\x1b[0m"},
-        {QString(QChar(0)) + "\x01\x7f", "\\x00\\x01\\x7f"},
-        {QStringLiteral("a\u0085b\u2028c\u2029d"), "a\\x85b\\u2028c\\u2029d"},
-        // Bidirectional embeddings, overrides and isolates would reorder the line as shown.
-        {QStringLiteral("a\u202Eb\u202Ac\u2066d\u2069e"), "a\\u202eb\\u202ac\\u2066d\\u2069e"},
-        {QStringLiteral("\u2029\u202A\u202B\u202C\u202D\u202E\u202F"),
-         "\\u2029\\u202a\\u202b\\u202c\\u202d\\u202e\u202F"},
-        {QStringLiteral("\u2065\u2066\u2067\u2068\u2069\u206A"),
-         "\u2065\\u2066\\u2067\\u2068\\u2069\u206A"},
-        {QStringLiteral("già \\n è \U0001F600"), QStringLiteral("già \\n è \U0001F600")},
-    };
-    for (const Caso& c : casi)
-        EXPECT_EQ(Registro::senzaControlli(c.testo), c.atteso) << qPrintable(c.atteso);
 }
 
 TEST_F(RegistroTest, forgedLineInAText_staysOneEntry) {

@@ -1,4 +1,4 @@
-#include "presentation/figura_scena.h"
+#include "presentation/figura_piatta.h"
 
 #include <QPainter>
 
