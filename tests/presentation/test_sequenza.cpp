@@ -626,22 +626,7 @@ TEST(Sequenza, threeD_figureGetsBoxFlagsAndTime) {
         QRectF scatola;
         double t = 0;
         FlagFigura attuali;
-        void cambia(Segnale quale, bool valore, double) override {
-            switch (quale) {
-                case Segnale::camminando:
-                    attuali.camminando = valore;
-                    break;
-                case Segnale::boccaAperta:
-                    attuali.boccaAperta = valore;
-                    break;
-                case Segnale::guarda:
-                    attuali.guarda = valore;
-                    break;
-                case Segnale::uscita:
-                    attuali.uscita = valore;
-                    break;
-            }
-        }
+        void cambia(Segnale quale, bool valore, double) override { attuali[quale] = valore; }
         void disegna(QPainter&, const QRectF& s, double tt) override {
             flag.push_back(attuali);
             scatola = s;
