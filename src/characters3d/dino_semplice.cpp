@@ -147,9 +147,7 @@ void DinoSemplice::impostaCamminando(bool w) {
     for (std::size_t i = 0; i < gambe_.size(); ++i) muoviGamba(*gambe_[i], int(i), w);
 }
 
-void DinoSemplice::impostaBoccaAperta(bool o) {
-    muoviMascella(*ganascia_, o);
-}
+void DinoSemplice::impostaBoccaAperta(bool o) { muoviMascella(*ganascia_, o); }
 
 void DinoSemplice::impostaGuarda(bool g) {
     testa_->esegui(Azione::ruotaA({0, g ? 0.45f : 0.0f, 0}, 0.25));

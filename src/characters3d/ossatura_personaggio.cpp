@@ -34,8 +34,7 @@ void OssaturaPersonaggio::illumina(const Luci& luci) {
     luce(Luce::Tipo::omni, luci.coloreRetro, luci.retro)->posizione = luci.doveRetro;
 }
 
-void OssaturaPersonaggio::inquadra(double scalaOrtografica, double zLontano,
-                                   QVector3D posizione) {
+void OssaturaPersonaggio::inquadra(double scalaOrtografica, double zLontano, QVector3D posizione) {
     auto cam = std::make_shared<Camera>();
     cam->ortografica = true;
     cam->scalaOrtografica = scalaOrtografica;

@@ -100,8 +100,7 @@ void PersonaggioModello::assegnaRuolo(const DatiParte& p, const std::shared_ptr<
     }
 }
 
-void PersonaggioModello::elencaArticolazioni(const QString& nome,
-                                             const Scrittore& registro) const {
+void PersonaggioModello::elencaArticolazioni(const QString& nome, const Scrittore& registro) const {
     if (!registro) return;
     const auto vero = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
     registro(QStringLiteral("articolazioni ") + nome + QStringLiteral(": testa=") +
