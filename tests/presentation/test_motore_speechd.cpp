@@ -20,6 +20,7 @@
 
 #include "presentation/speechd/motore_speechd.h"
 #include "presentation/voce.h"
+#include "supporto/nome_caso.h"
 
 // libspeechd 0.11 leaks its error text (a glib printf) when it cannot connect, inside
 // spd_open2; glib has no frame pointers, so the fast unwinder stops at vasprintf.
@@ -285,12 +286,17 @@ double secondiDa(Orologio::time_point t) {
 
 // A service that takes the connection and never answers, or answers until it is given a text:
 // the text is given up in time, the engine lets go at once, and it says so once.
-class ServizioMuto : public ::testing::TestWithParam<PresaSpia::Modo> {};
+struct CasoMuto {
+    const char* nome;
+    PresaSpia::Modo modo;
+};
+
+class ServizioMuto : public ::testing::TestWithParam<CasoMuto> {};
 
 TEST_P(ServizioMuto, textGivenUpInTimeAndTheEngineLetsGoAtOnce) {
     PresaSpia presa;
     ASSERT_TRUE(presa.pronta());
-    presa.rispondiATutti(GetParam());
+    presa.rispondiATutti(GetParam().modo);
     RigheVoce log;
     auto m = std::make_unique<MotoreSpeechd>();
     const auto inizio = Orologio::now();
@@ -319,11 +325,10 @@ TEST_P(ServizioMuto, textGivenUpInTimeAndTheEngineLetsGoAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servizi, ServizioMuto,
-                         ::testing::Values(PresaSpia::Modo::muto, PresaSpia::Modo::mutoAlTesto),
-                         [](const auto& info) {
-                             return info.param == PresaSpia::Modo::muto ? "neverAnswers"
-                                                                        : "silentAtTheText";
-                         });
+                         ::testing::Values(CasoMuto{"neverAnswers", PresaSpia::Modo::muto},
+                                           CasoMuto{"silentAtTheText",
+                                                    PresaSpia::Modo::mutoAlTesto}),
+                         ciarlino::test::NomeDelCaso{});
 
 }  // namespace
 }  // namespace ciarlino

@@ -28,6 +28,7 @@
 #include "settings/vista/contrasto.h"
 #include "settings/vista/finestra_impostazioni.h"
 #include "settings/vista/impostazioni_view.h"
+#include "supporto/nome_caso.h"
 #include "supporto/supporto.h"
 
 namespace ciarlino {
@@ -131,11 +132,11 @@ TEST_F(FinestraTest, generalPicker_writesTheChoice) {
 }
 
 struct CasoInterruttore {
-    const char* chiave;
+    const char* nome;  // the setting's key
     QCheckBox* (ImpostazioniView::*interruttore)() const;
     const char* testo;
 };
-void PrintTo(const CasoInterruttore& c, std::ostream* os) { *os << c.chiave; }
+void PrintTo(const CasoInterruttore& c, std::ostream* os) { *os << c.nome; }
 
 class Interruttore : public FinestraTest, public ::testing::WithParamInterface<CasoInterruttore> {};
 
@@ -145,9 +146,9 @@ TEST_P(Interruttore, togglingWritesItsSetting) {
     EXPECT_EQ(c->text(), GetParam().testo);
     const bool prima = c->isChecked();
     c->click();
-    EXPECT_EQ(letti().value(GetParam().chiave), QJsonValue(!prima));
+    EXPECT_EQ(letti().value(GetParam().nome), QJsonValue(!prima));
     c->click();
-    EXPECT_EQ(letti().value(GetParam().chiave), QJsonValue(prima));
+    EXPECT_EQ(letti().value(GetParam().nome), QJsonValue(prima));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -162,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoInterruttore{
             "logDiagnostico", &ImpostazioniView::interruttoreLog,
             "Salva un log di diagnostica in Download (contiene i testi delle notifiche)"}),
-    [](const auto& info) { return std::string(info.param.chiave); });
+    ciarlino::test::NomeDelCaso{});
 
 TEST_F(FinestraTest, previewButtons_callThePreviewAndWriteNothing) {
     apri().mostra();
@@ -487,7 +488,7 @@ TEST_P(Contrasti, everyText_readsAtLeast4_5To1) {
 INSTANTIATE_TEST_SUITE_P(Tavolozze, Contrasti,
                          ::testing::Values(CasoTavolozza{"chiara", &chiara},
                                            CasoTavolozza{"scura", &scura}),
-                         [](const auto& info) { return std::string(info.param.nome); });
+                         ciarlino::test::NomeDelCaso{});
 
 TEST(ContrastoTest, secondaryText_isDimmedButKeeps4_5To1) {
     struct Caso {
