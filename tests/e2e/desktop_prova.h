@@ -20,18 +20,7 @@ inline const QString script = QStringLiteral(CIARLINO_SCRIPT_DESKTOP);
 inline const QString eseguibile =
     qEnvironmentVariable("CIARLINO_ESEGUIBILE", QStringLiteral(CIARLINO_ESEGUIBILE));
 
-// Waits for a condition on real processes, checking every 10 ms, handling the
-// test's own events in between.
-inline bool aspetta(const std::function<bool()>& condizione, int ms = 5000) {
-    QDeadlineTimer scadenza(ms);
-    while (!scadenza.hasExpired()) {
-        if (condizione()) return true;
-        // Objects the test exports on the bus answer meanwhile.
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return condizione();
-}
+using test::aspetta;
 
 struct Esito {
     int codice = -1;

@@ -10,15 +10,12 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusReply>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
-#include <functional>
 #include <memory>
 
 #include "supporto/supporto.h"
@@ -54,15 +51,9 @@ const QString script = QStringLiteral(CIARLINO_SCRIPT_DESKTOP);
 const QString finestraDiProva = QStringLiteral(CIARLINO_MOSTRA_IMPOSTAZIONI);
 const QString lanciatoreAtspi = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
 
-// Waits for a condition on real processes, checking every 50 ms.
-bool aspetta(const std::function<bool()>& condizione, int ms = 10000) {
-    QDeadlineTimer scadenza(ms);
-    while (!scadenza.hasExpired()) {
-        if (condizione()) return true;
-        QThread::msleep(50);
-    }
-    return condizione();
-}
+// Conditions on real processes are checked every 50 ms, for 10 s unless told.
+constexpr int attesaMs = 10000;
+constexpr int passoMs = 50;
 
 // A process started by the test, stopped by its pid when it goes.
 class Processo final {
@@ -207,13 +198,15 @@ TEST(FinestraAtspi, screenReader_readsNamedSectionsAndControlsAndDrivesASwitch) 
     ambienteLanciatore.insert("GSETTINGS_BACKEND", "memory");
     Processo lanciatore(lanciatoreAtspi, {"--launch-immediately"}, ambienteLanciatore);
     QString indirizzo;
-    ASSERT_TRUE(aspetta([&] {
-        const QDBusMessage m = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
-                                                              "org.a11y.Bus", "GetAddress");
-        const QDBusReply<QString> r = sessione.call(m, QDBus::Block, 2000);
-        if (r.isValid()) indirizzo = r.value();
-        return !indirizzo.isEmpty();
-    }));
+    ASSERT_TRUE(test::aspetta(
+        [&] {
+            const QDBusMessage m = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                                                  "org.a11y.Bus", "GetAddress");
+            const QDBusReply<QString> r = sessione.call(m, QDBus::Block, 2000);
+            if (r.isValid()) indirizzo = r.value();
+            return !indirizzo.isEmpty();
+        },
+        attesaMs, passoMs));
     QDBusConnection accessibilita =
         QDBusConnection::connectToBus(indirizzo, QStringLiteral("bus-atspi"));
     ASSERT_TRUE(accessibilita.isConnected());
@@ -233,7 +226,7 @@ TEST(FinestraAtspi, screenReader_readsNamedSectionsAndControlsAndDrivesASwitch) 
     const Riferimento radice{"org.a11y.atspi.Registry",
                              QDBusObjectPath("/org/a11y/atspi/accessible/root")};
     Elemento app;
-    ASSERT_TRUE(aspetta(
+    ASSERT_TRUE(test::aspetta(
         [&] {
             for (const Riferimento& r : albero.figli(radice)) {
                 if (albero.nome(r) != "mostra_impostazioni") continue;
@@ -245,7 +238,7 @@ TEST(FinestraAtspi, screenReader_readsNamedSectionsAndControlsAndDrivesASwitch) 
             }
             return false;
         },
-        20000))
+        20000, passoMs))
         << "the window never appeared on the accessibility bus; apps: " << [&] {
                QStringList nomi;
                for (const Riferimento& r : albero.figli(radice)) nomi << albero.nome(r);
@@ -289,12 +282,14 @@ TEST(FinestraAtspi, screenReader_readsNamedSectionsAndControlsAndDrivesASwitch) 
     ASSERT_NE(leggi, nullptr);
     ASSERT_TRUE(albero.premi(leggi->rif));
     const QString file = ambiente.value("XDG_CONFIG_HOME") + "/Ciarlino/impostazioni.json";
-    EXPECT_TRUE(aspetta([&] {
-        return QJsonDocument::fromJson(test::leggiFile(file).toUtf8())
-            .object()
-            .value("leggiAVoce")
-            .toBool();
-    }));
+    EXPECT_TRUE(test::aspetta(
+        [&] {
+            return QJsonDocument::fromJson(test::leggiFile(file).toUtf8())
+                .object()
+                .value("leggiAVoce")
+                .toBool();
+        },
+        attesaMs, passoMs));
     EXPECT_TRUE(finestra.inVita());
 }
 
