@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "supporto/desktop.h"
 #include "supporto/supporto.h"
 
 namespace {
@@ -47,7 +48,6 @@ Q_DECLARE_METATYPE(Riferimento)
 namespace ciarlino {
 namespace {
 
-const QString script = QStringLiteral(CIARLINO_SCRIPT_DESKTOP);
 const QString finestraDiProva = QStringLiteral(CIARLINO_MOSTRA_IMPOSTAZIONI);
 const QString lanciatoreAtspi = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
 
@@ -81,43 +81,6 @@ public:
 
 private:
     QProcess p_;
-};
-
-// One desktop of scripts/desktop-headless.sh, stopped by the destructor.
-class Desktop final {
-public:
-    Desktop() {
-        cartella_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/ciarlino-atspi-XXXXXX");
-        QProcess avvio;
-        avvio.start(script, {"avvia", cartella_->path(), "dunst"});
-        avviato_ = avvio.waitForFinished(60000) && avvio.exitCode() == 0;
-        const QString testo = test::leggiFile(cartella_->path() + "/ambiente");
-        static const QRegularExpression riga(QStringLiteral("^export ([A-Z_]+)='([^']*)'$"),
-                                             QRegularExpression::MultilineOption);
-        ambiente_ = QProcessEnvironment::systemEnvironment();
-        ambiente_.remove("WAYLAND_DISPLAY");
-        ambiente_.remove("QT_QPA_PLATFORM");
-        for (auto it = riga.globalMatch(testo); it.hasNext();) {
-            const auto m = it.next();
-            ambiente_.insert(m.captured(1), m.captured(2));
-        }
-        // The desktop turns off GTK's bridge; Qt reads the variable too.
-        ambiente_.remove("NO_AT_BRIDGE");
-    }
-    ~Desktop() {
-        QProcess ferma;
-        ferma.start(script, {"ferma", cartella_->path()});
-        ferma.waitForFinished(30000);
-    }
-    Q_DISABLE_COPY_MOVE(Desktop)
-
-    bool avviato() const { return avviato_; }
-    const QProcessEnvironment& ambiente() const { return ambiente_; }
-
-private:
-    std::unique_ptr<QTemporaryDir> cartella_;
-    bool avviato_ = false;
-    QProcessEnvironment ambiente_;
 };
 
 // One element of the accessibility tree, as a screen reader sees it.
@@ -185,9 +148,12 @@ TEST(FinestraAtspi, screenReader_readsNamedSectionsAndControlsAndDrivesASwitch) 
     qDBusRegisterMetaType<Riferimento>();
     qDBusRegisterMetaType<QList<Riferimento>>();
 
-    Desktop desktop;
+    // The desktop may take up to a minute to start on a busy machine.
+    test::Desktop desktop(QStringLiteral("dunst"), 60000);
     ASSERT_TRUE(desktop.avviato());
-    const QProcessEnvironment& ambiente = desktop.ambiente();
+    QProcessEnvironment ambiente = desktop.ambiente();
+    // The desktop turns off GTK's bridge; Qt reads the variable too.
+    ambiente.remove("NO_AT_BRIDGE");
     QDBusConnection sessione = QDBusConnection::connectToBus(
         ambiente.value("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("sessione-atspi"));
     ASSERT_TRUE(sessione.isConnected());
