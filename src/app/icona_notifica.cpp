@@ -70,7 +70,7 @@ QImage daTema(const QString& nome, int lato) {
     return inScala(QIcon::fromTheme(nome).pixmap(lato, lato).toImage(), lato);
 }
 
-// A file or a theme's name, as the specification lets either be given.
+// A file or a theme's name: the notification protocol lets either be given.
 QImage daNome(const QString& nome, int lato) {
     if (nome.isEmpty()) return {};
     if (nome.startsWith(QLatin1String("file://"))) {

@@ -129,7 +129,18 @@ if [ "$compositore" = gnome ]; then
   [ "$(tail -n1 "$nativa")" = "fuoco si" ] || fallisci "il fuoco non torna alla finestra nativa"
 fi
 righe_fuoco="$(grep -c '^fuoco' "$nativa")"
+# The screen before the scene, once it holds still: a window that closed may still be
+# fading out (GNOME's animations), so two pictures in a row must agree where the checks
+# below look.
+punti_nativi=("100 400" "640 600" "1181 300" "300 150")
+firma() { local p; for p in "${punti_nativi[@]}"; do read -r x y <<<"$p"; pixel "$1" "$x" "$y"; done; }
 foto "$lavoro/prima.png"
+for i in $(seq 1 50); do
+  foto "$lavoro/prima-ancora.png"
+  [ "$(firma "$lavoro/prima.png")" = "$(firma "$lavoro/prima-ancora.png")" ] && break
+  mv "$lavoro/prima-ancora.png" "$lavoro/prima.png"
+  sleep 0.1
+done
 
 # Waits for the scene's bubble on output N; the screenshot is left in FILE.
 aspetta_fumetto() {
@@ -155,7 +166,7 @@ for x in 1150 1170 1190 1210 1230; do
   done
 done
 [ "$verdi" -ge 3 ] || fallisci "nessun verde del personaggio in scena.png"
-for punto in "100 400" "640 600" "1181 300" "300 150"; do
+for punto in "${punti_nativi[@]}"; do
   read -r x y <<<"$punto"
   [ "$(pixel "$lavoro/scena.png" "$x" "$y")" = "$(pixel "$lavoro/prima.png" "$x" "$y")" ] ||
     fallisci "la finestra nativa a ($x,$y) cambia sotto la scena"
@@ -256,9 +267,9 @@ if [ "$compositore" = sway ]; then
   read -r r g b < <(pixel "$lavoro/menu.png" $((mx + mw / 2)) $((my + mh / 2))) || true
   [ "$r" -gt 200 ] && [ "$g" -gt 200 ] && [ "$b" -gt 200 ] ||
     fallisci "il menu ($menu) non si vede in menu.png"
-  # Its "Prova animazione" line, the sixth of ten.
+  # Its "Prova animazione" line, the eighth of twelve (25 pixels a line).
   : >"$log"
-  mano punta $((mx + 80)) $((my + 141))
+  mano punta $((mx + 80)) $((my + 191))
   mano clic
   aspetta_riga "animazione: "
   passato "il menu del vassoio si apre in swaybar e la prova animazione parte"

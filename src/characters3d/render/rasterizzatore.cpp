@@ -64,7 +64,7 @@ struct Lato {
 };
 
 template <class I>
-Lato<I> lato(Fisso a, Fisso b, std::int64_t x0, std::int64_t y0) {
+inline Lato<I> lato(Fisso a, Fisso b, std::int64_t x0, std::int64_t y0) {
     const std::int64_t dx = b.x - a.x, dy = b.y - a.y;
     // With y down and positive area, the interior is on the right of each edge: a top edge
     // runs right, a left edge runs up.
@@ -73,26 +73,39 @@ Lato<I> lato(Fisso a, Fisso b, std::int64_t x0, std::int64_t y0) {
     l.iniziale = I(dx * (y0 * sub - a.y) - dy * (x0 * sub - a.x) - (sopraOSinistra ? 0 : 1));
     l.passoX = I(-dy * sub);
     l.passoY = I(dx * sub);
+    // Spans times a sample's offset: small enough for `I` whenever the sums are.
+    const I ix = I(dx), iy = I(dy);
     for (std::size_t s = 0; s < 4; ++s)
-        l.campione[s] =
-            I(dx * Rasterizzatore::campioni[s][1] - dy * Rasterizzatore::campioni[s][0]);
-    l.massimo = *std::max_element(l.campione.begin(), l.campione.end());
+        l.campione[s] = ix * I(Rasterizzatore::campioni[s][1]) - iy * I(Rasterizzatore::campioni[s][0]);
+    l.massimo = std::max(std::max(l.campione[0], l.campione[1]), std::max(l.campione[2], l.campione[3]));
     return l;
 }
 
 struct Scatola {
     int x0, y0, x1, y1;  // inclusive; empty when x0 > x1 or y0 > y1
+    bool piccola;        // whether the triangle's edge values fit in 32 bits
 };
 
+inline std::int64_t minimo(std::int64_t a, std::int64_t b, std::int64_t c) {
+    return std::min(a, std::min(b, c));
+}
+inline std::int64_t massimo(std::int64_t a, std::int64_t b, std::int64_t c) {
+    return std::max(a, std::max(b, c));
+}
+
 Scatola scatolaDi(Fisso a, Fisso b, Fisso c, int w, int h) {
-    // Samples lie 1/8 to 7/8 into a pixel, so the pixels whose corners span the triangle are
-    // enough.
-    const std::int64_t minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
-    const std::int64_t minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
-    return {int(std::max<std::int64_t>(0, minX >> bitSub)),
-            int(std::max<std::int64_t>(0, minY >> bitSub)),
-            int(std::min<std::int64_t>(w - 1, maxX >> bitSub)),
-            int(std::min<std::int64_t>(h - 1, maxY >> bitSub))};
+    // Samples lie 1/8 to 7/8 into a pixel: only the pixels with a sample between the
+    // triangle's extremes can have one inside.
+    constexpr int primo = sub / 8, ultimo = sub - sub / 8;
+    const std::int64_t minX = minimo(a.x, b.x, c.x), maxX = massimo(a.x, b.x, c.x);
+    const std::int64_t minY = minimo(a.y, b.y, c.y), maxY = massimo(a.y, b.y, c.y);
+    // Edge values are products of two spans of the triangle in 1/256 pixel: up to 64 pixels
+    // wide and high they fit in 32 bits with room for the sums.
+    return {int(std::max<std::int64_t>(0, (minX - ultimo + sub - 1) >> bitSub)),
+            int(std::max<std::int64_t>(0, (minY - ultimo + sub - 1) >> bitSub)),
+            int(std::min<std::int64_t>(w - 1, (maxX - primo) >> bitSub)),
+            int(std::min<std::int64_t>(h - 1, (maxY - primo) >> bitSub)),
+            maxX - minX <= 64 * sub && maxY - minY <= 64 * sub};
 }
 
 template <class I, class F>
@@ -143,15 +156,47 @@ void attraversaIn32(Fisso a, Fisso b, Fisso c, const Scatola& box, F& visita) {
 }
 #endif
 
+#if defined(__SSE2__)
+// An edge of a small triangle with its values at the four samples side by side.
+struct Lato32 {
+    __m128i iniziale;  // at the samples of the first pixel of the box
+    std::int32_t passoX, passoY;
+};
+
+inline Lato32 lato32(Fisso a, Fisso b, int x0, int y0) {
+    const std::int64_t dx = b.x - a.x, dy = b.y - a.y;
+    const bool sopraOSinistra = dy < 0 || (dy == 0 && dx > 0);
+    const std::int64_t angolo =
+        dx * (std::int64_t(y0) * sub - a.y) - dy * (std::int64_t(x0) * sub - a.x) -
+        (sopraOSinistra ? 0 : 1);
+    // From the corner to each sample: spans of at most 64 pixels times offsets within a
+    // pixel, below 2^22, so exact as floats.
+    const __m128 sx = _mm_setr_ps(float(Rasterizzatore::campioni[0][0]),
+                                  float(Rasterizzatore::campioni[1][0]),
+                                  float(Rasterizzatore::campioni[2][0]),
+                                  float(Rasterizzatore::campioni[3][0]));
+    const __m128 sy = _mm_setr_ps(float(Rasterizzatore::campioni[0][1]),
+                                  float(Rasterizzatore::campioni[1][1]),
+                                  float(Rasterizzatore::campioni[2][1]),
+                                  float(Rasterizzatore::campioni[3][1]));
+    const __m128 campione = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(float(dx)), sy),
+                                       _mm_mul_ps(_mm_set1_ps(float(dy)), sx));
+    return {_mm_add_epi32(_mm_set1_epi32(std::int32_t(angolo)), _mm_cvttps_epi32(campione)),
+            std::int32_t(-dy * sub), std::int32_t(dx * sub)};
+}
+
+// All ones in the lanes of the samples set in `maschera`.
+inline __m128i mascheraCampioni(unsigned maschera) {
+    const __m128i bit = _mm_setr_epi32(1, 2, 4, 8);
+    return _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(int(maschera)), bit), bit);
+}
+#endif
+
 // Calls visita(x, y, maschera) for every pixel of the box with a sample inside the triangle
 // (a, b, c), which must have positive area; bit s of maschera is sample s.
 template <class F>
 void attraversa(Fisso a, Fisso b, Fisso c, const Scatola& box, F&& visita) {
-    // Edge values are products of two spans of the triangle in 1/256 pixel: up to 64 pixels
-    // wide and high they fit in 32 bits with room for the sums.
-    const std::int64_t spanX = std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x});
-    const std::int64_t spanY = std::max({a.y, b.y, c.y}) - std::min({a.y, b.y, c.y});
-    if (spanX <= 64 * sub && spanY <= 64 * sub) {
+    if (box.piccola) {
 #if defined(__SSE2__)
         attraversaIn32(a, b, c, box, visita);
 #else
@@ -286,12 +331,15 @@ inline float exp2Rapido(float y) {
     return p * std::bit_cast<float>(std::uint32_t(k + 127) << 23);
 }
 
-// Pixels waiting to be shaded, kept as columns so that the lighting loops run over many
-// pixels at once. The depth of their samples is already written; their colours are written
-// in the order the pixels came, so a later triangle's sample still wins.
+// Pixels waiting to be shaded, each with the triangle that won some of its samples, kept as
+// columns so that the lighting loops run over many pixels at once.
 struct Attesa {
     static constexpr int capienza = 256;
     int n = 0;
+    // The material: diffuse and specular colours, the highlight's exponent and its threshold.
+    alignas(32) float dr[capienza], dg[capienza], db[capienza];
+    alignas(32) float lr[capienza], lg[capienza], lb[capienza];
+    alignas(32) float esponente[capienza], soglia[capienza];
     alignas(32) float px[capienza], py[capienza], pz[capienza];
     alignas(32) float nx[capienza], ny[capienza], nz[capienza];
     alignas(32) float verso[capienza];  // 1 on front faces, −1 on back faces
@@ -305,12 +353,17 @@ struct Attesa {
 // light, then sRGB; for the first `n` pixels waiting (rounded up, the extra columns being
 // harmless), into their samples.
 //
-// `soglia` is where the highlight's power falls below 2^-24, which no 8-bit channel can show:
-// below it the power is not worked out.
-void ombreggia(Attesa& a, const Luci& luci, const MaterialeLineare& m, float soglia,
-               std::uint32_t* colori) {
+// A pixel's `soglia` is where the highlight's power falls below 2^-24, which no 8-bit channel
+// can show: below it the power counts as none.
+template <bool ortografica>
+void ombreggiaCon(Attesa& a, const Luci& luci, std::uint32_t* colori) {
     const int n = (a.n + 7) & ~7;
-    const float e = m.esponente;
+    for (int i = a.n; i < n; ++i) {
+        // The extra columns get a harmless material.
+        a.dr[i] = a.dg[i] = a.db[i] = a.lr[i] = a.lg[i] = a.lb[i] = 0;
+        a.esponente[i] = 0;
+        a.soglia[i] = 2;
+    }
     for (int i = 0; i < n; ++i) {
         const float l2 = a.nx[i] * a.nx[i] + a.ny[i] * a.ny[i] + a.nz[i] * a.nz[i];
         const float k = l2 > 0 ? a.verso[i] / std::sqrt(l2) : 0.0f;
@@ -323,26 +376,33 @@ void ombreggia(Attesa& a, const Luci& luci, const MaterialeLineare& m, float sog
         a.sr[i] = a.sg[i] = a.sb[i] = 0;
     }
     // The view direction: +z everywhere for an orthographic camera, else towards the eye.
-    alignas(32) float vx[Attesa::capienza], vy[Attesa::capienza], vz[Attesa::capienza];
-    for (int i = 0; i < n; ++i) {
-        if (luci.ortografica) {
-            vx[i] = 0, vy[i] = 0, vz[i] = 1;
-        } else {
+    alignas(32) float vx[ortografica ? 1 : Attesa::capienza], vy[ortografica ? 1 : Attesa::capienza],
+        vz[ortografica ? 1 : Attesa::capienza];
+    if constexpr (!ortografica) {
+        for (int i = 0; i < n; ++i) {
             const float l2 = a.px[i] * a.px[i] + a.py[i] * a.py[i] + a.pz[i] * a.pz[i];
             const float k = l2 > 0 ? -1.0f / std::sqrt(l2) : 0.0f;
             vx[i] = a.px[i] * k, vy[i] = a.py[i] * k, vz[i] = a.pz[i] * k;
         }
     }
     // With e = 0 the power is 1 wherever H·N > −2, that is everywhere.
-    auto lucido = [&](float hn) { return hn > soglia ? exp2Rapido(e * log2Rapido(hn)) : 0.0f; };
+    // Worked out everywhere and then chosen, so that the loops vectorise; clamped so that
+    // the unused values stay finite.
+    const float* __restrict esponente = a.esponente;
+    const float* __restrict soglia = a.soglia;
+    auto lucido = [esponente, soglia](float hn, int i) {
+        const float p =
+            exp2Rapido(std::max(esponente[i] * log2Rapido(std::max(hn, 1e-30f)), -125.0f));
+        return hn > soglia[i] ? p : 0.0f;
+    };
     for (const auto& d : luci.direzionali) {
         const float lx = d.l[0], ly = d.l[1], lz = d.l[2];
         const float cr = d.c[0], cg = d.c[1], cb = d.c[2];
-        alignas(32) float hx[Attesa::capienza], hy[Attesa::capienza], hz[Attesa::capienza];
-        for (int i = 0; i < n; ++i) {
-            if (luci.ortografica) {
-                hx[i] = d.h[0], hy[i] = d.h[1], hz[i] = d.h[2];
-            } else {
+        // The half vector: the same everywhere for an orthographic camera.
+        alignas(32) float hx[ortografica ? 1 : Attesa::capienza],
+            hy[ortografica ? 1 : Attesa::capienza], hz[ortografica ? 1 : Attesa::capienza];
+        if constexpr (!ortografica) {
+            for (int i = 0; i < n; ++i) {
                 const float x = lx + vx[i], y = ly + vy[i], z = lz + vz[i];
                 const float h2 = x * x + y * y + z * z;
                 const float k = h2 > 0 ? 1.0f / std::sqrt(h2) : 0.0f;
@@ -351,7 +411,10 @@ void ombreggia(Attesa& a, const Luci& luci, const MaterialeLineare& m, float sog
         }
         for (int i = 0; i < n; ++i) {
             const float nl = std::max(a.nx[i] * lx + a.ny[i] * ly + a.nz[i] * lz, 0.0f);
-            const float s = lucido(a.nx[i] * hx[i] + a.ny[i] * hy[i] + a.nz[i] * hz[i]);
+            const float hn = ortografica
+                                 ? a.nx[i] * d.h[0] + a.ny[i] * d.h[1] + a.nz[i] * d.h[2]
+                                 : a.nx[i] * hx[i] + a.ny[i] * hy[i] + a.nz[i] * hz[i];
+            const float s = lucido(hn, i);
             a.r[i] += nl * cr;
             a.g[i] += nl * cg;
             a.b[i] += nl * cb;
@@ -366,12 +429,13 @@ void ombreggia(Attesa& a, const Luci& luci, const MaterialeLineare& m, float sog
             const float l2 = lx * lx + ly * ly + lz * lz;
             const float kl = l2 > 0 ? 1.0f / std::sqrt(l2) : 0.0f;
             lx *= kl, ly *= kl, lz *= kl;
-            float hx = lx + vx[i], hy = ly + vy[i], hz = lz + vz[i];
+            float hx = lx, hy = ly, hz = lz + 1;
+            if constexpr (!ortografica) hx = lx + vx[i], hy = ly + vy[i], hz = lz + vz[i];
             const float h2 = hx * hx + hy * hy + hz * hz;
             const float kh = h2 > 0 ? 1.0f / std::sqrt(h2) : 0.0f;
             hx *= kh, hy *= kh, hz *= kh;
             const float nl = std::max(a.nx[i] * lx + a.ny[i] * ly + a.nz[i] * lz, 0.0f);
-            const float s = lucido(a.nx[i] * hx + a.ny[i] * hy + a.nz[i] * hz);
+            const float s = lucido(a.nx[i] * hx + a.ny[i] * hy + a.nz[i] * hz, i);
             a.r[i] += nl * o.c[0], a.g[i] += nl * o.c[1], a.b[i] += nl * o.c[2];
             a.sr[i] += s * o.c[0], a.sg[i] += s * o.c[1], a.sb[i] += s * o.c[2];
         }
@@ -379,16 +443,14 @@ void ombreggia(Attesa& a, const Luci& luci, const MaterialeLineare& m, float sog
     const auto& t = tabellaSrgb();
     // Entries of the sRGB table, for many pixels at once (clamped: NaN ends at 0).
     alignas(32) std::int32_t ir[Attesa::capienza], ig[Attesa::capienza], ib[Attesa::capienza];
-    const float dr = m.diffuso.x(), dg = m.diffuso.y(), db = m.diffuso.z();
-    const float lr = m.speculare.x(), lg = m.speculare.y(), lb = m.speculare.z();
     auto indice = [](float c) {
         const float k = c * float(passiSrgb - 1) + 0.5f;
         return std::int32_t(k > 0 ? (k < float(passiSrgb - 1) ? k : float(passiSrgb - 1)) : 0.0f);
     };
     for (int i = 0; i < n; ++i) {
-        ir[i] = indice(dr * a.r[i] + lr * a.sr[i]);
-        ig[i] = indice(dg * a.g[i] + lg * a.sg[i]);
-        ib[i] = indice(db * a.b[i] + lb * a.sb[i]);
+        ir[i] = indice(a.dr[i] * a.r[i] + a.lr[i] * a.sr[i]);
+        ig[i] = indice(a.dg[i] * a.g[i] + a.lg[i] * a.sg[i]);
+        ib[i] = indice(a.db[i] * a.b[i] + a.lb[i] * a.sb[i]);
     }
     for (int i = 0; i < a.n; ++i) {
         const std::uint32_t colore = 0xff000000u | std::uint32_t(t[std::size_t(ir[i])]) << 16 |
@@ -399,6 +461,142 @@ void ombreggia(Attesa& a, const Luci& luci, const MaterialeLineare& m, float sog
         for (std::size_t s = 0; s < 4; ++s) c[s] = (v >> s & 1) ? colore : c[s];
     }
     a.n = 0;
+}
+
+#if defined(__SSE2__)
+// log2Rapido and exp2Rapido for four values at once, step for step the same.
+inline __m128 log2Rapido4(__m128 x) {
+    const __m128i i = _mm_castps_si128(x);
+    __m128i e = _mm_sub_epi32(_mm_srli_epi32(i, 23), _mm_set1_epi32(127));
+    __m128 m = _mm_castsi128_ps(_mm_or_si128(_mm_and_si128(i, _mm_set1_epi32(0x007fffff)),
+                                             _mm_set1_epi32(0x3f800000)));
+    const __m128 alta = _mm_cmpgt_ps(m, _mm_set1_ps(1.41421356f));
+    m = _mm_or_ps(_mm_and_ps(alta, _mm_mul_ps(m, _mm_set1_ps(0.5f))), _mm_andnot_ps(alta, m));
+    e = _mm_sub_epi32(e, _mm_castps_si128(alta));  // all ones is −1
+    const __m128 uno = _mm_set1_ps(1.0f);
+    const __m128 t = _mm_div_ps(_mm_sub_ps(m, uno), _mm_add_ps(m, uno)), t2 = _mm_mul_ps(t, t);
+    __m128 serie = _mm_add_ps(_mm_set1_ps(2.0f / 5), _mm_mul_ps(t2, _mm_set1_ps(2.0f / 7)));
+    serie = _mm_add_ps(_mm_set1_ps(2.0f / 3), _mm_mul_ps(t2, serie));
+    serie = _mm_add_ps(_mm_set1_ps(2.0f), _mm_mul_ps(t2, serie));
+    serie = _mm_mul_ps(t, serie);
+    return _mm_add_ps(_mm_cvtepi32_ps(e), _mm_mul_ps(serie, _mm_set1_ps(1.44269504f)));
+}
+
+inline __m128 exp2Rapido4(__m128 y) {
+    const __m128i k = _mm_cvttps_epi32(_mm_sub_ps(y, _mm_set1_ps(0.5f)));
+    const __m128 f = _mm_mul_ps(_mm_sub_ps(y, _mm_cvtepi32_ps(k)), _mm_set1_ps(0.693147181f));
+    __m128 p = _mm_add_ps(_mm_set1_ps(1.0f / 120), _mm_mul_ps(f, _mm_set1_ps(1.0f / 720)));
+    p = _mm_add_ps(_mm_set1_ps(1.0f / 24), _mm_mul_ps(f, p));
+    p = _mm_add_ps(_mm_set1_ps(1.0f / 6), _mm_mul_ps(f, p));
+    p = _mm_add_ps(_mm_set1_ps(0.5f), _mm_mul_ps(f, p));
+    p = _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(f, p));
+    p = _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(f, p));
+    return _mm_mul_ps(p, _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(k, _mm_set1_epi32(127)), 23)));
+}
+
+// The orthographic shading of ombreggiaCon, four pixels at a time with every light's
+// contribution kept in registers; the same operations in the same order.
+void ombreggiaOrtografica(Attesa& a, const Luci& luci, std::uint32_t* colori) {
+    const int n = (a.n + 3) & ~3;
+    for (int i = a.n; i < n; ++i) {
+        // The extra columns get a harmless pixel.
+        a.px[i] = a.py[i] = a.pz[i] = a.nx[i] = a.ny[i] = a.nz[i] = 0;
+        a.verso[i] = 1;
+        a.dr[i] = a.dg[i] = a.db[i] = a.lr[i] = a.lg[i] = a.lb[i] = 0;
+        a.esponente[i] = 0;
+        a.soglia[i] = 2;
+    }
+    const __m128 zero = _mm_setzero_ps(), uno = _mm_set1_ps(1.0f);
+    auto punto = [](__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by)), _mm_mul_ps(az, bz));
+    };
+    // 1 / √q where q > 0, else 0 (`numeratore` / √q).
+    auto inverso = [zero](__m128 numeratore, __m128 q) {
+        return _mm_and_ps(_mm_cmpgt_ps(q, zero), _mm_div_ps(numeratore, _mm_sqrt_ps(q)));
+    };
+    const auto& t = tabellaSrgb();
+    for (int i = 0; i < n; i += 4) {
+        const __m128 esponente = _mm_load_ps(a.esponente + i), soglia = _mm_load_ps(a.soglia + i);
+        auto lucido = [&](__m128 hn) {
+            const __m128 l = log2Rapido4(_mm_max_ps(_mm_set1_ps(1e-30f), hn));
+            const __m128 p = exp2Rapido4(_mm_max_ps(_mm_set1_ps(-125.0f), _mm_mul_ps(esponente, l)));
+            return _mm_and_ps(_mm_cmpgt_ps(hn, soglia), p);
+        };
+        __m128 nx = _mm_load_ps(a.nx + i), ny = _mm_load_ps(a.ny + i), nz = _mm_load_ps(a.nz + i);
+        const __m128 k = inverso(_mm_load_ps(a.verso + i), punto(nx, ny, nz, nx, ny, nz));
+        nx = _mm_mul_ps(nx, k), ny = _mm_mul_ps(ny, k), nz = _mm_mul_ps(nz, k);
+        __m128 r = _mm_set1_ps(luci.ambiente[0]), g = _mm_set1_ps(luci.ambiente[1]),
+               b = _mm_set1_ps(luci.ambiente[2]);
+        __m128 sr = zero, sg = zero, sb = zero;
+        auto somma = [&](__m128 nl, __m128 sp, const float* c) {
+            const __m128 cr = _mm_set1_ps(c[0]), cg = _mm_set1_ps(c[1]), cb = _mm_set1_ps(c[2]);
+            r = _mm_add_ps(r, _mm_mul_ps(nl, cr));
+            g = _mm_add_ps(g, _mm_mul_ps(nl, cg));
+            b = _mm_add_ps(b, _mm_mul_ps(nl, cb));
+            sr = _mm_add_ps(sr, _mm_mul_ps(sp, cr));
+            sg = _mm_add_ps(sg, _mm_mul_ps(sp, cg));
+            sb = _mm_add_ps(sb, _mm_mul_ps(sp, cb));
+        };
+        for (const auto& d : luci.direzionali) {
+            const __m128 nl = _mm_max_ps(zero, punto(nx, ny, nz, _mm_set1_ps(d.l[0]),
+                                                     _mm_set1_ps(d.l[1]), _mm_set1_ps(d.l[2])));
+            const __m128 hn =
+                punto(nx, ny, nz, _mm_set1_ps(d.h[0]), _mm_set1_ps(d.h[1]), _mm_set1_ps(d.h[2]));
+            somma(nl, lucido(hn), d.c);
+        }
+        if (!luci.omni.empty()) {
+            const __m128 px = _mm_load_ps(a.px + i), py = _mm_load_ps(a.py + i),
+                         pz = _mm_load_ps(a.pz + i);
+            for (const auto& o : luci.omni) {
+                __m128 lx = _mm_sub_ps(_mm_set1_ps(o.p[0]), px),
+                       ly = _mm_sub_ps(_mm_set1_ps(o.p[1]), py),
+                       lz = _mm_sub_ps(_mm_set1_ps(o.p[2]), pz);
+                const __m128 kl = inverso(uno, punto(lx, ly, lz, lx, ly, lz));
+                lx = _mm_mul_ps(lx, kl), ly = _mm_mul_ps(ly, kl), lz = _mm_mul_ps(lz, kl);
+                __m128 hx = lx, hy = ly, hz = _mm_add_ps(lz, uno);
+                const __m128 kh = inverso(uno, punto(hx, hy, hz, hx, hy, hz));
+                hx = _mm_mul_ps(hx, kh), hy = _mm_mul_ps(hy, kh), hz = _mm_mul_ps(hz, kh);
+                const __m128 nl = _mm_max_ps(zero, punto(nx, ny, nz, lx, ly, lz));
+                somma(nl, lucido(punto(nx, ny, nz, hx, hy, hz)), o.c);
+            }
+        }
+        // Entries of the sRGB table (clamped: NaN ends at 0).
+        auto indice = [zero](__m128 c) {
+            const __m128 k = _mm_add_ps(_mm_mul_ps(c, _mm_set1_ps(float(passiSrgb - 1))),
+                                        _mm_set1_ps(0.5f));
+            return _mm_cvttps_epi32(
+                _mm_and_ps(_mm_cmpgt_ps(k, zero), _mm_min_ps(k, _mm_set1_ps(float(passiSrgb - 1)))));
+        };
+        alignas(16) std::int32_t ir[4], ig[4], ib[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(ir),
+                        indice(_mm_add_ps(_mm_mul_ps(_mm_load_ps(a.dr + i), r),
+                                          _mm_mul_ps(_mm_load_ps(a.lr + i), sr))));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ig),
+                        indice(_mm_add_ps(_mm_mul_ps(_mm_load_ps(a.dg + i), g),
+                                          _mm_mul_ps(_mm_load_ps(a.lg + i), sg))));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ib),
+                        indice(_mm_add_ps(_mm_mul_ps(_mm_load_ps(a.db + i), b),
+                                          _mm_mul_ps(_mm_load_ps(a.lb + i), sb))));
+        for (int j = 0; j < 4 && i + j < a.n; ++j) {
+            const std::uint32_t colore = 0xff000000u | std::uint32_t(t[std::size_t(ir[j])]) << 16 |
+                                         std::uint32_t(t[std::size_t(ig[j])]) << 8 |
+                                         t[std::size_t(ib[j])];
+            std::uint32_t* c = colori + a.base[i + j];
+            const unsigned v = a.vinti[i + j];
+            for (std::size_t s = 0; s < 4; ++s) c[s] = (v >> s & 1) ? colore : c[s];
+        }
+    }
+    a.n = 0;
+}
+#endif
+
+void ombreggia(Attesa& a, const Luci& luci, std::uint32_t* colori) {
+#if defined(__SSE2__)
+    if (luci.ortografica) return ombreggiaOrtografica(a, luci, colori);
+#else
+    if (luci.ortografica) return ombreggiaCon<true>(a, luci, colori);
+#endif
+    ombreggiaCon<false>(a, luci, colori);
 }
 
 // The mean of four premultiplied pixels, channel by channel, rounded.
@@ -443,6 +641,21 @@ inline std::uint32_t mediaLineare(const std::uint32_t* c) {
 
 }  // namespace
 
+// What shading needs of a triangle that reached a sample.
+struct Rasterizzatore::Triangolo {
+    float X0, Y0;              // vertex 0 on screen
+    float g1x, g1y, g2x, g2y;  // the barycentric weights of vertices 1 and 2 over the screen
+    std::array<float, 3> iw;   // 1 / w at the vertices
+    bool prospettiva;          // whether the weights need correcting for perspective
+    float verso;               // 1 on front faces, −1 on back faces
+    std::array<float, 6> a0, a1, a2;  // position and normal: at vertex 0, then differences
+    const MaterialeLineare* materiale;
+    float soglia;  // of the highlight, see ombreggia
+};
+
+Rasterizzatore::Rasterizzatore() = default;
+Rasterizzatore::~Rasterizzatore() = default;
+
 void Rasterizzatore::prepara(QSize pixel, std::uint32_t sfondo) {
     const std::size_t n = std::size_t(pixel.width()) * std::size_t(pixel.height()) * 4;
     if (pixel != dimensione_ || sfondo != sfondo_) {
@@ -450,6 +663,7 @@ void Rasterizzatore::prepara(QSize pixel, std::uint32_t sfondo) {
         sfondo_ = sfondo;
         colori_.assign(n, sfondo);
         profondita_.assign(n, 1.0f);
+        vincitori_.assign(n, 0);
     } else if (!sporco_.isEmpty()) {
         // Only what the last frame wrote needs clearing.
         for (int y = sporco_.top(); y <= sporco_.bottom(); ++y) {
@@ -458,6 +672,7 @@ void Rasterizzatore::prepara(QSize pixel, std::uint32_t sfondo) {
             const std::size_t quanti = std::size_t(sporco_.width()) * 4;
             std::fill_n(colori_.begin() + std::ptrdiff_t(da), quanti, sfondo);
             std::fill_n(profondita_.begin() + std::ptrdiff_t(da), quanti, 1.0f);
+            std::fill_n(vincitori_.begin() + std::ptrdiff_t(da), quanti, 0u);
         }
     }
     sporco_ = QRect();
@@ -513,6 +728,7 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
         return q;
     };
     auto attesa = std::make_unique<Attesa>();
+    triangoliVisti_.clear();
 
     for (const VoceDisegno& voce : lista.voci) {
         const DatiMesh& mesh = *voce.mesh;
@@ -538,26 +754,32 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
         }
 
         for (std::size_t parte = 0; parte < mesh.parti.size(); ++parte) {
+            // Kept by address until the frame's shading: the list's own, or one for all.
+            static const MaterialeLineare senza{};
             const MaterialeLineare& materiale =
-                parte < voce.materiali.size() ? voce.materiali[parte] : MaterialeLineare{};
+                parte < voce.materiali.size() ? voce.materiali[parte] : senza;
             const auto& indici = mesh.parti[parte].indici;
             const float soglia =
                 materiale.esponente > 0 ? std::exp2(-24.0f / materiale.esponente) : -2.0f;
 
             // One triangle on screen, on to the samples it wins.
-            auto triangolo = [&](Schermo q0, Schermo q1, Schermo q2, const Vertice* v0,
-                                 const Vertice* v1, const Vertice* v2) {
-                if (!q0.valido || !q1.valido || !q2.valido) return;
-                std::int64_t area = area2(q0.f, q1.f, q2.f);
+            auto triangolo = [&](const Schermo& q0, const Schermo& s1, const Schermo& s2,
+                                 const Vertice* v0, const Vertice* v1, const Vertice* v2) {
+                if (!q0.valido || !s1.valido || !s2.valido) return;
+                std::int64_t area = area2(q0.f, s1.f, s2.f);
                 if (area == 0) return;
                 // With y down, a negative area turns counter-clockwise with y up.
                 const bool davanti = (area < 0) == voce.davantiAntiorario;
                 if (voce.soloDavanti && !davanti) return;
+                const Schermo* p1 = &s1;
+                const Schermo* p2 = &s2;
                 if (area < 0) {
-                    std::swap(q1, q2);
+                    std::swap(p1, p2);
                     std::swap(v1, v2);
                     area = -area;
                 }
+                const Schermo& q1 = *p1;
+                const Schermo& q2 = *p2;
                 const Scatola box = scatolaDi(q0.f, q1.f, q2.f, w, h);
                 if (box.x0 > box.x1 || box.y0 > box.y1) return;
                 ++triangoli_;
@@ -565,72 +787,110 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 sy0 = std::min(sy0, box.y0);
                 sx1 = std::max(sx1, box.x1);
                 sy1 = std::max(sy1, box.y1);
-                // Set up at the first pixel with a sample inside: most small triangles have
-                // none.
-                bool pronto = false;
-                float X0, Y0, g1x, g1y, g2x, g2y, dzx, dzy, verso;
-                std::array<float, 4> dz;
-                bool prospettiva;
-                float a0[6], a1[6], a2[6];  // attributes, as differences from vertex 0
-                auto prepara = [&] {
-                    X0 = float(q0.f.x) / sub, Y0 = float(q0.f.y) / sub;
-                    const float X1 = float(q1.f.x) / sub, Y1 = float(q1.f.y) / sub;
-                    const float X2 = float(q2.f.x) / sub, Y2 = float(q2.f.y) / sub;
-                    // Barycentric weights of vertices 1 and 2 as planes over the screen.
-                    const float inv = float(double(sub) * sub / double(area));
-                    g1x = -(Y0 - Y2) * inv, g1y = (X0 - X2) * inv;
-                    g2x = -(Y1 - Y0) * inv, g2y = (X1 - X0) * inv;
-                    dzx = g1x * (q1.z - q0.z) + g2x * (q2.z - q0.z);
-                    dzy = g1y * (q1.z - q0.z) + g2y * (q2.z - q0.z);
-                    for (std::size_t s = 0; s < 4; ++s)
-                        dz[s] = (dzx * float(campioni[s][0]) + dzy * float(campioni[s][1])) / sub;
-                    prospettiva = !(q0.iw == q1.iw && q1.iw == q2.iw);
-                    verso = davanti ? 1.0f : -1.0f;
-                    for (int k = 0; k < 6; ++k) {
-                        a0[k] = v0->d[4 + k];
-                        a1[k] = v1->d[4 + k] - a0[k];
-                        a2[k] = v2->d[4 + k] - a0[k];
+                // Depth as a plane over the screen, from the barycentric weights of vertices 1
+                // and 2.
+                const float X0 = float(q0.f.x) / sub, Y0 = float(q0.f.y) / sub;
+                const float X1 = float(q1.f.x) / sub, Y1 = float(q1.f.y) / sub;
+                const float X2 = float(q2.f.x) / sub, Y2 = float(q2.f.y) / sub;
+                const float inv = float(double(sub) * sub / double(area));
+                const float g1x = -(Y0 - Y2) * inv, g1y = (X0 - X2) * inv;
+                const float g2x = -(Y1 - Y0) * inv, g2y = (X1 - X0) * inv;
+                const float dzx = g1x * (q1.z - q0.z) + g2x * (q2.z - q0.z);
+                const float dzy = g1y * (q1.z - q0.z) + g2y * (q2.z - q0.z);
+                alignas(16) std::array<float, 4> dz;
+                for (std::size_t s = 0; s < 4; ++s)
+                    dz[s] = (dzx * float(campioni[s][0]) + dzy * float(campioni[s][1])) / sub;
+
+                // What shading needs, kept once the triangle wins its first sample: most
+                // small ones never do.
+                std::uint32_t numero = 0;  // in triangoliVisti_, from 1
+                auto registra = [&] {
+                    Triangolo t;
+                    t.X0 = X0, t.Y0 = Y0;
+                    t.g1x = g1x, t.g1y = g1y, t.g2x = g2x, t.g2y = g2y;
+                    t.iw = {q0.iw, q1.iw, q2.iw};
+                    t.prospettiva = !(q0.iw == q1.iw && q1.iw == q2.iw);
+                    t.verso = davanti ? 1.0f : -1.0f;
+                    for (std::size_t k = 0; k < 6; ++k) {
+                        t.a0[k] = v0->d[4 + k];
+                        t.a1[k] = v1->d[4 + k] - t.a0[k];
+                        t.a2[k] = v2->d[4 + k] - t.a0[k];
                     }
-                    pronto = true;
+                    t.materiale = &materiale;
+                    t.soglia = soglia;
+                    triangoliVisti_.push_back(t);
+                    numero = std::uint32_t(triangoliVisti_.size());
                 };
 
-                attraversa(q0.f, q1.f, q2.f, box, [&](int x, int y, unsigned maschera) {
-                    if (!pronto) prepara();
+                // Only depth and the winning triangle here; the colours once every triangle
+                // is drawn, for the samples that kept theirs.
+#if defined(__SSE2__)
+                const __m128 dz4 = _mm_load_ps(dz.data());
+                // `fuori`: all ones in the lanes of the samples outside the triangle.
+                auto prova = [&](int x, int y, __m128i fuori) {
                     const std::size_t base = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
                     float* zb = &profondita_[base];
                     const float zAngolo = q0.z + dzx * (float(x) - X0) + dzy * (float(y) - Y0);
-                    unsigned vinti = 0;
+                    const __m128 z = _mm_add_ps(_mm_set1_ps(zAngolo), dz4);
+                    const __m128 prima = _mm_loadu_ps(zb);
+                    const __m128 vince = _mm_andnot_ps(_mm_castsi128_ps(fuori), _mm_cmplt_ps(z, prima));
+                    if (!_mm_movemask_ps(vince)) return;
+                    if (!numero) registra();
+                    _mm_storeu_ps(zb, _mm_or_ps(_mm_and_ps(vince, z), _mm_andnot_ps(vince, prima)));
+                    std::uint32_t* vb = &vincitori_[base];
+                    const __m128i vi = _mm_castps_si128(vince);
+                    const __m128i vecchi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vb));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(vb),
+                                     _mm_or_si128(_mm_and_si128(vi, _mm_set1_epi32(int(numero))),
+                                                  _mm_andnot_si128(vi, vecchi)));
+                };
+                if (box.piccola) {
+                    // Each edge's value at the four samples side by side, stepped pixel by
+                    // pixel: a sample is outside when one of them is negative.
+                    const Lato32 la = lato32(q1.f, q2.f, box.x0, box.y0),
+                                 lb = lato32(q2.f, q0.f, box.x0, box.y0),
+                                 lc = lato32(q0.f, q1.f, box.x0, box.y0);
+                    __m128i ra = la.iniziale, rb = lb.iniziale, rc = lc.iniziale;
+                    const __m128i pxa = _mm_set1_epi32(la.passoX), pxb = _mm_set1_epi32(lb.passoX),
+                                  pxc = _mm_set1_epi32(lc.passoX);
+                    const __m128i pya = _mm_set1_epi32(la.passoY), pyb = _mm_set1_epi32(lb.passoY),
+                                  pyc = _mm_set1_epi32(lc.passoY);
+                    for (int y = box.y0; y <= box.y1; ++y) {
+                        __m128i ea = ra, eb = rb, ec = rc;
+                        for (int x = box.x0; x <= box.x1; ++x) {
+                            const __m128i fuori = _mm_srai_epi32(
+                                _mm_or_si128(_mm_or_si128(ea, eb), ec), 31);
+                            if (_mm_movemask_ps(_mm_castsi128_ps(fuori)) != 0xf)
+                                prova(x, y, fuori);
+                            ea = _mm_add_epi32(ea, pxa);
+                            eb = _mm_add_epi32(eb, pxb);
+                            ec = _mm_add_epi32(ec, pxc);
+                        }
+                        ra = _mm_add_epi32(ra, pya);
+                        rb = _mm_add_epi32(rb, pyb);
+                        rc = _mm_add_epi32(rc, pyc);
+                    }
+                } else {
+                    attraversa(q0.f, q1.f, q2.f, box, [&](int x, int y, unsigned maschera) {
+                        prova(x, y, _mm_cmpeq_epi32(mascheraCampioni(maschera), _mm_setzero_si128()));
+                    });
+                }
+#else
+                attraversa(q0.f, q1.f, q2.f, box, [&](int x, int y, unsigned maschera) {
+                    const std::size_t base = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
+                    float* zb = &profondita_[base];
+                    std::uint32_t* vb = &vincitori_[base];
+                    const float zAngolo = q0.z + dzx * (float(x) - X0) + dzy * (float(y) - Y0);
                     for (std::size_t s = 0; s < 4; ++s) {
                         const float z = zAngolo + dz[s];
                         if ((maschera >> s & 1) && z < zb[s]) {
-                            vinti |= 1u << s;
+                            if (!numero) registra();
                             zb[s] = z;
+                            vb[s] = numero;
                         }
                     }
-                    if (!vinti) return;
-                    // Shaded at the pixel's centre, as multisampling does.
-                    const float cx = float(x) + 0.5f - X0, cy = float(y) + 0.5f - Y0;
-                    float l1 = g1x * cx + g1y * cy, l2 = g2x * cx + g2y * cy;
-                    if (prospettiva) {
-                        const float b0 = (1 - l1 - l2) * q0.iw, b1 = l1 * q1.iw, b2 = l2 * q2.iw;
-                        const float k = 1.0f / (b0 + b1 + b2);
-                        l1 = b1 * k;
-                        l2 = b2 * k;
-                    }
-                    Attesa& at = *attesa;
-                    const int i = at.n++;
-                    at.px[i] = a0[0] + l1 * a1[0] + l2 * a2[0];
-                    at.py[i] = a0[1] + l1 * a1[1] + l2 * a2[1];
-                    at.pz[i] = a0[2] + l1 * a1[2] + l2 * a2[2];
-                    at.nx[i] = a0[3] + l1 * a1[3] + l2 * a2[3];
-                    at.ny[i] = a0[4] + l1 * a1[4] + l2 * a2[4];
-                    at.nz[i] = a0[5] + l1 * a1[5] + l2 * a2[5];
-                    at.verso[i] = verso;
-                    at.base[i] = std::uint32_t(base);
-                    at.vinti[i] = std::uint8_t(vinti);
-                    if (at.n == Attesa::capienza)
-                        ombreggia(at, luci, materiale, soglia, colori_.data());
                 });
+#endif
             };
 
             for (std::size_t i = 0; i + 2 < indici.size(); i += 3) {
@@ -653,10 +913,71 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                     triangolo(proietta(a), proietta(b), proietta(c), &a, &b, &c);
                 }
             }
-            if (attesa->n) ombreggia(*attesa, luci, materiale, soglia, colori_.data());
         }
     }
     if (sx1 >= sx0 && sy1 >= sy0) sporco_ = QRect(QPoint(sx0, sy0), QPoint(sx1, sy1));
+
+    // Each pixel shaded once for every triangle that kept one of its samples, at the pixel's
+    // centre, as multisampling does; into the samples that triangle won.
+    Attesa& at = *attesa;
+    auto inAttesa = [&](std::size_t base, std::uint32_t numero, unsigned vinti, int x, int y) {
+        const Triangolo& t = triangoliVisti_[numero - 1];
+        const float cx = float(x) + 0.5f - t.X0, cy = float(y) + 0.5f - t.Y0;
+        float l1 = t.g1x * cx + t.g1y * cy, l2 = t.g2x * cx + t.g2y * cy;
+        if (t.prospettiva) {
+            const float b0 = (1 - l1 - l2) * t.iw[0], b1 = l1 * t.iw[1], b2 = l2 * t.iw[2];
+            const float k = 1.0f / (b0 + b1 + b2);
+            l1 = b1 * k;
+            l2 = b2 * k;
+        }
+        const int i = at.n++;
+        at.px[i] = t.a0[0] + l1 * t.a1[0] + l2 * t.a2[0];
+        at.py[i] = t.a0[1] + l1 * t.a1[1] + l2 * t.a2[1];
+        at.pz[i] = t.a0[2] + l1 * t.a1[2] + l2 * t.a2[2];
+        at.nx[i] = t.a0[3] + l1 * t.a1[3] + l2 * t.a2[3];
+        at.ny[i] = t.a0[4] + l1 * t.a1[4] + l2 * t.a2[4];
+        at.nz[i] = t.a0[5] + l1 * t.a1[5] + l2 * t.a2[5];
+        at.verso[i] = t.verso;
+        const MaterialeLineare& m = *t.materiale;
+        at.dr[i] = m.diffuso.x(), at.dg[i] = m.diffuso.y(), at.db[i] = m.diffuso.z();
+        at.lr[i] = m.speculare.x(), at.lg[i] = m.speculare.y(), at.lb[i] = m.speculare.z();
+        at.esponente[i] = m.esponente;
+        at.soglia[i] = t.soglia;
+        at.base[i] = std::uint32_t(base);
+        at.vinti[i] = std::uint8_t(vinti);
+        if (at.n == Attesa::capienza) ombreggia(at, luci, colori_.data());
+    };
+    if (!sporco_.isEmpty()) {
+        for (int y = sporco_.top(); y <= sporco_.bottom(); ++y) {
+            for (int x = sporco_.left(); x <= sporco_.right(); ++x) {
+                const std::size_t base = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
+                const std::uint32_t* v = &vincitori_[base];
+#if defined(__SSE2__)
+                const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+                const int uguali = _mm_movemask_epi8(_mm_cmpeq_epi32(q, _mm_shuffle_epi32(q, 0)));
+                if (uguali == 0xffff) {
+#else
+                if (v[0] == v[1] && v[0] == v[2] && v[0] == v[3]) {
+#endif
+                    if (v[0]) inAttesa(base, v[0], 0xfu, x, y);
+                    continue;
+                }
+                for (unsigned s = 0; s < 4; ++s) {
+                    if (!v[s]) continue;
+#if defined(__SSE2__)
+                    const unsigned vinti = unsigned(_mm_movemask_ps(_mm_castsi128_ps(
+                        _mm_cmpeq_epi32(q, _mm_set1_epi32(int(v[s]))))));
+#else
+                    unsigned vinti = 0;
+                    for (unsigned k = 0; k < 4; ++k) vinti |= unsigned(v[k] == v[s]) << k;
+#endif
+                    if (vinti & ((1u << s) - 1)) continue;  // met at an earlier sample
+                    inAttesa(base, v[s], vinti, x, y);
+                }
+            }
+        }
+        if (at.n) ombreggia(at, luci, colori_.data());
+    }
 
     QImage immagine(lista.pixel, QImage::Format_ARGB32_Premultiplied);
     if (immagine.isNull()) return {};

@@ -33,7 +33,8 @@ public:
     // How the four samples of a pixel are averaged: their sRGB values, or in linear light.
     enum class Risoluzione { srgb, lineare };
 
-    Rasterizzatore() = default;
+    Rasterizzatore();
+    ~Rasterizzatore();
     Q_DISABLE_COPY_MOVE(Rasterizzatore)
 
     // The list drawn into an image of its `pixel` size carrying `rapporto` as device pixel
@@ -60,6 +61,7 @@ public:
     static std::vector<std::uint8_t> copertura(QPointF a, QPointF b, QPointF c, QSize pixel);
 
 private:
+    struct Triangolo;
     void prepara(QSize pixel, std::uint32_t sfondo);
 
     Risoluzione risoluzione_ = Risoluzione::srgb;
@@ -67,6 +69,8 @@ private:
     std::uint32_t sfondo_ = 0;
     std::vector<std::uint32_t> colori_;  // 4 per pixel, premultiplied sRGB
     std::vector<float> profondita_;      // 4 per pixel, 0 near to 1 far
+    std::vector<std::uint32_t> vincitori_;  // 4 per pixel: the nearest triangle's number, or 0
+    std::vector<Triangolo> triangoliVisti_;  // numbered from 1, those that reached a sample
     QRect sporco_;                       // the pixels written since the buffers were clear
     int triangoli_ = 0;
 };

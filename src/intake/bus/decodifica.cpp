@@ -48,7 +48,7 @@ std::optional<qint64> urgenza(const QHash<QString, QVariant>& suggerimenti) {
 }
 
 // The "image-data" hint (iiibiiay; "image_data" and "icon_data" in older versions of the
-// specification) as plain fields, its pixels kept only within IconaNotifica::byteMassimi.
+// notification protocol) as plain fields, its pixels kept only within IconaNotifica::byteMassimi.
 void datiImmagine(const QVariant& v, IconaNotifica& icona) {
     if (v.typeId() != QMetaType::QVariantList) return;
     const QVariantList s = v.toList();
