@@ -364,15 +364,6 @@ struct SorgenteConCambi final : Accessibilita {
     }
 };
 
-// Runs the event loop until the condition holds (the zero-delay poll after a change).
-bool finche(const std::function<bool()>& condizione) {
-    QElapsedTimer limite;
-    limite.start();
-    while (!condizione() && limite.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return condizione();
-}
-
 }  // namespace
 
 TEST(WatcherGuidato, cambio_pollSubitoETimerSoloFincheServe) {
@@ -386,7 +377,7 @@ TEST(WatcherGuidato, cambio_pollSubitoETimerSoloFincheServe) {
 
     // Nothing on screen: one poll at start, then no timer.
     w.avvia();
-    ASSERT_TRUE(finche([&] { return sorgente.richieste == 1; }));
+    ASSERT_TRUE(test::aspetta([&] { return sorgente.richieste == 1; }));
     EXPECT_FALSE(w.inAscolto());
     EXPECT_EQ(righe, QStringList{"finestre=0 candidate=0"});
 
@@ -394,7 +385,7 @@ TEST(WatcherGuidato, cambio_pollSubitoETimerSoloFincheServe) {
     sorgente.albero.finestre = QList<Elemento>{banner({"Tizio", "Ciao"}, 1)};
     sorgente.cambia();
     sorgente.cambia();  // changes that come together run one poll
-    ASSERT_TRUE(finche([&] { return notifiche.size() == 1; }));
+    ASSERT_TRUE(test::aspetta([&] { return notifiche.size() == 1; }));
     EXPECT_EQ(sorgente.richieste, 2);
     EXPECT_TRUE(w.inAscolto());
 
@@ -402,7 +393,7 @@ TEST(WatcherGuidato, cambio_pollSubitoETimerSoloFincheServe) {
     orologio.avanza(0.08);
     sorgente.albero.finestre = QList<Elemento>();
     sorgente.cambia();
-    ASSERT_TRUE(finche([&] { return sorgente.richieste >= 3; }));
+    ASSERT_TRUE(test::aspetta([&] { return sorgente.richieste >= 3; }));
     EXPECT_TRUE(w.inAscolto());
     orologio.avanza(0.5);
     w.controlla();
@@ -419,7 +410,7 @@ TEST(WatcherGuidato, cambio_pollSubitoETimerSoloFincheServe) {
     // Not trusted: polled until trusted again.
     sorgente.albero.fidatoValore = false;
     sorgente.cambia();
-    ASSERT_TRUE(finche([&] { return w.inAscolto(); }));
+    ASSERT_TRUE(test::aspetta([&] { return w.inAscolto(); }));
     sorgente.albero.fidatoValore = true;
     w.controlla();
     EXPECT_FALSE(w.inAscolto());
