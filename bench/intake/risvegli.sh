@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Wake-ups of the idle program: starts the real ciarlino on a private headless
-# desktop with dunst, waits for its start-up line, then counts over SECONDI
-# seconds (60 by default) the voluntary context switches of its main thread
-# (/proc/PID/task/PID/status), i.e. how often that thread went to sleep and was
-# woken, with nothing on screen. Prints the total and the rate per second.
+# desktop with dunst and no tray, so that the settings window opens at start-up;
+# waits for its start-up line and for that window on screen, then counts over
+# SECONDI seconds (60 by default) the voluntary context switches of its main
+# thread (/proc/PID/task/PID/status), i.e. how often that thread went to sleep
+# and was woken, with no notification to play and the window open. Prints the
+# total and the rate per second.
 #   bench/intake/risvegli.sh [CIARLINO] [SECONDI]
 set -euo pipefail
 radice="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -32,6 +34,13 @@ for _ in $(seq 1 100); do
   grep -q "finestre=" "$log" && break
   sleep 0.1
 done
+# Without a tray the settings window is the user's way in: it is open meanwhile.
+for _ in $(seq 1 100); do
+  xdotool search --onlyvisible --name 'Ciarlino — Impostazioni' >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xdotool search --onlyvisible --name 'Ciarlino — Impostazioni' >/dev/null 2>&1 ||
+  { echo "la finestra delle impostazioni non si e' aperta" >&2; exit 1; }
 sleep 2
 
 cambi() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$pid/task/$pid/status"; }

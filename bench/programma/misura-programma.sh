@@ -8,6 +8,8 @@
 #   libraries never loaded, and from the map to the figure's first pixel, 3D beside 2D.
 #   misura-programma.sh CIARLINO ATTESA_MAPPA
 set -euo pipefail
+# shellcheck source=../../tests/support/prove_desktop.sh
+. "$(dirname "$0")/../../tests/support/prove_desktop.sh"
 programma="$1"
 mappa="$2"
 : "${CIARLINO_DESKTOP:?run inside desktop-headless.sh esegui}"
@@ -19,36 +21,30 @@ echo '{"logDiagnostico": true, "grafica3D": false}' >"$XDG_CONFIG_HOME/Ciarlino/
 pid=""
 pid_mappa=""
 ferma() {
-  [ -z "$pid" ] || { kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; pid=""; }
-  [ -z "$pid_mappa" ] || { kill "$pid_mappa" 2>/dev/null || true; wait "$pid_mappa" 2>/dev/null || true; pid_mappa=""; }
+  ferma_processo "$pid"
+  ferma_processo "$pid_mappa"
+  pid=""
+  pid_mappa=""
 }
 trap ferma EXIT
 trap "exit 1" INT TERM HUP
-
-aspetta() {
-  local limite="$1" i
-  shift
-  for i in $(seq 1 "$limite"); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-righe() { grep -cF -- "$1" "$log" 2>/dev/null || true; }
-almeno() { [ "$(righe "$1")" -ge "$2" ]; }
 
 avvia() {
   : >"$log"
   "$programma" >"$lavoro/ciarlino.out" 2>&1 &
   pid=$!
-  aspetta 200 almeno "Ciarlino avviata" 1
-  # No tray runs on this desktop, so the settings window opens at start: close it, as a
-  # user would, so that it neither counts as the overlay nor costs anything.
-  aspetta 200 wmctrl -c "Ciarlino — Impostazioni"
-  aspetta 200 senza_finestra
+  aspetta 100 ci_sono_righe "Ciarlino avviata" 1 || fallisci "il programma non parte"
+  # The settings window neither counts as the overlay nor costs anything once closed.
+  chiudi_impostazioni
 }
-senza_finestra() { ! wmctrl -l | grep -qF "Ciarlino — Impostazioni"; }
-finito() { [ "$(righe "animazione: ")" -ge "$1" ] && ! xdotool search --onlyvisible --classname ciarlino >/dev/null 2>&1; }
+finito() { ci_sono_righe "animazione: " "$1" && nessuna_scena; }
+# Waits for the Nth scene: its log line, its window, its end.
+scena_n() {
+  aspetta 200 ci_sono_righe "animazione: " "$1" || fallisci "la scena $1 non parte"
+  aspetta 200 xdotool search --onlyvisible --classname ciarlino >/dev/null 2>&1 ||
+    fallisci "la scena $1 non si vede"
+  aspetta 200 finito "$1" || fallisci "la scena $1 non finisce"
+}
 
 tick() { getconf CLK_TCK; }
 cpu_di() { awk '{print $14 + $15}' "/proc/$1/stat"; }
@@ -71,7 +67,7 @@ for nome in una_riga righe_9999 righe_corte_10000_caratteri segni_combinanti con
   avvia
   prima="$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")"
   notify-send -a Misure "Tizio" "$corpo"
-  aspetta 400 almeno "animazione: " 1
+  aspetta 200 ci_sono_righe "animazione: " 1 || fallisci "la scena di $nome non parte"
   # Through the bubble's whole appearance.
   sleep 4
   dopo="$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")"
@@ -83,17 +79,13 @@ done
 #    first scene that makes what is made once (fonts, the figure's layers).
 avvia
 notify-send -a Misure "Avvio" "avvio"
-aspetta 400 almeno "animazione: " 1
-aspetta 400 xdotool search --onlyvisible --classname ciarlino >/dev/null 2>&1
-aspetta 400 finito 1
+scena_n 1
 demone="$("$(dirname "$0")/../../scripts/desktop-headless.sh" pid-demone "$CIARLINO_DESKTOP")"
 picom="$(cat "$CIARLINO_DESKTOP/pid/picom")"
-n="$(righe "animazione: ")"
+n="$(righe_con "animazione: ")"
 t0="$(date +%s%N)"; c0="$(cpu_di "$pid")"; d0="$(cpu_di "$demone")"; p0="$(cpu_di "$picom")"
 notify-send -a Misure "Giulia" "Ci vediamo alle 8 al solito posto? Porto io le pizze."
-aspetta 400 almeno "animazione: " $((n + 1))
-aspetta 400 xdotool search --onlyvisible --classname ciarlino >/dev/null 2>&1
-aspetta 400 finito $((n + 1))
+scena_n $((n + 1))
 t1="$(date +%s%N)"; c1="$(cpu_di "$pid")"; d1="$(cpu_di "$demone")"; p1="$(cpu_di "$picom")"
 secondi="$(echo "($t1 - $t0) / 1000000000" | bc -l)"
 hz="$(tick)"
@@ -105,13 +97,14 @@ printf 'CPU durante una scena 2D di %.1f s (%% di un core): ciarlino %.2f, demon
 # 3. notify-send returning to the overlay mapped.
 "$mappa" >"$lavoro/mappe.txt" &
 pid_mappa=$!
-aspetta 100 grep -q pronto "$lavoro/mappe.txt"
+aspetta 50 grep -q pronto "$lavoro/mappe.txt" || fallisci "attesa_mappa non parte"
 : >"$lavoro/ritardi.txt"
 for i in $(seq 1 20); do
   prima="$(grep -vc pronto "$lavoro/mappe.txt" || true)"
   notify-send -a Misure "Prova $i" "ritardo"
   t0="$(date +%s%N)"
-  aspetta 100 bash -c "[ \"\$(grep -vc pronto '$lavoro/mappe.txt')\" -gt $prima ]"
+  aspetta 50 bash -c "[ \"\$(grep -vc pronto '$lavoro/mappe.txt')\" -gt $prima ]" ||
+    fallisci "la prova $i non mappa l'overlay"
   t1="$(grep -v pronto "$lavoro/mappe.txt" | tail -n1)"
   echo $(((t1 - t0) / 1000)) >>"$lavoro/ritardi.txt"
   sleep 0.3
@@ -124,16 +117,14 @@ ferma
 rss() { awk '/^VmRSS:/ {print $2}' "/proc/$pid/status"; }
 scena_intera() {
   local n
-  n="$(righe "animazione: ")"
+  n="$(righe_con "animazione: ")"
   notify-send -a Misure "$1" "Ci vediamo alle 8?"
-  aspetta 400 almeno "animazione: " $((n + 1))
-  aspetta 400 xdotool search --onlyvisible --classname ciarlino >/dev/null 2>&1
-  aspetta 400 finito $((n + 1))
+  scena_n $((n + 1))
 }
 osserva_primi() {
   "$mappa" --primo-pixel >"$lavoro/primi-$1.txt" &
   pid_mappa=$!
-  aspetta 100 grep -q pronto "$lavoro/primi-$1.txt"
+  aspetta 50 grep -q pronto "$lavoro/primi-$1.txt" || fallisci "attesa_mappa --primo-pixel non parte"
 }
 primi() {  # "first scene, median, worst" of the map to first pixel, in ms
   local valori primo
@@ -148,7 +139,7 @@ sleep 1
 riposo="$(rss)"
 osserva_primi 3d
 scena_intera "Prima"
-n="$(righe "animazione: ")"
+n="$(righe_con "animazione: ")"
 t0="$(date +%s%N)"; c0="$(cpu_di "$pid")"
 scena_intera "Seconda"
 t1="$(date +%s%N)"; c1="$(cpu_di "$pid")"
@@ -164,7 +155,8 @@ echo "librerie GL mappate: ${gl:-nessuna}"
 if grep -qE 'libLLVM|swrast|_dri\.so|libGLX_mesa|libEGL_mesa' "/proc/$pid/maps"; then
   echo "ATTENZIONE: un driver OpenGL nel processo"
 fi
-kill "$pid_mappa" 2>/dev/null || true; wait "$pid_mappa" 2>/dev/null || true; pid_mappa=""
+ferma_processo "$pid_mappa"
+pid_mappa=""
 ferma
 # The same first pixel with the flat figure.
 echo '{"logDiagnostico": true, "grafica3D": false}' >"$XDG_CONFIG_HOME/Ciarlino/impostazioni.json"

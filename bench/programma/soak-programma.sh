@@ -10,6 +10,8 @@
 # daemon's speed of answering.
 #   soak-programma.sh CIARLINO ATTESA_MAPPA INONDA [NOTIFICHE] [AL_SECONDO]
 set -euo pipefail
+# shellcheck source=../../tests/support/prove_desktop.sh
+. "$(dirname "$0")/../../tests/support/prove_desktop.sh"
 programma="$1"
 mappa="$2"
 inonda="$3"
@@ -24,28 +26,17 @@ pid=""
 pid_mappa=""
 pid_inonda=""
 ferma() {
-  [ -z "$pid_inonda" ] || { kill "$pid_inonda" 2>/dev/null || true; wait "$pid_inonda" 2>/dev/null || true; }
-  [ -z "$pid_mappa" ] || { kill "$pid_mappa" 2>/dev/null || true; wait "$pid_mappa" 2>/dev/null || true; }
-  [ -z "$pid" ] || { kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; }
+  ferma_processo "$pid_inonda"
+  ferma_processo "$pid_mappa"
+  ferma_processo "$pid"
   pid=""
   pid_mappa=""
 }
 trap ferma EXIT
 trap "exit 1" INT TERM HUP
-fallisci() { echo "FALLITO: $*" >&2; exit 1; }
 
-aspetta() {
-  local limite="$1" i
-  shift
-  for i in $(seq 1 "$limite"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 mappe() { grep -vc pronto "$lavoro/mappe.txt" || true; }
 piu_mappe_di() { [ "$(mappe)" -gt "$1" ]; }
-nessuna_scena() { ! xdotool search --onlyvisible --classname ciarlino >/dev/null 2>&1; }
 rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$pid/status"; }
 descrittori() { find "/proc/$pid/fd" -mindepth 1 -maxdepth 1 | wc -l; }
 # The lowest of a few readings a second apart: what the program holds, not a

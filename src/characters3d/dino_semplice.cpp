@@ -52,44 +52,20 @@ std::shared_ptr<DinoSemplice> DinoSemplice::crea(std::uint32_t seme) {
 }
 
 DinoSemplice::DinoSemplice(Chiave, std::uint32_t seme)
-    : scena_(Scena::crea()),
-      camera_(Nodo::crea()),
-      root_(Nodo::crea()),
-      contenuto_(Nodo::crea()),
+    : OssaturaPersonaggio(seme),
       corpo_(Nodo::crea()),
       testa_(Nodo::crea()),
       ganascia_(Nodo::crea()),
-      coda_(Nodo::crea()),
-      battito_(Nodo::crea()),
-      casuale_(seme) {
-    scena_->sfondo = Qt::transparent;
+      coda_(Nodo::crea()) {
     costruisci();
-
-    const auto& radice = scena_->radice();
-    auto luce = [&](std::shared_ptr<Luce> l) {
-        auto n = Nodo::crea();
-        n->luce = std::move(l);
-        radice->aggiungiFiglio(n);
-        return n;
-    };
-    luce(Luce::crea(Luce::Tipo::ambiente, QColor::fromRgbF(1, 1, 1), 520));
-    luce(Luce::crea(Luce::Tipo::direzionale, QColor::fromRgbF(1.0f, 0.97f, 0.92f), 950))
-        ->angoliEulero = {-0.7f, -0.5f, 0};
-    luce(Luce::crea(Luce::Tipo::omni, QColor::fromRgbF(1, 1, 1), 350))->posizione = {4, 3, 8};
-    luce(Luce::crea(Luce::Tipo::omni, QColor::fromRgbF(0.7f, 0.8f, 1.0f), 300))->posizione = {-4, 4,
-                                                                                              -4};
-
-    auto cam = std::make_shared<Camera>();
-    cam->ortografica = true;
-    cam->scalaOrtografica = 2.0;
-    cam->zVicino = 0.1;
-    cam->zLontano = 60;
-    camera_->camera = std::move(cam);
-    camera_->posizione = {0, 1.55f, 12};
-    radice->aggiungiFiglio(camera_);
-
-    root_->angoliEulero.setY(float(angolo_));
-    radice->aggiungiFiglio(battito_);
+    illumina({.ambiente = 520,
+              .principale = 950,
+              .punto = 350,
+              .dovePunto = {4, 3, 8},
+              .coloreRetro = QColor::fromRgbF(0.7f, 0.8f, 1.0f),
+              .retro = 300,
+              .doveRetro = {-4, 4, -4}});
+    inquadra(2.0, 60, {0, 1.55f, 12});
 }
 
 void DinoSemplice::costruisci() {
@@ -165,72 +141,20 @@ void DinoSemplice::costruisci() {
     figlio(coda_, punta(0.11, 0.24, spine), {1.2f, 0.2f, 0});
 }
 
-void DinoSemplice::impostaScalaOcchi(double y) {
-    for (const auto& o : occhi_) o->scala = {1, float(y), 1};
-}
-
-void DinoSemplice::avviaBattito() {
-    std::weak_ptr<DinoSemplice> debole = weak_from_this();
-    auto chiudi = Azione::eseguiBlocco([debole](Nodo&) {
-        if (auto d = debole.lock()) d->impostaScalaOcchi(0.08);
-    });
-    auto apri = Azione::eseguiBlocco([debole](Nodo&) {
-        if (auto d = debole.lock()) d->impostaScalaOcchi(1);
-    });
-    // The waits draw from this character's own generator, so a seed repeats its blinks.
-    // The generator lives in the character; the source reaches it only while it exists.
-    SorgenteCasuale casuale = [debole]() {
-        auto d = debole.lock();
-        if (!d) return 0.5;
-        return std::uniform_real_distribution<double>(0.0, 1.0)(d->casuale_);
-    };
-    battito_->esegui(Azione::ripetiPerSempre(Azione::sequenza(
-        {Azione::aspetta(2.8, 1.6, std::move(casuale)), chiudi, Azione::aspetta(0.1), apri})));
-}
-
 void DinoSemplice::impostaCamminando(bool w) {
-    corpo_->rimuoviAzione(QStringLiteral("bob"));
-    coda_->rimuoviAzione(QStringLiteral("wag"));
-    corpo_->posizione = {0, 0, 0};
-
-    const double mezzoBob = w ? 0.11 : 0.9;
-    const float altezzaBob = w ? 0.14f : 0.04f;
-    const double mezzoWag = w ? 0.18 : 0.5;
-    const float angoloWag = w ? 0.25f : 0.3f;
-
-    corpo_->esegui(Azione::ripetiPerSempre(
-                       Azione::sequenza({Azione::spostaDi({0, altezzaBob, 0}, mezzoBob),
-                                         Azione::spostaDi({0, -altezzaBob, 0}, mezzoBob)})),
-                   QStringLiteral("bob"));
-    coda_->esegui(
-        Azione::ripetiPerSempre(Azione::sequenza({Azione::ruotaA({0, angoloWag, 0}, mezzoWag),
-                                                  Azione::ruotaA({0, -angoloWag, 0}, mezzoWag)})),
-        QStringLiteral("wag"));
-
-    for (std::size_t i = 0; i < gambe_.size(); ++i) {
-        const auto& gamba = gambe_[i];
-        gamba->rimuoviAzione(QStringLiteral("walk"));
-        if (w) {
-            const float a = i == 0 ? 0.6f : -0.6f;
-            gamba->esegui(Azione::ripetiPerSempre(Azione::sequenza(
-                              {Azione::ruotaA({0, 0, -a}, 0.15), Azione::ruotaA({0, 0, a}, 0.15)})),
-                          QStringLiteral("walk"));
-        } else {
-            gamba->esegui(Azione::ruotaA({0, 0, 0}, 0.12), QStringLiteral("walk"));
-        }
-    }
+    dondola(*corpo_, w);
+    scodinzola(*coda_, w);
+    for (std::size_t i = 0; i < gambe_.size(); ++i) muoviGamba(*gambe_[i], int(i), w);
 }
 
-void DinoSemplice::impostaBoccaAperta(bool o) {
-    ganascia_->esegui(Azione::ruotaA({0, 0, o ? 0.55f : 0.0f}, 0.1));
-}
+void DinoSemplice::impostaBoccaAperta(bool o) { muoviMascella(*ganascia_, o); }
 
 void DinoSemplice::impostaGuarda(bool g) {
     testa_->esegui(Azione::ruotaA({0, g ? 0.45f : 0.0f, 0}, 0.25));
 }
 
 void DinoSemplice::impostaUscita(bool u) {
-    root_->esegui(Azione::ruotaA({0, float(u ? angoloUscita : angolo_), 0}, 0.2));
+    root_->esegui(Azione::ruotaA({0, float(u ? angoloUscita : angolo), 0}, 0.2));
 }
 
 }  // namespace ciarlino

@@ -40,103 +40,133 @@ void normalizza(std::array<float, 3>& v) {
     }
 }
 
-// Builds one object from a tinyobj shape: vertices are the distinct (position, normal) pairs,
-// faces grouped by material in order of first use.
-std::optional<OggettoObj> oggettoDi(const tinyobj::shape_t& forma, const tinyobj::attrib_t& a,
-                                    const std::vector<tinyobj::material_t>& materiali) {
-    OggettoObj o;
-    o.nome = QString::fromStdString(forma.name);
-    const auto& m = forma.mesh;
-    const std::size_t posizioni = a.vertices.size() / 3;
-    const std::size_t normali = a.normals.size() / 3;
+// One object in the making from a tinyobj shape: vertices are the distinct (position, normal)
+// pairs, faces grouped by material in order of first use.
+class Assemblaggio {
+public:
+    Assemblaggio(const tinyobj::attrib_t& a, const std::vector<tinyobj::material_t>& materiali,
+                 std::size_t indici)
+        : a_(a),
+          materiali_(materiali),
+          posizioni_(a.vertices.size() / 3),
+          normali_(a.normals.size() / 3) {
+        vertici_.reserve(indici);
+    }
 
-    // (position, normal) index pairs already made into a vertex.
-    std::unordered_map<std::uint64_t, std::uint32_t> vertici;
-    vertici.reserve(m.indices.size());
-    std::map<int, int> pezzoDelMateriale;
-    std::vector<int> posizioneDelVertice;  // for the normals computed afterwards
-    bool mancaNormale = false;
-
-    std::size_t inizio = 0;
-    for (std::size_t f = 0; f < m.num_face_vertices.size(); ++f) {
-        const std::size_t lati = m.num_face_vertices[f];
-        if (lati != 3) {  // triangulation leaves only degenerate faces with other counts
-            inizio += lati;
-            continue;
-        }
+    // The face's three vertices, made as needed, in order; nothing as soon as one has no
+    // position (the vertices made before it stay).
+    std::optional<std::array<std::uint32_t, 3>> triangolo(const tinyobj::index_t* angoli) {
         std::array<std::uint32_t, 3> tri{};
-        bool valido = true;
         for (std::size_t k = 0; k < 3; ++k) {
-            const tinyobj::index_t i = m.indices[inizio + k];
-            if (i.vertex_index < 0 || static_cast<std::size_t>(i.vertex_index) >= posizioni) {
-                valido = false;
-                break;
-            }
-            const int n =
-                (i.normal_index >= 0 && static_cast<std::size_t>(i.normal_index) < normali)
-                    ? i.normal_index
-                    : -1;
-            const std::uint64_t chiave =
-                (std::uint64_t(std::uint32_t(i.vertex_index)) << 32) | std::uint32_t(n);
-            auto it = vertici.find(chiave);
-            if (it == vertici.end()) {
-                VerticeObj v;
-                for (int c = 0; c < 3; ++c) {
-                    v.posizione[c] = a.vertices[3 * i.vertex_index + c];
-                    v.normale[c] = n >= 0 ? a.normals[3 * n + c] : 0.0f;
-                }
-                if (n < 0) mancaNormale = true;
-                it = vertici.emplace(chiave, static_cast<std::uint32_t>(o.vertici.size())).first;
-                o.vertici.push_back(v);
-                posizioneDelVertice.push_back(n < 0 ? i.vertex_index : -1);
-            }
-            tri[k] = it->second;
+            const auto v = vertice(angoli[k]);
+            if (!v) return std::nullopt;
+            tri[k] = *v;
         }
-        const int idMateriale = f < m.material_ids.size() ? m.material_ids[f] : -1;
-        inizio += lati;
-        if (!valido) continue;
+        return tri;
+    }
 
-        const int chiaveMateriale =
-            (idMateriale >= 0 && static_cast<std::size_t>(idMateriale) < materiali.size())
+    // Adds a triangle to the piece of its material (one without a known material has a piece
+    // of its own, with the default material).
+    void aggiungi(const std::array<std::uint32_t, 3>& tri, int idMateriale) {
+        const int chiave =
+            (idMateriale >= 0 && static_cast<std::size_t>(idMateriale) < materiali_.size())
                 ? idMateriale
                 : -1;
-        auto pit = pezzoDelMateriale.find(chiaveMateriale);
-        if (pit == pezzoDelMateriale.end()) {
-            pit =
-                pezzoDelMateriale.emplace(chiaveMateriale, static_cast<int>(o.pezzi.size())).first;
-            o.materiali.push_back(chiaveMateriale >= 0 ? materialeDi(materiali[chiaveMateriale])
-                                                       : MaterialeObj{});
-            o.pezzi.push_back(PezzoObj{pit->second, {}});
+        auto pit = pezzoDelMateriale_.find(chiave);
+        if (pit == pezzoDelMateriale_.end()) {
+            pit = pezzoDelMateriale_.emplace(chiave, static_cast<int>(o_.pezzi.size())).first;
+            o_.materiali.push_back(chiave >= 0 ? materialeDi(materiali_[chiave]) : MaterialeObj{});
+            o_.pezzi.push_back(PezzoObj{pit->second, {}});
         }
-        auto& indici = o.pezzi[pit->second].indici;
+        auto& indici = o_.pezzi[pit->second].indici;
         indici.insert(indici.end(), tri.begin(), tri.end());
     }
-    if (o.pezzi.empty()) return std::nullopt;
 
-    if (mancaNormale) {
-        // Smooth normals over every face that touches the position, weighted by face area.
+    // The object, with smooth normals where the file gave none; nothing without a face.
+    std::optional<OggettoObj> finisci(QString nome) {
+        if (o_.pezzi.empty()) return std::nullopt;
+        if (mancaNormale_) lisciaNormali();
+        o_.nome = std::move(nome);
+        return std::move(o_);
+    }
+
+private:
+    std::optional<std::uint32_t> vertice(const tinyobj::index_t& i) {
+        if (i.vertex_index < 0 || static_cast<std::size_t>(i.vertex_index) >= posizioni_)
+            return std::nullopt;
+        const int n = (i.normal_index >= 0 && static_cast<std::size_t>(i.normal_index) < normali_)
+                          ? i.normal_index
+                          : -1;
+        const std::uint64_t chiave =
+            (std::uint64_t(std::uint32_t(i.vertex_index)) << 32) | std::uint32_t(n);
+        auto it = vertici_.find(chiave);
+        if (it != vertici_.end()) return it->second;
+        VerticeObj v;
+        for (int c = 0; c < 3; ++c) {
+            v.posizione[c] = a_.vertices[3 * i.vertex_index + c];
+            v.normale[c] = n >= 0 ? a_.normals[3 * n + c] : 0.0f;
+        }
+        if (n < 0) mancaNormale_ = true;
+        const auto indice = static_cast<std::uint32_t>(o_.vertici.size());
+        vertici_.emplace(chiave, indice);
+        o_.vertici.push_back(v);
+        posizioneDelVertice_.push_back(n < 0 ? i.vertex_index : -1);
+        return indice;
+    }
+
+    // Smooth normals over every face that touches the position, weighted by face area.
+    void lisciaNormali() {
         std::map<int, std::array<float, 3>> somma;
-        for (const PezzoObj& p : o.pezzi) {
+        for (const PezzoObj& p : o_.pezzi) {
             for (std::size_t t = 0; t + 2 < p.indici.size(); t += 3) {
-                const auto& v0 = o.vertici[p.indici[t]].posizione;
-                const auto n = vettoriale(meno(o.vertici[p.indici[t + 1]].posizione, v0),
-                                          meno(o.vertici[p.indici[t + 2]].posizione, v0));
+                const auto& v0 = o_.vertici[p.indici[t]].posizione;
+                const auto n = vettoriale(meno(o_.vertici[p.indici[t + 1]].posizione, v0),
+                                          meno(o_.vertici[p.indici[t + 2]].posizione, v0));
                 for (int k = 0; k < 3; ++k) {
-                    const int pos = posizioneDelVertice[p.indici[t + k]];
+                    const int pos = posizioneDelVertice_[p.indici[t + k]];
                     if (pos < 0) continue;
                     auto& s = somma[pos];
                     for (int c = 0; c < 3; ++c) s[c] += n[c];
                 }
             }
         }
-        for (std::size_t v = 0; v < o.vertici.size(); ++v) {
-            const int pos = posizioneDelVertice[v];
+        for (std::size_t v = 0; v < o_.vertici.size(); ++v) {
+            const int pos = posizioneDelVertice_[v];
             if (pos < 0) continue;
-            o.vertici[v].normale = somma[pos];
-            normalizza(o.vertici[v].normale);
+            o_.vertici[v].normale = somma[pos];
+            normalizza(o_.vertici[v].normale);
         }
     }
-    return o;
+
+    const tinyobj::attrib_t& a_;
+    const std::vector<tinyobj::material_t>& materiali_;
+    const std::size_t posizioni_;
+    const std::size_t normali_;
+    OggettoObj o_;
+    // (position, normal) index pairs already made into a vertex.
+    std::unordered_map<std::uint64_t, std::uint32_t> vertici_;
+    std::map<int, int> pezzoDelMateriale_;
+    std::vector<int> posizioneDelVertice_;  // without a normal: its position, for the smoothing
+    bool mancaNormale_ = false;
+};
+
+// Builds one object from a tinyobj shape.
+std::optional<OggettoObj> oggettoDi(const tinyobj::shape_t& forma, const tinyobj::attrib_t& a,
+                                    const std::vector<tinyobj::material_t>& materiali) {
+    const auto& m = forma.mesh;
+    Assemblaggio oggetto(a, materiali, m.indices.size());
+    std::size_t inizio = 0;
+    for (std::size_t f = 0; f < m.num_face_vertices.size(); ++f) {
+        const std::size_t lati = m.num_face_vertices[f];
+        // Triangulation leaves only degenerate faces with other counts.
+        if (lati == 3) {
+            const int idMateriale = f < m.material_ids.size() ? m.material_ids[f] : -1;
+            if (const auto tri = oggetto.triangolo(&m.indices[inizio]))
+                oggetto.aggiungi(*tri, idMateriale);
+        }
+        inizio += lati;
+    }
+    return oggetto.finisci(QString::fromStdString(forma.name));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "characters3d/caricatore_personaggi.h"
-#include "characters3d/dino_animabile.h"
+#include "characters3d/ossatura_personaggio.h"
 
 namespace ciarlino {
 
@@ -21,8 +21,7 @@ namespace ciarlino {
 // Frame: model space (y up, facing −x); `root` turns about y to face in (0.45, 0.57 while
 // looking) or out (π − 0.45); `contenuto` centres the figure's width on that axis; `gruppo`
 // bobs.
-class PersonaggioModello final : public DinoAnimabile,
-                                 public std::enable_shared_from_this<PersonaggioModello> {
+class PersonaggioModello final : public OssaturaPersonaggio {
     struct Chiave {};
 
 public:
@@ -42,8 +41,6 @@ public:
                        const Scrittore& registro, std::uint32_t seme);
     Q_DISABLE_COPY_MOVE(PersonaggioModello)
 
-    std::shared_ptr<Scena> scena() const override { return scena_; }
-    std::shared_ptr<Nodo> camera() const override { return camera_; }
     void impostaCamminando(bool camminando) override;
     void impostaBoccaAperta(bool aperta) override;
     void impostaGuarda(bool guarda) override;
@@ -51,11 +48,8 @@ public:
 
     using Oscillante = std::pair<std::shared_ptr<Nodo>, int>;  // a part and its phase
 
-    // The figure's parts, for tests and tools.
-    const std::shared_ptr<Nodo>& root() const { return root_; }
-    const std::shared_ptr<Nodo>& contenuto() const { return contenuto_; }
+    // The figure's own parts, for tests and tools.
     const std::shared_ptr<Nodo>& gruppo() const { return gruppo_; }
-    const std::shared_ptr<Nodo>& battito() const { return battito_; }
     const std::shared_ptr<Nodo>& testa() const { return testa_; }
     const std::shared_ptr<Nodo>& mascella() const { return mascella_; }
     const std::shared_ptr<Nodo>& bocca() const { return bocca_; }
@@ -63,28 +57,21 @@ public:
     const std::vector<Oscillante>& gambe() const { return gambe_; }
     const std::vector<Oscillante>& braccia() const { return braccia_; }
     const std::vector<Oscillante>& orecchie() const { return orecchie_; }
-    const std::vector<std::shared_ptr<Nodo>>& occhi() const { return occhi_; }
     const std::vector<double>& minimo() const { return minimo_; }
     const std::vector<double>& massimo() const { return massimo_; }
     bool staGuardando() const { return staGuardando_; }
     bool inUscita() const { return inUscita_; }
 
-    static constexpr double angolo = 0.45;                     // facing the way in
-    static constexpr double angoloUscita = 2.691592653589793;  // π − 0.45
-
 private:
-    void costruisci(const QString& nome, const PersonaggioCaricato& modello,
-                    const Scrittore& registro);
-    void avviaBattito();
-    void impostaScalaOcchi(float y);
+    // The steps of construction, in their order.
+    void monta(const PersonaggioCaricato& modello);
+    void assegnaRuolo(const DatiParte& parte, const std::shared_ptr<Nodo>& nodo);
+    void elencaArticolazioni(const QString& nome, const Scrittore& registro) const;
+    void illuminaEInquadra();
+
     void aggiornaDirezione();
 
-    std::shared_ptr<Scena> scena_;
-    std::shared_ptr<Nodo> camera_;
-    std::shared_ptr<Nodo> root_;
-    std::shared_ptr<Nodo> contenuto_;
     std::shared_ptr<Nodo> gruppo_;
-    std::shared_ptr<Nodo> battito_;
     std::shared_ptr<Nodo> testa_;
     std::shared_ptr<Nodo> mascella_;
     std::shared_ptr<Nodo> bocca_;
@@ -92,12 +79,10 @@ private:
     std::vector<Oscillante> gambe_;
     std::vector<Oscillante> braccia_;
     std::vector<Oscillante> orecchie_;
-    std::vector<std::shared_ptr<Nodo>> occhi_;
     bool staGuardando_ = false;
     bool inUscita_ = false;
     std::vector<double> minimo_{-2, 0, -1};
     std::vector<double> massimo_{2, 4, 1};
-    std::mt19937 casuale_;
 };
 
 // The loaded character for a name from the process-wide cache, for the 3D host; nothing when the

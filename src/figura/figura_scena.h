@@ -2,6 +2,7 @@
 
 #include <QRectF>
 #include <QString>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -9,17 +10,39 @@ class QPainter;
 
 namespace ciarlino {
 
-// The four states a scene drives its character with.
+// One of the four flags, in the order in which changes of one instant are passed on.
+enum class Segnale { camminando, boccaAperta, guarda, uscita };
+
+// Every flag, in that order: whoever passes changes on walks this list.
+inline constexpr std::array<Segnale, 4> segnali{Segnale::camminando, Segnale::boccaAperta,
+                                                Segnale::guarda, Segnale::uscita};
+
+// The four states a scene drives its character with, by name or by `Segnale`.
 struct FlagFigura {
     bool camminando = false;  // walking
     bool guarda = false;      // facing the user
     bool uscita = false;      // turned to walk back out to the right
     bool boccaAperta = false;
-    friend bool operator==(const FlagFigura&, const FlagFigura&) = default;
-};
 
-// One of the four flags, in the order in which changes of one instant are passed on.
-enum class Segnale { camminando, boccaAperta, guarda, uscita };
+    bool& operator[](Segnale s) { return this->*campo(s); }
+    bool operator[](Segnale s) const { return this->*campo(s); }
+    friend bool operator==(const FlagFigura&, const FlagFigura&) = default;
+
+private:
+    static constexpr bool FlagFigura::*campo(Segnale s) {
+        switch (s) {
+            case Segnale::camminando:
+                return &FlagFigura::camminando;
+            case Segnale::boccaAperta:
+                return &FlagFigura::boccaAperta;
+            case Segnale::guarda:
+                return &FlagFigura::guarda;
+            case Segnale::uscita:
+                break;
+        }
+        return &FlagFigura::uscita;
+    }
+};
 
 // The character of a scene, as the scene sees it.
 //

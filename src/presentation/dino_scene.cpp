@@ -93,13 +93,9 @@ void DinoScene::avvisaFigura() {
     // A frame drawn between the booked moment and the late call has shown the figure at a
     // later time already: its time never goes back.
     const double t = std::max(passo_, ultimoFotogrammaFigura_);
-    if (f.camminando != avvisati_.camminando)
-        figura3D_->cambia(Segnale::camminando, f.camminando, t);
-    if (f.boccaAperta != avvisati_.boccaAperta) {
-        figura3D_->cambia(Segnale::boccaAperta, f.boccaAperta, t);
+    for (Segnale s : segnali) {
+        if (f[s] != avvisati_[s]) figura3D_->cambia(s, f[s], t);
     }
-    if (f.guarda != avvisati_.guarda) figura3D_->cambia(Segnale::guarda, f.guarda, t);
-    if (f.uscita != avvisati_.uscita) figura3D_->cambia(Segnale::uscita, f.uscita, t);
     avvisati_ = f;
 }
 

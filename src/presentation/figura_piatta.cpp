@@ -7,22 +7,12 @@
 namespace ciarlino {
 
 void FiguraPiatta::cambia(Segnale quale, bool valore, double t) {
-    switch (quale) {
-        case Segnale::camminando:
-            flag_.camminando = valore;
-            break;
-        case Segnale::boccaAperta:
-            flag_.boccaAperta = valore;
-            bocca_.anima(valore ? 1 : 0, t, Curva::easeInOut(0.15));
-            sorriso_.anima(valore ? 0 : 1, t, Curva::easeInOut(0.15));
-            break;
-        case Segnale::guarda:
-            flag_.guarda = valore;
-            sguardo_.anima(valore ? 1 : 0, t, Curva::easeInOut(0.2));
-            break;
-        case Segnale::uscita:
-            flag_.uscita = valore;
-            break;
+    flag_[quale] = valore;
+    if (quale == Segnale::boccaAperta) {
+        bocca_.anima(valore ? 1 : 0, t, Curva::easeInOut(0.15));
+        sorriso_.anima(valore ? 0 : 1, t, Curva::easeInOut(0.15));
+    } else if (quale == Segnale::guarda) {
+        sguardo_.anima(valore ? 1 : 0, t, Curva::easeInOut(0.2));
     }
 }
 

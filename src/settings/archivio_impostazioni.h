@@ -56,6 +56,10 @@ public:
     // Stores any JSON value under `chiave`, replacing the old one.
     void impostaValore(const QString& chiave, const QJsonValue& valore);
 
+    // The file in which a change made by another process shows, for whoever
+    // wants to notice it as it happens; empty when the values live elsewhere.
+    virtual QString fileDaOsservare() const { return {}; }
+
 protected:
     // The value stored under `chiave`; an undefined value when nothing is stored.
     virtual QJsonValue valoreMemorizzato(const QString& chiave) const = 0;
@@ -123,6 +127,7 @@ public:
     static QString percorsoPredefinito();
 
     QString percorso() const { return percorso_; }
+    QString fileDaOsservare() const override { return percorso_; }
 
 protected:
     QJsonValue valoreMemorizzato(const QString& chiave) const override;

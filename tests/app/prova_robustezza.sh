@@ -10,6 +10,8 @@
 #               stacked combining marks stay on the card
 #   prova_robustezza.sh CIARLINO [CASO...]     (QT_SCALE_FACTOR is passed on)
 set -euo pipefail
+# shellcheck source=../support/prove_desktop.sh
+. "$(dirname "$0")/../support/prove_desktop.sh"
 programma="$1"
 shift
 casi=("$@")
@@ -31,30 +33,11 @@ if [ "$scala" = 2 ]; then ritaglio=300x100+400+30; else ritaglio=300x100+826+14;
 
 pid=""
 ferma_programma() {
-  if [ -n "$pid" ]; then
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    pid=""
-  fi
+  ferma_processo "$pid"
+  pid=""
 }
 trap ferma_programma EXIT
 trap "exit 1" INT TERM HUP
-
-fallisci() { echo "FALLITO: $*" >&2; exit 1; }
-
-# Waits (up to $2 tenths of a second, 100 by default) until the command succeeds.
-aspetta() {
-  local limite="$1" i
-  shift
-  for i in $(seq 1 "$limite"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-righe_con() { grep -cF -- "$1" "$log" 2>/dev/null || true; }
-ci_sono_righe() { [ "$(righe_con "$1")" -ge "$2" ]; }
 
 avvia_programma() {
   : >"$log"
@@ -64,13 +47,9 @@ avvia_programma() {
     "$programma" >"$lavoro/$1.out" 2>&1 &
   pid=$!
   aspetta 150 ci_sono_righe "Ciarlino avviata" 1 || fallisci "il programma non parte"
-  # No tray runs on this desktop, so the settings window opens at start: the user closes it,
-  # and the screen outside the scene is the desktop's alone again.
-  aspetta 100 wmctrl -c "Ciarlino — Impostazioni" || fallisci "nessuna finestra delle impostazioni"
-  aspetta 100 finestra_chiusa || fallisci "la finestra delle impostazioni resta"
+  # The screen outside the scene is the desktop's alone once the settings window is closed.
+  chiudi_impostazioni
 }
-
-finestra_chiusa() { ! wmctrl -l | grep -qF "Ciarlino — Impostazioni"; }
 
 picco_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$pid/status"; }
 

@@ -50,21 +50,13 @@ XML
 pid_pannello=""
 pid=""
 ferma() {
-  [ -z "$pid" ] || { kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; pid=""; }
-  [ -z "$pid_pannello" ] || { kill "$pid_pannello" 2>/dev/null || true; wait "$pid_pannello" 2>/dev/null || true; pid_pannello=""; }
+  ferma_processo "$pid"
+  pid=""
+  ferma_processo "$pid_pannello"
+  pid_pannello=""
 }
 trap ferma EXIT
 trap "exit 1" INT TERM HUP
-
-aspetta() {
-  local limite="$1" i
-  shift
-  for i in $(seq 1 "$limite"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # The panel's own watcher is on the bus.
 osservatore() {

@@ -13,6 +13,7 @@
 #include "comune/pianificatore.h"
 #include "settings/archivio_impostazioni.h"
 #include "settings/impostazioni.h"
+#include "supporto/nome_caso.h"
 
 namespace ciarlino {
 namespace {
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoRiepilogo{"titoloSuDueRighe_unaRigaSola",
                       raccolta({notifica("a\nb"), notifica("c")}), 5,
                       {"2 notifiche", "Chat — c\nChat — a b", "2 notifiche. Chat"}}),
-    [](const auto& info) { return std::string(info.param.nome); });
+    ciarlino::test::NomeDelCaso{});
 
 // In the bubble each notification takes one line, however long its title.
 TEST(Riepilogo, rigaLunga_unaRigaDelFumetto) {

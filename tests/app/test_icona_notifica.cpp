@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "app/icona_notifica.h"
+#include "supporto/nome_caso.h"
 #include "supporto/supporto.h"
 
 namespace ciarlino {
@@ -68,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                   }(),
                   QSize()},
         CasoPixel{"nulla", IconaNotifica{}, QSize()}),
-    [](const auto& info) { return std::string(info.param.nome); });
+    ciarlino::test::NomeDelCaso{});
 
 class FileIcona : public ::testing::Test {
 protected:

@@ -17,6 +17,7 @@
 #include "comune/pianificatore.h"
 #include "settings/archivio_impostazioni.h"
 #include "settings/impostazioni.h"
+#include "supporto/nome_caso.h"
 
 namespace ciarlino {
 namespace {
@@ -24,6 +25,7 @@ namespace {
 namespace I = Impostazioni;
 
 struct CasoSimbolo {
+    const char* nome;
     const char* scelta;
     const char* simbolo;
 };
@@ -37,12 +39,14 @@ TEST_P(Simbolo, sceltaGenerale_simboloDelVassoio) {
               QString::fromUtf8(GetParam().simbolo));
 }
 
-INSTANTIATE_TEST_SUITE_P(Casi, Simbolo,
-                         ::testing::Values(CasoSimbolo{"dino", "🦖"}, CasoSimbolo{"gatto", "🐱"},
-                                           CasoSimbolo{"astronauta", "🧑\u200d🚀"},
-                                           CasoSimbolo{"panda", "🐼"}, CasoSimbolo{"casuale", "🎲"},
-                                           CasoSimbolo{"Dino", "🎲"}, CasoSimbolo{"", "🎲"},
-                                           CasoSimbolo{"predefinito", "🎲"}));
+INSTANTIATE_TEST_SUITE_P(
+    Casi, Simbolo,
+    ::testing::Values(CasoSimbolo{"dino", "dino", "🦖"}, CasoSimbolo{"gatto", "gatto", "🐱"},
+                      CasoSimbolo{"astronauta", "astronauta", "🧑\u200d🚀"},
+                      CasoSimbolo{"panda", "panda", "🐼"}, CasoSimbolo{"casuale", "casuale", "🎲"},
+                      CasoSimbolo{"maiuscola", "Dino", "🎲"}, CasoSimbolo{"vuota", "", "🎲"},
+                      CasoSimbolo{"predefinito", "predefinito", "🎲"}),
+    ciarlino::test::NomeDelCaso{});
 
 TEST(TestiMenu, erroreOpzionale_nilOppureOptional) {
     EXPECT_EQ(TestiMenu::opzionale(std::nullopt), "nil");
@@ -83,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoSchermo{"fuori", QRect(5000, 5000, 10, 10), -1},
                       CasoSchermo{"vuota", QRect(), -1},
                       CasoSchermo{"aSchermoIntero", QRect(1920, 0, 1280, 1024), 1}),
-    [](const auto& info) { return std::string(info.param.nome); });
+    ciarlino::test::NomeDelCaso{});
 
 struct CasoLavoro {
     const char* nome;
@@ -112,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Casi, AreaDiLavoro,
                                         QRect(0, 64, 2560, 1536), QRect(0, 32, 1280, 768)},
                              CasoLavoro{"fuori", QRect(0, 0, 1280, 800), 1, QRect(5000, 0, 10, 10),
                                         QRect(0, 0, 1280, 800)}),
-                         [](const auto& info) { return std::string(info.param.nome); });
+                         ciarlino::test::NomeDelCaso{});
 
 struct CasoSway {
     const char* nome;
@@ -138,14 +142,19 @@ INSTANTIATE_TEST_SUITE_P(
                  R"([{"focused":false,"rect":{"x":0,"y":0,"width":10,"height":10}}])", QRect()},
         CasoSway{"nonUnArray", R"({"focused":true})", QRect()},
         CasoSway{"rotta", "[{\"focused\":tr", QRect()}, CasoSway{"vuota", "", QRect()}),
-    [](const auto& info) { return std::string(info.param.nome); });
+    ciarlino::test::NomeDelCaso{});
 
 // The colour-emoji font draws the symbol in colour; without it the icon would be
 // blank or a grey box.
-class IconaEmoji : public ::testing::TestWithParam<const char*> {};
+struct CasoEmoji {
+    const char* nome;
+    const char* simbolo;
+};
+
+class IconaEmoji : public ::testing::TestWithParam<CasoEmoji> {};
 
 TEST_P(IconaEmoji, simbolo_disegnatoAColori) {
-    const QImage img = immagineEmoji(QString::fromUtf8(GetParam()), 64);
+    const QImage img = immagineEmoji(QString::fromUtf8(GetParam().simbolo), 64);
     if (qEnvironmentVariableIsSet("CIARLINO_SALVA_ICONA"))
         img.save(qEnvironmentVariable("CIARLINO_SALVA_ICONA"));
     int opachi = 0;
@@ -165,10 +174,9 @@ TEST_P(IconaEmoji, simbolo_disegnatoAColori) {
 }
 
 // The cat of a character choice, and the symbol of a pause.
-INSTANTIATE_TEST_SUITE_P(Simboli, IconaEmoji, ::testing::Values("🐱", "⏸️"),
-                         [](const auto& info) {
-                             return std::string(info.index == 0 ? "gattino" : "pausa");
-                         });
+INSTANTIATE_TEST_SUITE_P(Simboli, IconaEmoji,
+                         ::testing::Values(CasoEmoji{"gattino", "🐱"}, CasoEmoji{"pausa", "⏸️"}),
+                         ciarlino::test::NomeDelCaso{});
 
 class Menu : public ::testing::Test {
 protected:
@@ -478,7 +486,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoVoce{"si_generaleSpenta", false, "si", true},
                       CasoVoce{"predefinito_generaleSpenta", false, "predefinito", false},
                       CasoVoce{"sconosciuta_generaleAccesa", true, "forse", true}),
-    [](const auto& info) { return std::string(info.param.nome); });
+    ciarlino::test::NomeDelCaso{});
 
 TEST_F(Controlli, pausaDalMenu_nienteInScenaPoiRiprendi) {
     delegate->aggiornaMenu();
@@ -568,7 +576,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoAzione{"riprendi", "riprendi", {}, true, 0},
                       CasoAzione{"impostazioniConParametro", "impostazioni", {1}, false, 0},
                       CasoAzione{"sconosciuta", "frobnica", {}, false, 0}),
-    [](const auto& info) { return std::string(info.param.nome); });
+    ciarlino::test::NomeDelCaso{});
 
 TEST_F(Controlli, azioneProva_scenaDiProva) {
     ASSERT_TRUE(delegate->eseguiAzione(QStringLiteral("prova"), {}));
@@ -751,7 +759,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A long text of emoji is cut between characters, never inside one.
         CasoRigaUltima{"emoji", QStringLiteral("Posta"), QString("👩‍👩‍👧").repeated(60),
                        "Posta — " + QString("👩‍👩‍👧").repeated(60 - 16) + "…"}),
-    [](const auto& info) { return std::string(info.param.nome); });
+    ciarlino::test::NomeDelCaso{});
 
 TEST(TestiMenu, statoPausa_oraEGiorno) {
     const QDateTime adesso(QDate(2026, 3, 10), QTime(22, 0));

@@ -5,6 +5,7 @@
 
 #include "app/display_x.h"
 #include "app/riga_di_comando.h"
+#include "supporto/nome_caso.h"
 
 namespace ciarlino {
 namespace {
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Azione::Errore,
                  0,
                  "--pausa vuole un numero di minuti da 1 a 10080."}),
-    [](const auto& info) { return std::string(info.param.nome); });
+    ciarlino::test::NomeDelCaso{});
 
 TEST(RigaDiComando, azioni_nomiDelDesktopEParametri) {
     Comando c;

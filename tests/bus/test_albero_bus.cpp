@@ -3,6 +3,7 @@
 #include "intake/bus/albero_bus.h"
 #include "intake/lettura_banner.h"
 #include "intake/notifiche_watcher.h"
+#include "supporto/nome_caso.h"
 #include "supporto/supporto.h"
 
 namespace ciarlino {
@@ -268,6 +269,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CasoApp{"comeIlTitolo", "Posta", "Posta", "Nuovo messaggio"},
                       CasoApp{"conVirgola", "Rossi, Bianchi & C.", "Fattura", "Allegata"},
                       CasoApp{"semplice", "Messaggi", "Tizio", "Ciao"}),
-    [](const auto& info) { return std::string(info.param.nome); });
+    ciarlino::test::NomeDelCaso{});
 
 }  // namespace ciarlino

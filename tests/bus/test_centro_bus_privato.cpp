@@ -5,11 +5,9 @@
 #include <systemd/sd-bus.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <functional>
 #include <optional>
 
@@ -131,8 +129,7 @@ protected:
     bool serviServer = true;
 
     bool gira(const std::function<bool()>& condizione, int ms = 5000) {
-        QDeadlineTimer scadenza(ms);
-        while (!scadenza.hasExpired()) {
+        return test::aspetta(condizione, ms, 2, [this] {
             if (server && serviServer)
                 while (sd_bus_process(server, nullptr) > 0) {
                 }
@@ -140,10 +137,7 @@ protected:
                 while (sd_bus_process(client, nullptr) > 0) {
                 }
             QCoreApplication::processEvents();
-            if (condizione()) return true;
-            QThread::msleep(2);
-        }
-        return condizione();
+        });
     }
 
     void invia(const char* firma, const std::function<int(sd_bus_message*)>& argomenti) {

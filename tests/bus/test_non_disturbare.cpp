@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "intake/bus/non_disturbare.h"
+#include "supporto/nome_caso.h"
 
 namespace ciarlino {
 namespace {
@@ -62,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoUrgenza{"gtkUrgente", aggiungiGtk({voce("priority", s("urgent"))}), true},
         CasoUrgenza{"gtkAlta", aggiungiGtk({voce("priority", s("high"))}), false},
         CasoUrgenza{"gtkSenzaPriorita", aggiungiGtk({}), false}),
-    [](const auto& info) { return std::string(info.param.nome); });
+    ciarlino::test::NomeDelCaso{});
 
 TEST(NonDisturbare, notifyMalformato_nonCritico) {
     MessaggioBus m = notify({voce("urgency", y(2))});
@@ -134,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoStato{"makoNonDisturbare", makoNonDisturbare(), false, false},
                       CasoStato{"sconosciutoInibito", inibito(ServerNotifiche::Sconosciuto), false,
                                 true}),
-    [](const auto& info) { return std::string(info.param.nome); });
+    ciarlino::test::NomeDelCaso{});
 
 TEST(NonDisturbare, nomiDeiServer_riconosciuti) {
     EXPECT_EQ(serverDaNome("dunst"), ServerNotifiche::Dunst);
@@ -192,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                  std::nullopt, false},
         CasoModi{"altroMembro", chiamataMako("ListModes", "", {}), std::nullopt, false},
         CasoModi{"notify", notify({}), std::nullopt, false}),
-    [](const auto& info) { return std::string(info.param.nome); });
+    ciarlino::test::NomeDelCaso{});
 
 TEST(NonDisturbare, soloNotificheNuove_portanoNotifica) {
     EXPECT_TRUE(portaNotifica(EventoBus{ChiamataNotify{}}));

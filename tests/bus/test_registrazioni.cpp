@@ -9,6 +9,7 @@
 #include <QJsonObject>
 
 #include "intake/bus/notifiche_vive.h"
+#include "supporto/nome_caso.h"
 #include "supporto/supporto.h"
 
 namespace ciarlino {
@@ -178,9 +179,7 @@ TEST_P(Registrazioni, sessioneReale_finestreComeIlDesktop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Demoni, Registrazioni, ::testing::Values("dunst", "xfce4-notifyd"),
-                         [](const auto& info) {
-                             return QString(info.param).remove('-').toStdString();
-                         });
+                         ciarlino::test::NomeDelCaso{});
 
 TEST(RegistrazioneTroncata, senzaRisposte_finestreDalleChiamate) {
     // The recording without its method returns: calls never answered, as a daemon

@@ -6,6 +6,7 @@
 
 #include "characters3d/azione.h"
 #include "characters3d/nodo.h"
+#include "supporto/nome_caso.h"
 
 namespace ciarlino {
 namespace {
@@ -155,14 +156,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {1, 2},
                    y,
                    2.0}),
-    [](const auto& info) {
-        std::string s;
-        for (const char* c = info.param.nome; *c; ++c) s += std::isalnum(*c) ? *c : '_';
-        return s;
-    });
+    ciarlino::test::NomeDelCaso{});
 
 // Random waits: the time drawn from the source, mapped onto [d − r/2, d + r/2].
 struct CasoAttesa {
+    const char* nome;
     double casuale;
     double atteso;
 };
@@ -170,7 +168,7 @@ struct CasoAttesa {
 class AttesaCasuale : public ::testing::TestWithParam<CasoAttesa> {};
 
 TEST_P(AttesaCasuale, estremiDelMargine_durataNeiLimiti) {
-    const auto [valore, atteso] = GetParam();
+    const auto [nome, valore, atteso] = GetParam();
     auto nodo = Nodo::crea();
     nodo->avanza(0);
     // The move after the wait measures when the wait ended.
@@ -181,8 +179,10 @@ TEST_P(AttesaCasuale, estremiDelMargine_durataNeiLimiti) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Estremi, AttesaCasuale,
-                         ::testing::Values(CasoAttesa{0.0, 2.0}, CasoAttesa{0.5, 2.8},
-                                           CasoAttesa{0.999999, 3.6}));
+                         ::testing::Values(CasoAttesa{"piuBreve", 0.0, 2.0},
+                                           CasoAttesa{"nominale", 0.5, 2.8},
+                                           CasoAttesa{"piuLunga", 0.999999, 3.6}),
+                         ciarlino::test::NomeDelCaso{});
 
 TEST(AttesaCasuale, ogniGiro_nuovaEstrazione) {
     auto nodo = Nodo::crea();

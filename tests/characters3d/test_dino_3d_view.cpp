@@ -5,6 +5,7 @@
 
 #include "characters3d/dino_semplice.h"
 #include "characters3d/vista/dino_3d_view.h"
+#include "supporto/nome_caso.h"
 
 namespace ciarlino {
 namespace {
@@ -78,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                          flag(1, 0, 0, 1)},
                         {"camminando:1", "camminando:0", "guarda:1", "boccaAperta:1",
                          "boccaAperta:0", "camminando:1", "guarda:0", "uscita:1"}}),
-    [](const auto& info) { return std::string(info.param.nome); });
+    ciarlino::test::NomeDelCaso{});
 
 TEST(Dino3DView, caricatoreSenzaPersonaggio_dinoProcedurale) {
     int chieste = 0;

@@ -8,6 +8,7 @@
 #include "characters3d/dino_semplice.h"
 #include "characters3d/personaggio_modello.h"
 #include "characters3d/render/rasterizzatore.h"
+#include "supporto/nome_caso.h"
 
 namespace ciarlino {
 namespace {
@@ -72,12 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoCampione{"dino-entra-1x", "dino", true, false, false, false, 0.15, 1},
         CasoCampione{"gatto-esce-1x", "gatto", true, false, false, true, 0.4, 1},
         CasoCampione{"robot-guarda-1x", "robot", false, true, false, false, 0.4, 1}),
-    [](const auto& info) {
-        std::string n = info.param.nome;
-        for (char& ch : n)
-            if (ch == '-') ch = '_';
-        return n;
-    });
+    ciarlino::test::NomeDelCaso{});
 
 }  // namespace
 }  // namespace ciarlino

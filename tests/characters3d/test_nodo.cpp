@@ -5,6 +5,7 @@
 #include "characters3d/geometria.h"
 #include "characters3d/nodo.h"
 #include "characters3d/scena.h"
+#include "supporto/nome_caso.h"
 
 namespace ciarlino {
 namespace {
@@ -43,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoEulero{"roll_then_pitch", {mezzoGiro, 0, mezzoGiro}, {1, 0, 0}, {0, 0, 1}},
         CasoEulero{"yaw_alone_turns_x_to_minus_z", {0, mezzoGiro, 0}, {1, 0, 0}, {0, 0, -1}},
         CasoEulero{"pitch_alone_turns_y_to_z", {mezzoGiro, 0, 0}, {0, 1, 0}, {0, 0, 1}}),
-    [](const auto& info) { return std::string(info.param.nome); });
+    ciarlino::test::NomeDelCaso{});
 
 TEST(Trasformazione, pivot_traslazionePoiRotazioneEScalaAttornoAlPivot) {
     auto n = Nodo::crea();

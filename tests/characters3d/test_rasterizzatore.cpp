@@ -12,6 +12,7 @@
 #include "characters3d/render/lista_disegno.h"
 #include "characters3d/render/rasterizzatore.h"
 #include "characters3d/scena.h"
+#include "supporto/nome_caso.h"
 
 namespace ciarlino {
 namespace {
@@ -99,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoMaglia{"griglia_minuta", griglia(1, 0.2, false, false)},
                       CasoMaglia{"vertici_sui_campioni", griglia(2, 0, true, true)},
                       CasoMaglia{"ventaglio", ventaglio()}),
-    [](const auto& info) { return std::string(info.param.nome); });
+    ciarlino::test::NomeDelCaso{});
 
 struct CasoRegola {
     const char* nome;
@@ -137,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoRegola{"angolo_alto_sinistra", {1.375, 1.875}, true},
                       CasoRegola{"angolo_basso_destra", {3.375, 3.875}, false},
                       CasoRegola{"interno", {2.125, 2.375}, true}),
-    [](const auto& info) { return std::string(info.param.nome); });
+    ciarlino::test::NomeDelCaso{});
 
 TEST(Copertura, quattroCampioniAllePosizioniStandard) {
     // A triangle that takes the left half of a pixel covers the two samples left of centre.

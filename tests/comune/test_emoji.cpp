@@ -12,6 +12,7 @@
 
 #include "comune/gui/emoji.h"
 #include "comune/widgets/stile_emoji.h"
+#include "supporto/nome_caso.h"
 
 namespace ciarlino {
 namespace {
@@ -42,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoTratti{"keycap", u"1\uFE0F\u20E3", {{0, 3}}},
         CasoTratti{"flag", u"\U0001F1EE\U0001F1F9", {{0, 4}}},
         CasoTratti{"adjacentMerged", u"\U0001F3B2\U0001F996 x \u2B50", {{0, 4}, {7, 1}}}),
-    [](const auto& info) { return std::string(info.param.nome); });
+    ciarlino::test::NomeDelCaso{});
 
 // How many pixels of `img` are clearly coloured (neither grey nor transparent).
 int pixelColorati(const QImage& img) {

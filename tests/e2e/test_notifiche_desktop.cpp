@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "desktop_prova.h"
+#include "supporto/nome_caso.h"
 #include "supporto/supporto.h"
 
 namespace ciarlino {
@@ -338,9 +339,7 @@ TEST_P(NotificheDesktop, busRiavviato_monitorRitornaEProssimaNotificaLetta) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Demoni, NotificheDesktop, ::testing::Values("dunst", "xfce4-notifyd"),
-                         [](const auto& info) {
-                             return QString(info.param).remove('-').toStdString();
-                         });
+                         ciarlino::test::NomeDelCaso{});
 
 }  // namespace
 }  // namespace ciarlino

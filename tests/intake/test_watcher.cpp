@@ -368,7 +368,6 @@ struct SorgenteConCambi final : Accessibilita {
     }
 };
 
-
 }  // namespace
 
 TEST(WatcherGuidato, cambio_pollSubitoETimerSoloFincheServe) {

@@ -14,6 +14,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "supporto/supporto.h"
+
 namespace ciarlino::test {
 
 namespace {
@@ -57,13 +59,7 @@ QString AmbienteVoce::programmiMancanti() {
 }
 
 bool AmbienteVoce::attendiFile(const QString& percorso, int ms) const {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (QFileInfo::exists(percorso)) return true;
-        QThread::msleep(20);
-    }
-    return QFileInfo::exists(percorso);
+    return aspetta([&] { return QFileInfo::exists(percorso); }, ms, 20);
 }
 
 void AmbienteVoce::ferma(std::unique_ptr<QProcess>& p) {

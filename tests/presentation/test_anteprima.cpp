@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "anteprima/recita.h"
+#include "supporto/nome_caso.h"
 
 namespace ciarlino {
 namespace {
@@ -87,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Figure, FotogrammaSenzaStoria,
                          ::testing::Values(CasoStoria{"flat", false, 1},
                                            CasoStoria{"standIn", true, 1},
                                            CasoStoria{"standInRetina", true, 2}),
-                         [](const auto& info) { return std::string(info.param.nome); });
+                         ciarlino::test::NomeDelCaso{});
 
 }  // namespace
 }  // namespace ciarlino

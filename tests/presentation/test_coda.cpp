@@ -13,6 +13,7 @@
 #include "presentation/dino_view.h"
 #include "presentation/motore_simulato.h"
 #include "comune/pianificatore.h"
+#include "supporto/nome_caso.h"
 
 namespace ciarlino {
 namespace {
@@ -121,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Scale, PuntaCoda,
                                            CasoCoda{"standIn1", true, 1},
                                            CasoCoda{"standIn2", true, 2},
                                            CasoCoda{"standIn4", true, 4}),
-                         [](const auto& info) { return std::string(info.param.nome); });
+                         ciarlino::test::NomeDelCaso{});
 
 }  // namespace
 }  // namespace ciarlino

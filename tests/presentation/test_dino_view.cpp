@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "presentation/dino_view.h"
+#include "supporto/nome_caso.h"
 
 namespace ciarlino {
 namespace {
@@ -47,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoPosa{"standingUp", false, pi / 4 + 2 * pi, 0, 0, 20,
                  5 * std::sin(3 * (pi / 4 + 2 * pi)), -1.5},
         CasoPosa{"standingDown", false, 3 * pi / 4, 0, 0, 20, 5 * std::sin(9 * pi / 4), 1.5}),
-    [](const auto& info) { return std::string(info.param.nome); });
+    ciarlino::test::NomeDelCaso{});
 
 TEST(DinoView, standingTail_swaysWithinFiveDegreesWithPeriod2Point09) {
     const DinoView d(false, 0, 0, 1);

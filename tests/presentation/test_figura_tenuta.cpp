@@ -17,6 +17,7 @@
 #include "presentation/motore_simulato.h"
 #include "comune/pianificatore.h"
 #include "presentation/voce.h"
+#include "supporto/nome_caso.h"
 
 namespace ciarlino {
 namespace {
@@ -99,13 +100,18 @@ int pixelDiversi(const QImage& a, const QImage& b) {
     return diversi;
 }
 
-class Campioni : public ::testing::TestWithParam<double> {};
+struct CasoRapporto {
+    const char* nome;
+    double rapporto;
+};
+
+class Campioni : public ::testing::TestWithParam<CasoRapporto> {};
 
 // The stored pictures were drawn by the figure before any part but its body and head was kept
 // between frames: one row per ratio, one picture per moment. Here the moments are reached
 // frame after frame at 60 frames a second, as on screen, so the kept images are in use.
 TEST_P(Campioni, namedMoments_drawTheStoredPixels) {
-    const double dpr = GetParam();
+    const double dpr = GetParam().rapporto;
     const QImage foglio(QStringLiteral(CIARLINO_DATI_TEST "/figura_piatta/momenti-%1.png")
                             .arg(static_cast<int>(dpr * 10)));
     ASSERT_FALSE(foglio.isNull());
@@ -124,10 +130,11 @@ TEST_P(Campioni, namedMoments_drawTheStoredPixels) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rapporti, Campioni, ::testing::Values(1.0, 1.5, 2.0),
-                         [](const auto& info) {
-                             return "ratio" + std::to_string(static_cast<int>(info.param * 10));
-                         });
+INSTANTIATE_TEST_SUITE_P(Rapporti, Campioni,
+                         ::testing::Values(CasoRapporto{"ratio10", 1.0},
+                                           CasoRapporto{"ratio15", 1.5},
+                                           CasoRapporto{"ratio20", 2.0}),
+                         ciarlino::test::NomeDelCaso{});
 
 struct CasoScena {
     const char* nome;
@@ -171,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoScena{"ratio10OnDesktop", 1, QColor(0xd5, 0xdd, 0xe8)},
                       CasoScena{"ratio15OnDesktop", 1.5, QColor(0x20, 0x24, 0x30)},
                       CasoScena{"ratio20OnDesktop", 2, QColor(0xd5, 0xdd, 0xe8)}),
-    [](const auto& info) { return std::string(info.param.nome); });
+    ciarlino::test::NomeDelCaso{});
 
 // A window without compositor draws every frame twice, its shape at ratio 1 and then itself:
 // the same frame seen again makes no image of the swaying tail, and each ratio keeps its own

@@ -13,13 +13,14 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "presentation/speechd/motore_speechd.h"
 #include "presentation/voce.h"
+#include "supporto/nome_caso.h"
+#include "supporto/supporto.h"
 
 // libspeechd 0.11 leaks its error text (a glib printf) when it cannot connect, inside
 // spd_open2; glib has no frame pointers, so the fast unwinder stops at vasprintf.
@@ -29,16 +30,6 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace ciarlino {
 namespace {
-
-// Polls `condizione` until it holds or `ms` have passed.
-bool entro(int ms, const std::function<bool()>& condizione) {
-    const auto fine = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < fine) {
-        if (condizione()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condizione();
-}
 
 // A listening socket at a private path that SPEECHD_ADDRESS points to: every connection
 // attempt of libspeechd waits in its queue, where the test sees it.
@@ -230,7 +221,7 @@ TEST(MotoreSpeechd, noService_neverClaimsToSpeak) {
     EXPECT_FALSE(motore->attendiConnessione(std::chrono::seconds(10)));
     voce.leggi(QStringLiteral("Ciao"));
     // The text is handed to the worker, which finds no service: speaking ends at once.
-    EXPECT_TRUE(entro(5000, [&] { return !voce.staParlando(); }));
+    EXPECT_TRUE(test::aspetta([&] { return !voce.staParlando(); }, 5000));
     // Without a service nothing fails and it never claims to speak.
     voce.ferma();
     EXPECT_FALSE(voce.staParlando());
@@ -243,7 +234,7 @@ TEST(MotoreSpeechd, noService_loggedOnceForManyTexts) {
         Voce voce(std::make_unique<MotoreSpeechd>());
         for (const char* testo : {"uno", "due", "tre"}) {
             voce.leggi(QString::fromLatin1(testo));
-            ASSERT_TRUE(entro(5000, [&] { return !voce.staParlando(); }));
+            ASSERT_TRUE(test::aspetta([&] { return !voce.staParlando(); }, 5000));
         }
     }
     const std::vector<QString> righe = RigheVoce::tutte();
@@ -272,7 +263,8 @@ TEST(MotoreSpeechd, madeAndStopped_neverReachesTheService) {
         voce.leggi(QStringLiteral("Ciao"));
         ASSERT_TRUE(presa.chiamata(10000)) << "the first text never reached the service";
         presa.rispondiATutti(PresaSpia::Modo::risponde);
-        ASSERT_TRUE(entro(10000, [&] { return voce.haIniziato() && presa.accettate() >= 2; }));
+        ASSERT_TRUE(
+            test::aspetta([&] { return voce.haIniziato() && presa.accettate() >= 2; }, 10000));
         voce.ferma();
     }
 }
@@ -285,19 +277,24 @@ double secondiDa(Orologio::time_point t) {
 
 // A service that takes the connection and never answers, or answers until it is given a text:
 // the text is given up in time, the engine lets go at once, and it says so once.
-class ServizioMuto : public ::testing::TestWithParam<PresaSpia::Modo> {};
+struct CasoMuto {
+    const char* nome;
+    PresaSpia::Modo modo;
+};
+
+class ServizioMuto : public ::testing::TestWithParam<CasoMuto> {};
 
 TEST_P(ServizioMuto, textGivenUpInTimeAndTheEngineLetsGoAtOnce) {
     PresaSpia presa;
     ASSERT_TRUE(presa.pronta());
-    presa.rispondiATutti(GetParam());
+    presa.rispondiATutti(GetParam().modo);
     RigheVoce log;
     auto m = std::make_unique<MotoreSpeechd>();
     const auto inizio = Orologio::now();
     m->parla(QStringLiteral("Ciao"), {QStringLiteral("it-IT")}, 1.25);
     EXPECT_FALSE(m->haIniziato());
     // The probe (or the request) waits its limit, then the text is dropped.
-    EXPECT_TRUE(entro(6000, [&] { return !m->staParlando(); }));
+    EXPECT_TRUE(test::aspetta([&] { return !m->staParlando(); }, 6000));
     const double abbandono = secondiDa(inizio);
     EXPECT_LT(abbandono, 2 * MotoreSpeechd::attesaRisposta.count() / 1000.0 + 1.0);
 
@@ -319,11 +316,10 @@ TEST_P(ServizioMuto, textGivenUpInTimeAndTheEngineLetsGoAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servizi, ServizioMuto,
-                         ::testing::Values(PresaSpia::Modo::muto, PresaSpia::Modo::mutoAlTesto),
-                         [](const auto& info) {
-                             return info.param == PresaSpia::Modo::muto ? "neverAnswers"
-                                                                        : "silentAtTheText";
-                         });
+                         ::testing::Values(CasoMuto{"neverAnswers", PresaSpia::Modo::muto},
+                                           CasoMuto{"silentAtTheText",
+                                                    PresaSpia::Modo::mutoAlTesto}),
+                         ciarlino::test::NomeDelCaso{});
 
 }  // namespace
 }  // namespace ciarlino

@@ -15,6 +15,7 @@
 #include "presentation/dino_scene.h"
 #include "presentation/motore_simulato.h"
 #include "comune/pianificatore.h"
+#include "supporto/nome_caso.h"
 
 namespace ciarlino {
 namespace {
@@ -147,6 +148,7 @@ QString lettere(int n) { return QString(n, QLatin1Char('a')); }
 // ---- timeline ----
 
 struct CasoTesto {
+    const char* nome;
     int caratteri;
     double lettura;
     double durata;
@@ -166,9 +168,12 @@ TEST_P(SequenzaSenzaVoce, everyStep_atItsNominalMoment) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Caratteri, SequenzaSenzaVoce,
-                         ::testing::Values(CasoTesto{0, 2.5, 6.23}, CasoTesto{20, 3.6, 7.33},
-                                           CasoTesto{118, 8.99, 12.72}, CasoTesto{119, 9.0, 12.73},
-                                           CasoTesto{500, 9.0, 12.73}));
+                         ::testing::Values(CasoTesto{"chars0", 0, 2.5, 6.23},
+                                           CasoTesto{"chars20", 20, 3.6, 7.33},
+                                           CasoTesto{"chars118", 118, 8.99, 12.72},
+                                           CasoTesto{"chars119", 119, 9.0, 12.73},
+                                           CasoTesto{"chars500", 500, 9.0, 12.73}),
+                         ciarlino::test::NomeDelCaso{});
 
 TEST(Sequenza, titleLength_neverChangesTimingWithoutVoice) {
     Banco corto(QString(), lettere(20), false);
@@ -215,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoVoce{"oneSecond", 1.0, 3},  // speaking at 2.05, 2.29, 2.53; not 2.77
                       // Given up 3 s past the 3.38 s reading time: 2.05 + 0.24 × 25 − 1.65 > 6.38.
                       CasoVoce{"forever", infinito, 25}),
-    [](const auto& info) { return std::string(info.param.nome); });
+    ciarlino::test::NomeDelCaso{});
 
 TEST(Sequenza, voiceForever_sceneLeavesPastTheReadingTimeAndVoiceGoesOn) {
     Banco banco(QStringLiteral("t"), QStringLiteral("x"), true, infinito);
@@ -330,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(Momenti, ScenaScartata,
                                            CasoScarto{"beforeReading", 1.6, false},
                                            CasoScarto{"whileTalking", 5.0, true},
                                            CasoScarto{"walkingOut", 9.0, true}),
-                         [](const auto& info) { return std::string(info.param.nome); });
+                         ciarlino::test::NomeDelCaso{});
 
 TEST(Sequenza, realTimers_discardedSceneLeavesNoTimer) {
     // With the event loop's own timers: destroying the scene cancels its pending wait.
@@ -401,6 +406,7 @@ TEST(Sequenza, flagsFollowThePhase) {
 }
 
 struct CasoDisposizione {
+    const char* nome;
     bool grafica3D;
     double W;
     QRectF scatola;
@@ -428,10 +434,12 @@ TEST_P(Disposizione, atRest_boxAndBubbleFromTheWidth) {
 
 INSTANTIATE_TEST_SUITE_P(
     Larghezze, Disposizione,
-    ::testing::Values(CasoDisposizione{false, 800, {658, 10, 126, 105}, {346, 14}},
-                      CasoDisposizione{false, 1280, {1138, 10, 126, 105}, {826, 14}},
-                      CasoDisposizione{true, 800, {619, 10, 165, 112.2}, {311, 18}},
-                      CasoDisposizione{true, 1280, {1099, 10, 165, 112.2}, {791, 18}}));
+    ::testing::Values(CasoDisposizione{"flat800", false, 800, {658, 10, 126, 105}, {346, 14}},
+                      CasoDisposizione{"flat1280", false, 1280, {1138, 10, 126, 105}, {826, 14}},
+                      CasoDisposizione{"threeD800", true, 800, {619, 10, 165, 112.2}, {311, 18}},
+                      CasoDisposizione{
+                          "threeD1280", true, 1280, {1099, 10, 165, 112.2}, {791, 18}}),
+    ciarlino::test::NomeDelCaso{});
 
 TEST(Sequenza, walking_straightLineFromTheRightEdge) {
     Banco banco(QStringLiteral("t"), QStringLiteral("x"), false);
@@ -626,22 +634,7 @@ TEST(Sequenza, threeD_figureGetsBoxFlagsAndTime) {
         QRectF scatola;
         double t = 0;
         FlagFigura attuali;
-        void cambia(Segnale quale, bool valore, double) override {
-            switch (quale) {
-                case Segnale::camminando:
-                    attuali.camminando = valore;
-                    break;
-                case Segnale::boccaAperta:
-                    attuali.boccaAperta = valore;
-                    break;
-                case Segnale::guarda:
-                    attuali.guarda = valore;
-                    break;
-                case Segnale::uscita:
-                    attuali.uscita = valore;
-                    break;
-            }
-        }
+        void cambia(Segnale quale, bool valore, double) override { attuali[quale] = valore; }
         void disegna(QPainter&, const QRectF& s, double tt) override {
             flag.push_back(attuali);
             scatola = s;

@@ -5,12 +5,12 @@
 
 #include <QElapsedTimer>
 #include <QThread>
-#include <functional>
 #include <memory>
 
 #include "ambiente_voce.h"
 #include "presentation/speechd/motore_speechd.h"
 #include "presentation/voce.h"
+#include "supporto/supporto.h"
 
 // libspeechd 0.11 leaks its error text (a glib printf) when a connection attempt fails.
 extern "C" const char* __lsan_default_suppressions() {
@@ -26,17 +26,6 @@ const QString lungo = QStringLiteral(
     "Buongiorno. Questo è un messaggio molto lungo, letto ad alta voce per provare che la voce "
     "si ferma davvero quando le si chiede di fermarsi, e che un nuovo testo interrompe subito "
     "quello precedente. Uno, due, tre, quattro, cinque, sei, sette, otto, nove, dieci.");
-
-// Waits (polling the real service) until `condizione` holds or `ms` have passed.
-bool entro(int ms, const std::function<bool()>& condizione) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (condizione()) return true;
-        QThread::msleep(10);
-    }
-    return condizione();
-}
 
 constexpr int soglia = 1500;  // a sample this loud is speech; the null sink's silence is 0
 
@@ -69,7 +58,8 @@ protected:
 
     // True when the recording holds speech from sample `da` on, within `ms`.
     bool suonaDa(qint64 da, int ms) {
-        return entro(ms, [&] { return ambiente_->picco(da, ambiente_->campioni()) > soglia; });
+        return test::aspetta([&] { return ambiente_->picco(da, ambiente_->campioni()) > soglia; },
+                             ms);
     }
     // The loudest sample over the next `ms` milliseconds of recording.
     int piccoPer(int ms) {
@@ -128,7 +118,7 @@ TEST_F(VoceReale, secondLeggi_cutsTheFirst) {
     voce_->leggi(QStringLiteral("Ciao."));
     EXPECT_TRUE(voce_->staParlando());
     // The short text ends in a moment; the long one would have gone on for many seconds.
-    ASSERT_TRUE(entro(8000, [&] { return !voce_->staParlando(); }));
+    ASSERT_TRUE(test::aspetta([&] { return !voce_->staParlando(); }, 8000));
     EXPECT_LT(t.elapsed(), 6000);
     QThread::msleep(400);
     EXPECT_LT(piccoPer(1500), soglia) << "the first text went on";
@@ -138,7 +128,7 @@ TEST_F(VoceReale, speechEndsByItself_staParlandoTurnsFalse) {
     const qint64 inizio = ambiente_->campioni();
     voce_->leggi(QStringLiteral("Ecco."));
     ASSERT_TRUE(suonaDa(inizio, 10000));
-    EXPECT_TRUE(entro(8000, [&] { return !voce_->staParlando(); }));
+    EXPECT_TRUE(test::aspetta([&] { return !voce_->staParlando(); }, 8000));
 }
 
 TEST_F(VoceReale, emptyText_stopsAndSpeaksNothing) {

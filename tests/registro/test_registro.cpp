@@ -14,6 +14,7 @@
 
 #include "registro/registro.h"
 #include "settings/impostazioni.h"
+#include "supporto/nome_caso.h"
 #include "supporto/supporto.h"
 
 namespace ciarlino {
@@ -293,9 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        ASSERT_EQ(::mkdir(log.constData(), 0700), 0);
                                    },
                                    "not a regular file"}),
-    [](const ::testing::TestParamInfo<FileEstraneo>& info) {
-        return std::string(info.param.nome);
-    });
+    ciarlino::test::NomeDelCaso{});
 
 }  // namespace
 }  // namespace ciarlino

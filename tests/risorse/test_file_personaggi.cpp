@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "characters3d/tavolozza.h"
+#include "supporto/nome_caso.h"
 
 namespace {
 
@@ -189,7 +190,8 @@ TEST_P(FilePersonaggio, description_givesTheRigAHeadThatLooksBlinksAndTalks) {
 
 INSTANTIATE_TEST_SUITE_P(Catalogo, FilePersonaggio,
                          testing::Values("dino", "gatto", "cane", "astronauta", "robot", "pinguino",
-                                         "fantasmino", "panda"));
+                                         "fantasmino", "panda"),
+                         ciarlino::test::NomeDelCaso{});
 
 TEST(FilePersonaggi, allParts_togetherUnderThreeMegabytes) {
     qint64 totale = 0;

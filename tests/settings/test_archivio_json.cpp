@@ -9,6 +9,7 @@
 #include <QJsonObject>
 
 #include "settings/archivio_impostazioni.h"
+#include "supporto/nome_caso.h"
 #include "supporto/supporto.h"
 
 namespace ciarlino {
@@ -300,9 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GuastoDiScrittura{"sincronia", PassoScrittura::sincronia, EIO},
                       GuastoDiScrittura{"chiusura", PassoScrittura::chiusura, ENOSPC},
                       GuastoDiScrittura{"sostituzione", PassoScrittura::sostituzione, EACCES}),
-    [](const ::testing::TestParamInfo<GuastoDiScrittura>& info) {
-        return std::string(info.param.nome);
-    });
+    ciarlino::test::NomeDelCaso{});
 
 // A small file system of its own, mounted for the test and unmounted after it.
 class FileSystemPiccolo final {

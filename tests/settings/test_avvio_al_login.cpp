@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "settings/avvio_al_login.h"
+#include "supporto/nome_caso.h"
 #include "supporto/supporto.h"
 
 namespace ciarlino {
@@ -66,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "[Desktop Entry]\nExec=x\n[Desktop Action a]\nHidden=true\n", true},
                       CasoVoce{"hiddenWithoutNewline", "[Desktop Entry]\nHidden=true", false},
                       CasoVoce{"empty", "", true}),
-    [](const auto& info) { return std::string(info.param.nome); });
+    ciarlino::test::NomeDelCaso{});
 
 TEST_F(AvvioXdgTest, enableOverHiddenEntry_enables) {
     ASSERT_TRUE(scriviFile(voce(), "[Desktop Entry]\nHidden=true\n"));
@@ -117,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoExec{"quote", "/opt/a\"b/ciarlino", "\"/opt/a\\\\\"b/ciarlino\""},
                       CasoExec{"backslash", "/opt/a\\b/ciarlino", "\"/opt/a\\\\\\\\b/ciarlino\""},
                       CasoExec{"newline", "/opt/a\nb/ciarlino", "\"/opt/a\\nb/ciarlino\""}),
-    [](const auto& info) { return std::string(info.param.nome); });
+    ciarlino::test::NomeDelCaso{});
 
 TEST_F(AvvioXdgTest, writtenEntry_passesTheDesktopFileValidator) {
     const QString validatore = QStandardPaths::findExecutable("desktop-file-validate");

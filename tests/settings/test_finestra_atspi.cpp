@@ -10,17 +10,15 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusReply>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
-#include <functional>
 #include <memory>
 
+#include "supporto/desktop.h"
 #include "supporto/supporto.h"
 
 namespace {
@@ -50,19 +48,12 @@ Q_DECLARE_METATYPE(Riferimento)
 namespace ciarlino {
 namespace {
 
-const QString script = QStringLiteral(CIARLINO_SCRIPT_DESKTOP);
 const QString finestraDiProva = QStringLiteral(CIARLINO_MOSTRA_IMPOSTAZIONI);
 const QString lanciatoreAtspi = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
 
-// Waits for a condition on real processes, checking every 50 ms.
-bool aspetta(const std::function<bool()>& condizione, int ms = 10000) {
-    QDeadlineTimer scadenza(ms);
-    while (!scadenza.hasExpired()) {
-        if (condizione()) return true;
-        QThread::msleep(50);
-    }
-    return condizione();
-}
+// Conditions on real processes are checked every 50 ms, for 10 s unless told.
+constexpr int attesaMs = 10000;
+constexpr int passoMs = 50;
 
 // A process started by the test, stopped by its pid when it goes.
 class Processo final {
@@ -90,43 +81,6 @@ public:
 
 private:
     QProcess p_;
-};
-
-// One desktop of scripts/desktop-headless.sh, stopped by the destructor.
-class Desktop final {
-public:
-    Desktop() {
-        cartella_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/ciarlino-atspi-XXXXXX");
-        QProcess avvio;
-        avvio.start(script, {"avvia", cartella_->path(), "dunst"});
-        avviato_ = avvio.waitForFinished(60000) && avvio.exitCode() == 0;
-        const QString testo = test::leggiFile(cartella_->path() + "/ambiente");
-        static const QRegularExpression riga(QStringLiteral("^export ([A-Z_]+)='([^']*)'$"),
-                                             QRegularExpression::MultilineOption);
-        ambiente_ = QProcessEnvironment::systemEnvironment();
-        ambiente_.remove("WAYLAND_DISPLAY");
-        ambiente_.remove("QT_QPA_PLATFORM");
-        for (auto it = riga.globalMatch(testo); it.hasNext();) {
-            const auto m = it.next();
-            ambiente_.insert(m.captured(1), m.captured(2));
-        }
-        // The desktop turns off GTK's bridge; Qt reads the variable too.
-        ambiente_.remove("NO_AT_BRIDGE");
-    }
-    ~Desktop() {
-        QProcess ferma;
-        ferma.start(script, {"ferma", cartella_->path()});
-        ferma.waitForFinished(30000);
-    }
-    Q_DISABLE_COPY_MOVE(Desktop)
-
-    bool avviato() const { return avviato_; }
-    const QProcessEnvironment& ambiente() const { return ambiente_; }
-
-private:
-    std::unique_ptr<QTemporaryDir> cartella_;
-    bool avviato_ = false;
-    QProcessEnvironment ambiente_;
 };
 
 // One element of the accessibility tree, as a screen reader sees it.
@@ -194,9 +148,12 @@ TEST(FinestraAtspi, screenReader_readsNamedSectionsAndControlsAndDrivesASwitch) 
     qDBusRegisterMetaType<Riferimento>();
     qDBusRegisterMetaType<QList<Riferimento>>();
 
-    Desktop desktop;
+    // The desktop may take up to a minute to start on a busy machine.
+    test::Desktop desktop(QStringLiteral("dunst"), 60000);
     ASSERT_TRUE(desktop.avviato());
-    const QProcessEnvironment& ambiente = desktop.ambiente();
+    QProcessEnvironment ambiente = desktop.ambiente();
+    // The desktop turns off GTK's bridge; Qt reads the variable too.
+    ambiente.remove("NO_AT_BRIDGE");
     QDBusConnection sessione = QDBusConnection::connectToBus(
         ambiente.value("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("sessione-atspi"));
     ASSERT_TRUE(sessione.isConnected());
@@ -207,13 +164,15 @@ TEST(FinestraAtspi, screenReader_readsNamedSectionsAndControlsAndDrivesASwitch) 
     ambienteLanciatore.insert("GSETTINGS_BACKEND", "memory");
     Processo lanciatore(lanciatoreAtspi, {"--launch-immediately"}, ambienteLanciatore);
     QString indirizzo;
-    ASSERT_TRUE(aspetta([&] {
-        const QDBusMessage m = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
-                                                              "org.a11y.Bus", "GetAddress");
-        const QDBusReply<QString> r = sessione.call(m, QDBus::Block, 2000);
-        if (r.isValid()) indirizzo = r.value();
-        return !indirizzo.isEmpty();
-    }));
+    ASSERT_TRUE(test::aspetta(
+        [&] {
+            const QDBusMessage m = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                                                  "org.a11y.Bus", "GetAddress");
+            const QDBusReply<QString> r = sessione.call(m, QDBus::Block, 2000);
+            if (r.isValid()) indirizzo = r.value();
+            return !indirizzo.isEmpty();
+        },
+        attesaMs, passoMs));
     QDBusConnection accessibilita =
         QDBusConnection::connectToBus(indirizzo, QStringLiteral("bus-atspi"));
     ASSERT_TRUE(accessibilita.isConnected());
@@ -233,7 +192,7 @@ TEST(FinestraAtspi, screenReader_readsNamedSectionsAndControlsAndDrivesASwitch) 
     const Riferimento radice{"org.a11y.atspi.Registry",
                              QDBusObjectPath("/org/a11y/atspi/accessible/root")};
     Elemento app;
-    ASSERT_TRUE(aspetta(
+    ASSERT_TRUE(test::aspetta(
         [&] {
             for (const Riferimento& r : albero.figli(radice)) {
                 if (albero.nome(r) != "mostra_impostazioni") continue;
@@ -245,7 +204,7 @@ TEST(FinestraAtspi, screenReader_readsNamedSectionsAndControlsAndDrivesASwitch) 
             }
             return false;
         },
-        20000))
+        20000, passoMs))
         << "the window never appeared on the accessibility bus; apps: " << [&] {
                QStringList nomi;
                for (const Riferimento& r : albero.figli(radice)) nomi << albero.nome(r);
@@ -289,12 +248,14 @@ TEST(FinestraAtspi, screenReader_readsNamedSectionsAndControlsAndDrivesASwitch) 
     ASSERT_NE(leggi, nullptr);
     ASSERT_TRUE(albero.premi(leggi->rif));
     const QString file = ambiente.value("XDG_CONFIG_HOME") + "/Ciarlino/impostazioni.json";
-    EXPECT_TRUE(aspetta([&] {
-        return QJsonDocument::fromJson(test::leggiFile(file).toUtf8())
-            .object()
-            .value("leggiAVoce")
-            .toBool();
-    }));
+    EXPECT_TRUE(test::aspetta(
+        [&] {
+            return QJsonDocument::fromJson(test::leggiFile(file).toUtf8())
+                .object()
+                .value("leggiAVoce")
+                .toBool();
+        },
+        attesaMs, passoMs));
     EXPECT_TRUE(finestra.inVita());
 }
 

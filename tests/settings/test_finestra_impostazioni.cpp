@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -28,6 +29,7 @@
 #include "settings/vista/contrasto.h"
 #include "settings/vista/finestra_impostazioni.h"
 #include "settings/vista/impostazioni_view.h"
+#include "supporto/nome_caso.h"
 #include "supporto/supporto.h"
 
 namespace ciarlino {
@@ -131,11 +133,11 @@ TEST_F(FinestraTest, generalPicker_writesTheChoice) {
 }
 
 struct CasoInterruttore {
-    const char* chiave;
+    const char* nome;  // the setting's key
     QCheckBox* (ImpostazioniView::*interruttore)() const;
     const char* testo;
 };
-void PrintTo(const CasoInterruttore& c, std::ostream* os) { *os << c.chiave; }
+void PrintTo(const CasoInterruttore& c, std::ostream* os) { *os << c.nome; }
 
 class Interruttore : public FinestraTest, public ::testing::WithParamInterface<CasoInterruttore> {};
 
@@ -145,9 +147,9 @@ TEST_P(Interruttore, togglingWritesItsSetting) {
     EXPECT_EQ(c->text(), GetParam().testo);
     const bool prima = c->isChecked();
     c->click();
-    EXPECT_EQ(letti().value(GetParam().chiave), QJsonValue(!prima));
+    EXPECT_EQ(letti().value(GetParam().nome), QJsonValue(!prima));
     c->click();
-    EXPECT_EQ(letti().value(GetParam().chiave), QJsonValue(prima));
+    EXPECT_EQ(letti().value(GetParam().nome), QJsonValue(prima));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -162,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoInterruttore{
             "logDiagnostico", &ImpostazioniView::interruttoreLog,
             "Salva un log di diagnostica in Download (contiene i testi delle notifiche)"}),
-    [](const auto& info) { return std::string(info.param.chiave); });
+    ciarlino::test::NomeDelCaso{});
 
 TEST_F(FinestraTest, previewButtons_callThePreviewAndWriteNothing) {
     apri().mostra();
@@ -487,7 +489,7 @@ TEST_P(Contrasti, everyText_readsAtLeast4_5To1) {
 INSTANTIATE_TEST_SUITE_P(Tavolozze, Contrasti,
                          ::testing::Values(CasoTavolozza{"chiara", &chiara},
                                            CasoTavolozza{"scura", &scura}),
-                         [](const auto& info) { return std::string(info.param.nome); });
+                         ciarlino::test::NomeDelCaso{});
 
 TEST(ContrastoTest, secondaryText_isDimmedButKeeps4_5To1) {
     struct Caso {
@@ -582,6 +584,50 @@ TEST_F(FinestraTest, changesMadeElsewhere_showWhileOpen) {
     EXPECT_EQ(letti(),
               (QJsonObject{{"leggiAVoce", true}, {"grafica3D", false}, {"personaggio", "panda"}}));
 }
+
+// How another program writes the settings file: a shell script run with the
+// file, its folder and the new content as arguments.
+struct CasoScrittore {
+    const char* nome;
+    bool fileGiaPresente;  // the file is there when the window opens
+    const char* script;
+};
+void PrintTo(const CasoScrittore& c, std::ostream* os) { *os << c.nome; }
+
+class ScrittoreEsterno : public FinestraTest,
+                         public ::testing::WithParamInterface<CasoScrittore> {};
+
+// The window watches the file rather than polling it: a change made by another
+// process shows at once, well within half a second.
+TEST_P(ScrittoreEsterno, changeShowsWithinHalfASecond) {
+    if (GetParam().fileGiaPresente)
+        ArchivioJson(fileImpostazioni()).impostaBooleano("leggiAVoce", false);
+    apri().mostra();
+    ASSERT_FALSE(vista().interruttoreLeggi()->isChecked());
+
+    QProcess scrittore;
+    scrittore.start("/bin/sh", {"-c", GetParam().script, "scrittore", fileImpostazioni(),
+                                QFileInfo(fileImpostazioni()).path(),
+                                R"({"leggiAVoce": true, "personaggio": "panda"})"});
+    ASSERT_TRUE(scrittore.waitForFinished(10000));
+    ASSERT_EQ(scrittore.exitCode(), 0) << scrittore.readAllStandardError().toStdString();
+
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return vista().interruttoreLeggi()->isChecked() &&
+                   vista().sceltaGenerale()->currentText() == "🐼 Panda";
+        },
+        500));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AltroProcesso, ScrittoreEsterno,
+    ::testing::Values(CasoScrittore{"replacesTheFile", true,
+                                    R"(printf '%s' "$3" > "$1.nuovo" && mv "$1.nuovo" "$1")"},
+                      CasoScrittore{"rewritesTheFileInPlace", true, R"(printf '%s' "$3" > "$1")"},
+                      CasoScrittore{"makesTheFolderAndTheFile", false,
+                                    R"(mkdir -p "$2" && printf '%s' "$3" > "$1")"}),
+    [](const auto& info) { return std::string(info.param.nome); });
 
 TEST_F(FinestraTest, followingTheSettings_writesNothing) {
     auto archivio = std::make_unique<ArchivioInMemoria>(

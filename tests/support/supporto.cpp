@@ -1,9 +1,12 @@
 #include "supporto/supporto.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cstdlib>
 #include <memory>
 
@@ -14,6 +17,18 @@ std::unique_ptr<QTemporaryDir>& cartella() {
     return c;
 }
 }  // namespace
+
+bool aspetta(const std::function<bool()>& condizione, int ms, int passoMs,
+             const std::function<void()>& tra) {
+    const QDeadlineTimer scadenza(ms);
+    for (;;) {
+        if (tra) tra();
+        if (condizione()) return true;
+        if (scadenza.hasExpired()) return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(passoMs);
+    }
+}
 
 void preparaCasaDiTest() {
     cartella() = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/ciarlino-test-XXXXXX");

@@ -14,21 +14,27 @@ Coordinator::Coordinator(std::shared_ptr<DinoAnimabile> dino) : dino_(std::move(
 }
 
 void Coordinator::aggiorna(const FlagFigura& nuovi) {
-    if (nuovi.camminando != flag_.camminando) {
-        flag_.camminando = nuovi.camminando;
-        dino_->impostaCamminando(nuovi.camminando);
+    for (Segnale s : segnali) {
+        if (nuovi[s] == flag_[s]) continue;
+        flag_[s] = nuovi[s];
+        imposta(s, nuovi[s]);
     }
-    if (nuovi.boccaAperta != flag_.boccaAperta) {
-        flag_.boccaAperta = nuovi.boccaAperta;
-        dino_->impostaBoccaAperta(nuovi.boccaAperta);
-    }
-    if (nuovi.guarda != flag_.guarda) {
-        flag_.guarda = nuovi.guarda;
-        dino_->impostaGuarda(nuovi.guarda);
-    }
-    if (nuovi.uscita != flag_.uscita) {
-        flag_.uscita = nuovi.uscita;
-        dino_->impostaUscita(nuovi.uscita);
+}
+
+void Coordinator::imposta(Segnale quale, bool valore) {
+    switch (quale) {
+        case Segnale::camminando:
+            dino_->impostaCamminando(valore);
+            break;
+        case Segnale::boccaAperta:
+            dino_->impostaBoccaAperta(valore);
+            break;
+        case Segnale::guarda:
+            dino_->impostaGuarda(valore);
+            break;
+        case Segnale::uscita:
+            dino_->impostaUscita(valore);
+            break;
     }
 }
 
@@ -48,20 +54,7 @@ void Dino3DView::cambia(Segnale quale, bool valore, double t) {
     // The motion this change starts begins at t, not at the next frame.
     coordinator_.dino()->scena()->avanza(t);
     FlagFigura f = coordinator_.flag();
-    switch (quale) {
-        case Segnale::camminando:
-            f.camminando = valore;
-            break;
-        case Segnale::boccaAperta:
-            f.boccaAperta = valore;
-            break;
-        case Segnale::guarda:
-            f.guarda = valore;
-            break;
-        case Segnale::uscita:
-            f.uscita = valore;
-            break;
-    }
+    f[quale] = valore;
     coordinator_.aggiorna(f);
     // The change shows at the next frame, whatever its slot.
     ultima_ = QImage();

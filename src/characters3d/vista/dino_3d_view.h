@@ -23,6 +23,8 @@ public:
     const FlagFigura& flag() const { return flag_; }
 
 private:
+    void imposta(Segnale quale, bool valore);
+
     std::shared_ptr<DinoAnimabile> dino_;
     FlagFigura flag_;
 };

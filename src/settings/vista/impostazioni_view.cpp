@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QCollator>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,7 +15,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
@@ -89,6 +90,34 @@ QStringList inOrdineDiLettura(QStringList app) {
     return app;
 }
 
+// `cartella`, or the nearest folder above it that exists.
+QString cartellaEsistente(QString cartella) {
+    while (!QFileInfo(cartella).isDir()) {
+        const QString sopra = QFileInfo(cartella).path();
+        if (sopra == cartella) break;
+        cartella = sopra;
+    }
+    return cartella;
+}
+
+// The paths whose changes may mean that `file` changed: the file and, when it is a
+// link, the file it points to, each with its folder. A write that replaces the file
+// shows only in its folder (the watch on the old file ends with it); a folder not
+// there yet is stood for by the nearest one above it, where its creation shows.
+QStringList percorsiDaOsservare(const QString& file) {
+    QStringList percorsi;
+    const auto aggiungi = [&](const QString& percorso) {
+        const QFileInfo info(percorso);
+        if (info.exists() && !percorsi.contains(percorso)) percorsi << percorso;
+        const QString cartella = cartellaEsistente(info.absolutePath());
+        if (!percorsi.contains(cartella)) percorsi << cartella;
+    };
+    aggiungi(file);
+    const QFileInfo info(file);
+    if (info.isSymLink()) aggiungi(info.symLinkTarget());
+    return percorsi;
+}
+
 QIcon iconaEmoji(const QString& simbolo) {
     QIcon icona;
     // Drawn at twice the size as well, for screens scaled by 2.
@@ -118,10 +147,12 @@ ImpostazioniView::ImpostazioniView(std::function<void(Personaggio)> anteprima,
     sincronizza();
 
     // Changes made elsewhere (the tray menu, another process writing the settings
-    // file) show while the window is open; a check costs one stat of the file.
-    sincronizzazione_ = new QTimer(this);
-    sincronizzazione_->setInterval(intervalloSincronizzazioneMs);
-    connect(sincronizzazione_, &QTimer::timeout, this, &ImpostazioniView::sincronizza);
+    // file) show while the window is open, as the file changes: nothing runs
+    // while it does not.
+    osservatore_ = new QFileSystemWatcher(this);
+    connect(osservatore_, &QFileSystemWatcher::fileChanged, this, &ImpostazioniView::fileCambiato);
+    connect(osservatore_, &QFileSystemWatcher::directoryChanged, this,
+            &ImpostazioniView::fileCambiato);
 }
 
 ImpostazioniView::~ImpostazioniView() = default;
@@ -447,14 +478,35 @@ void ImpostazioniView::showEvent(QShowEvent* evento) {
     QWidget::showEvent(evento);
     if (evento->spontaneous()) return;
     ricaricaApp();
+    osserva(true);
     sincronizza();
-    sincronizzazione_->start();
 }
 
 void ImpostazioniView::hideEvent(QHideEvent* evento) {
     QWidget::hideEvent(evento);
     if (evento->spontaneous()) return;
-    sincronizzazione_->stop();
+    osserva(false);
+}
+
+void ImpostazioniView::osserva(bool attivo) {
+    const QString file = Impostazioni::d().fileDaOsservare();
+    const QStringList voluti =
+        attivo && !file.isEmpty() ? percorsiDaOsservare(file) : QStringList{};
+    QStringList via;
+    for (const QString& p : osservatore_->files() + osservatore_->directories())
+        if (!voluti.contains(p)) via << p;
+    if (!via.isEmpty()) osservatore_->removePaths(via);
+    QStringList nuovi;
+    for (const QString& p : voluti)
+        if (!osservatore_->files().contains(p) && !osservatore_->directories().contains(p))
+            nuovi << p;
+    if (!nuovi.isEmpty()) osservatore_->addPaths(nuovi);
+}
+
+void ImpostazioniView::fileCambiato() {
+    // The file may have been replaced, or its folder made: the watch follows first.
+    osserva(true);
+    sincronizza();
 }
 
 }  // namespace ciarlino

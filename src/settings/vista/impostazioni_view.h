@@ -18,7 +18,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QScrollArea;
-class QTimer;
+class QFileSystemWatcher;
 
 namespace ciarlino {
 
@@ -58,10 +58,6 @@ struct RigaApp {
 class ImpostazioniView final : public QWidget {
     Q_OBJECT
 public:
-    // How often the view compares its controls with the stored settings while
-    // it is on screen, in milliseconds.
-    static constexpr int intervalloSincronizzazioneMs = 500;
-
     ImpostazioniView(std::function<void(Personaggio)> anteprima,
                      std::unique_ptr<AvvioAlLogin> avvio, QWidget* parent = nullptr);
     ~ImpostazioniView() override;
@@ -108,6 +104,11 @@ private:
     void dimentica(const QString& app);
     void ordinaTab();
     void tingiSpiegazione();
+    // Watches the settings file (when the settings live in one) and the folders
+    // its replacement shows in, dropping paths no longer wanted; `attivo` false
+    // stops watching.
+    void osserva(bool attivo);
+    void fileCambiato();
 
     std::function<void(Personaggio)> anteprima_;
     std::unique_ptr<AvvioAlLogin> avvio_;
@@ -134,7 +135,8 @@ private:
     QCheckBox* avvioAlLogin_ = nullptr;
     // The switches bound to a setting, with their keys.
     std::vector<std::pair<QCheckBox*, QString>> legati_;
-    QTimer* sincronizzazione_ = nullptr;
+    // Notices changes of the settings file while the view is on screen.
+    QFileSystemWatcher* osservatore_ = nullptr;
 };
 
 }  // namespace ciarlino

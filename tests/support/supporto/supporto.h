@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "comune/orologio.h"
 
@@ -29,6 +30,13 @@ void svuotaCasaDiTest();
 QString leggiFile(const QString& percorso);
 // Writes a whole file (creating folders), returns whether it worked.
 bool scriviFile(const QString& percorso, const QByteArray& contenuto);
+
+// Checks `condizione` until it holds or `ms` milliseconds have passed; whether it
+// held. Between checks the thread's pending Qt events are handled (a timer fires,
+// an object the test exports on the bus answers), then it rests `passoMs`. `tra`,
+// when given, runs before every check (a bus connection the test drives itself).
+bool aspetta(const std::function<bool()>& condizione, int ms = 5000, int passoMs = 10,
+             const std::function<void()>& tra = {});
 
 // Called by the test mains before any test runs.
 void preparaCasaDiTest();
