@@ -1046,17 +1046,19 @@ TEST_F(MenuDesktop, dimensioneDoppia_fumettoLargoIlDoppio) {
     registraVassoio();
     avviaCiarlino("{\"logDiagnostico\": true, \"grafica3D\": false}");
     ASSERT_TRUE(attendiRiga("Ciarlino avviata"));
-    // The card once it has sprung in (wider than `almeno`) and stays as wide.
+    // The card once it has sprung in (wider than `almeno`) and stays as wide for three
+    // pictures in a row (a slow machine can catch the spring's overshoot twice alike).
     const auto larghezzaDelFumetto = [&](const QString& nome, int almeno) {
         const QString foto = desktop->cartella() + "/" + nome + ".png";
         int larghezza = 0;
+        int uguali = 0;
         aspetta(
             [&] {
                 if (desktop->esegui({"import", "-window", "root", foto}).codice != 0) return false;
                 const int l = biancoPiuLargo(QImage(foto));
-                const bool ferma = l > almeno && l == larghezza;
+                uguali = l > almeno && l == larghezza ? uguali + 1 : 0;
                 larghezza = l;
-                return ferma;
+                return uguali >= 2;
             },
             avvioMs);
         return larghezza;
