@@ -93,7 +93,7 @@ inline std::int64_t massimo(std::int64_t a, std::int64_t b, std::int64_t c) {
     return std::max(a, std::max(b, c));
 }
 
-Scatola scatolaDi(Fisso a, Fisso b, Fisso c, int w, int h) {
+inline Scatola scatolaDi(Fisso a, Fisso b, Fisso c, int w, int h) {
     // Samples lie 1/8 to 7/8 into a pixel: only the pixels with a sample between the
     // triangle's extremes can have one inside.
     constexpr int primo = sub / 8, ultimo = sub - sub / 8;
