@@ -524,9 +524,12 @@ void ombreggiaOrtografica(Attesa& a, const Luci& luci, std::uint32_t* colori,
     for (int i = 0; i < n; i += 4) {
         const __m128 esponente = _mm_load_ps(a.esponente + i), soglia = _mm_load_ps(a.soglia + i);
         auto lucido = [&](__m128 hn) {
+            // Most lights leave no highlight on most pixels: then no power to work out.
+            const __m128 acceso = _mm_cmpgt_ps(hn, soglia);
+            if (!_mm_movemask_ps(acceso)) return zero;
             const __m128 l = log2Rapido4(_mm_max_ps(_mm_set1_ps(1e-30f), hn));
             const __m128 p = exp2Rapido4(_mm_max_ps(_mm_set1_ps(-125.0f), _mm_mul_ps(esponente, l)));
-            return _mm_and_ps(_mm_cmpgt_ps(hn, soglia), p);
+            return _mm_and_ps(acceso, p);
         };
         __m128 nx = _mm_load_ps(a.nx + i), ny = _mm_load_ps(a.ny + i), nz = _mm_load_ps(a.nz + i);
         const __m128 k = inverso(_mm_load_ps(a.verso + i), punto(nx, ny, nz, nx, ny, nz));
