@@ -93,7 +93,7 @@ inline std::int64_t massimo(std::int64_t a, std::int64_t b, std::int64_t c) {
     return std::max(a, std::max(b, c));
 }
 
-Scatola scatolaDi(Fisso a, Fisso b, Fisso c, int w, int h) {
+inline Scatola scatolaDi(Fisso a, Fisso b, Fisso c, int w, int h) {
     // Samples lie 1/8 to 7/8 into a pixel: only the pixels with a sample between the
     // triangle's extremes can have one inside.
     constexpr int primo = sub / 8, ultimo = sub - sub / 8;
@@ -351,12 +351,13 @@ struct Attesa {
 
 // Blinn: diffuse·(ambient + Σ max(0, N·L)·light) + specular·Σ max(0, H·N)^e·light, in linear
 // light, then sRGB; for the first `n` pixels waiting (rounded up, the extra columns being
-// harmless), into their samples.
+// harmless), into their samples, or straight into `pixel` (one per pixel) where the triangle
+// won all four: such a pixel's mean is its colour.
 //
 // A pixel's `soglia` is where the highlight's power falls below 2^-24, which no 8-bit channel
 // can show: below it the power counts as none.
 template <bool ortografica>
-void ombreggiaCon(Attesa& a, const Luci& luci, std::uint32_t* colori) {
+void ombreggiaCon(Attesa& a, const Luci& luci, std::uint32_t* colori, std::uint32_t* pixel) {
     const int n = (a.n + 7) & ~7;
     for (int i = a.n; i < n; ++i) {
         // The extra columns get a harmless material.
@@ -456,8 +457,12 @@ void ombreggiaCon(Attesa& a, const Luci& luci, std::uint32_t* colori) {
         const std::uint32_t colore = 0xff000000u | std::uint32_t(t[std::size_t(ir[i])]) << 16 |
                                      std::uint32_t(t[std::size_t(ig[i])]) << 8 |
                                      t[std::size_t(ib[i])];
-        std::uint32_t* c = colori + a.base[i];
         const unsigned v = a.vinti[i];
+        if (v == 0xfu) {
+            pixel[a.base[i] / 4] = colore;
+            continue;
+        }
+        std::uint32_t* c = colori + a.base[i];
         for (std::size_t s = 0; s < 4; ++s) c[s] = (v >> s & 1) ? colore : c[s];
     }
     a.n = 0;
@@ -496,7 +501,8 @@ inline __m128 exp2Rapido4(__m128 y) {
 
 // The orthographic shading of ombreggiaCon, four pixels at a time with every light's
 // contribution kept in registers; the same operations in the same order.
-void ombreggiaOrtografica(Attesa& a, const Luci& luci, std::uint32_t* colori) {
+void ombreggiaOrtografica(Attesa& a, const Luci& luci, std::uint32_t* colori,
+                          std::uint32_t* pixel) {
     const int n = (a.n + 3) & ~3;
     for (int i = a.n; i < n; ++i) {
         // The extra columns get a harmless pixel.
@@ -518,9 +524,12 @@ void ombreggiaOrtografica(Attesa& a, const Luci& luci, std::uint32_t* colori) {
     for (int i = 0; i < n; i += 4) {
         const __m128 esponente = _mm_load_ps(a.esponente + i), soglia = _mm_load_ps(a.soglia + i);
         auto lucido = [&](__m128 hn) {
+            // Most lights leave no highlight on most pixels: then no power to work out.
+            const __m128 acceso = _mm_cmpgt_ps(hn, soglia);
+            if (!_mm_movemask_ps(acceso)) return zero;
             const __m128 l = log2Rapido4(_mm_max_ps(_mm_set1_ps(1e-30f), hn));
             const __m128 p = exp2Rapido4(_mm_max_ps(_mm_set1_ps(-125.0f), _mm_mul_ps(esponente, l)));
-            return _mm_and_ps(_mm_cmpgt_ps(hn, soglia), p);
+            return _mm_and_ps(acceso, p);
         };
         __m128 nx = _mm_load_ps(a.nx + i), ny = _mm_load_ps(a.ny + i), nz = _mm_load_ps(a.nz + i);
         const __m128 k = inverso(_mm_load_ps(a.verso + i), punto(nx, ny, nz, nx, ny, nz));
@@ -581,8 +590,12 @@ void ombreggiaOrtografica(Attesa& a, const Luci& luci, std::uint32_t* colori) {
             const std::uint32_t colore = 0xff000000u | std::uint32_t(t[std::size_t(ir[j])]) << 16 |
                                          std::uint32_t(t[std::size_t(ig[j])]) << 8 |
                                          t[std::size_t(ib[j])];
-            std::uint32_t* c = colori + a.base[i + j];
             const unsigned v = a.vinti[i + j];
+            if (v == 0xfu) {
+                pixel[a.base[i + j] / 4] = colore;
+                continue;
+            }
+            std::uint32_t* c = colori + a.base[i + j];
             for (std::size_t s = 0; s < 4; ++s) c[s] = (v >> s & 1) ? colore : c[s];
         }
     }
@@ -590,13 +603,13 @@ void ombreggiaOrtografica(Attesa& a, const Luci& luci, std::uint32_t* colori) {
 }
 #endif
 
-void ombreggia(Attesa& a, const Luci& luci, std::uint32_t* colori) {
+void ombreggia(Attesa& a, const Luci& luci, std::uint32_t* colori, std::uint32_t* pixel) {
 #if defined(__SSE2__)
-    if (luci.ortografica) return ombreggiaOrtografica(a, luci, colori);
+    if (luci.ortografica) return ombreggiaOrtografica(a, luci, colori, pixel);
 #else
-    if (luci.ortografica) return ombreggiaCon<true>(a, luci, colori);
+    if (luci.ortografica) return ombreggiaCon<true>(a, luci, colori, pixel);
 #endif
-    ombreggiaCon<false>(a, luci, colori);
+    ombreggiaCon<false>(a, luci, colori, pixel);
 }
 
 // The mean of four premultiplied pixels, channel by channel, rounded.
@@ -665,17 +678,19 @@ void Rasterizzatore::prepara(QSize pixel, std::uint32_t sfondo) {
         profondita_.assign(n, 1.0f);
         vincitori_.assign(n, 0);
     } else if (!sporco_.isEmpty()) {
-        // Only what the last frame wrote needs clearing.
+        // Only what the last frame wrote needs clearing: colours only in the mixed pixels.
+        for (const std::uint32_t base : misti_)
+            std::fill_n(colori_.begin() + std::ptrdiff_t(base), 4, sfondo);
         for (int y = sporco_.top(); y <= sporco_.bottom(); ++y) {
             const std::size_t da = (std::size_t(y) * std::size_t(pixel.width()) +
                                     std::size_t(sporco_.left())) * 4;
             const std::size_t quanti = std::size_t(sporco_.width()) * 4;
-            std::fill_n(colori_.begin() + std::ptrdiff_t(da), quanti, sfondo);
             std::fill_n(profondita_.begin() + std::ptrdiff_t(da), quanti, 1.0f);
             std::fill_n(vincitori_.begin() + std::ptrdiff_t(da), quanti, 0u);
         }
     }
     sporco_ = QRect();
+    misti_.clear();
 }
 
 QImage Rasterizzatore::disegna(const Scena& scena, const Nodo& camera, QSize pixel,
@@ -688,6 +703,13 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
     if (lista.pixel.isEmpty()) return {};
     const int w = lista.pixel.width(), h = lista.pixel.height();
     prepara(lista.pixel, qPremultiply(lista.sfondo.rgba()));
+    // Pixels whose four samples one triangle won are shaded straight into the image, the
+    // others resolved from their samples at the end; the rest stay background.
+    QImage immagine(lista.pixel, QImage::Format_ARGB32_Premultiplied);
+    if (immagine.isNull()) return {};
+    // 32-bit pixels: rows follow one another with no padding.
+    auto* uscita = reinterpret_cast<std::uint32_t*>(immagine.bits());
+    std::fill_n(uscita, std::size_t(w) * std::size_t(h), sfondo_);
 
     Luci luci;
     luci.ortografica = lista.ortografica;
@@ -945,7 +967,7 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
         at.soglia[i] = t.soglia;
         at.base[i] = std::uint32_t(base);
         at.vinti[i] = std::uint8_t(vinti);
-        if (at.n == Attesa::capienza) ombreggia(at, luci, colori_.data());
+        if (at.n == Attesa::capienza) ombreggia(at, luci, colori_.data(), uscita);
     };
     if (!sporco_.isEmpty()) {
         for (int y = sporco_.top(); y <= sporco_.bottom(); ++y) {
@@ -962,6 +984,7 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                     if (v[0]) inAttesa(base, v[0], 0xfu, x, y);
                     continue;
                 }
+                misti_.push_back(std::uint32_t(base));
                 for (unsigned s = 0; s < 4; ++s) {
                     if (!v[s]) continue;
 #if defined(__SSE2__)
@@ -976,24 +999,12 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 }
             }
         }
-        if (at.n) ombreggia(at, luci, colori_.data());
+        if (at.n) ombreggia(at, luci, colori_.data(), uscita);
     }
 
-    QImage immagine(lista.pixel, QImage::Format_ARGB32_Premultiplied);
-    if (immagine.isNull()) return {};
-    for (int y = 0; y < h; ++y) {
-        auto* riga = reinterpret_cast<std::uint32_t*>(immagine.scanLine(y));
-        if (sporco_.isEmpty() || y < sporco_.top() || y > sporco_.bottom()) {
-            std::fill_n(riga, w, sfondo_);
-            continue;
-        }
-        std::fill_n(riga, sporco_.left(), sfondo_);
-        std::fill(riga + sporco_.right() + 1, riga + w, sfondo_);
-        const std::uint32_t* c = &colori_[(std::size_t(y) * std::size_t(w)) * 4];
-        for (int x = sporco_.left(); x <= sporco_.right(); ++x) {
-            riga[x] = risoluzione_ == Risoluzione::srgb ? mediaSrgb(c + std::size_t(x) * 4)
-                                                        : mediaLineare(c + std::size_t(x) * 4);
-        }
+    for (const std::uint32_t base : misti_) {
+        const std::uint32_t* c = &colori_[base];
+        uscita[base / 4] = risoluzione_ == Risoluzione::srgb ? mediaSrgb(c) : mediaLineare(c);
     }
     immagine.setDevicePixelRatio(rapporto);
     return immagine;

@@ -67,7 +67,10 @@ private:
     Risoluzione risoluzione_ = Risoluzione::srgb;
     QSize dimensione_;
     std::uint32_t sfondo_ = 0;
-    std::vector<std::uint32_t> colori_;  // 4 per pixel, premultiplied sRGB
+    std::vector<std::uint32_t> colori_;  // 4 per pixel, premultiplied sRGB; see misti_
+    // The first sample of each pixel whose samples are not all one triangle's: the only
+    // pixels whose colours are kept per sample.
+    std::vector<std::uint32_t> misti_;
     std::vector<float> profondita_;      // 4 per pixel, 0 near to 1 far
     std::vector<std::uint32_t> vincitori_;  // 4 per pixel: the nearest triangle's number, or 0
     std::vector<Triangolo> triangoliVisti_;  // numbered from 1, those that reached a sample
