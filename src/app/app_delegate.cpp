@@ -1,6 +1,5 @@
 #include "app/app_delegate.h"
 
-#include <QAction>
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -11,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QKeySequence>
 #include <QMenu>
 #include <QPixmap>
 #include <QScreen>
@@ -27,6 +25,7 @@
 #include "app/icona_notifica.h"
 #include "app/icona_sni.h"
 #include "app/log_app.h"
+#include "app/menu_vassoio.h"
 #include "app/osservatore_blocco.h"
 #include "app/overlay.h"
 #include "app/riga_di_comando.h"
@@ -294,61 +293,21 @@ void AppDelegate::chiudiFinestra() {
 }
 
 void AppDelegate::creaMenu() {
-    menu_ = std::make_unique<QMenu>();
-    voceStato = menu_->addAction(TestiMenu::titoloStato(false));
-    voceStato->setEnabled(false);
-    QObject::connect(menu_->addAction(TestiMenu::titoloPermesso), &QAction::triggered,
-                     contesto_.get(), [this] { richiediPermesso(); });
-    menu_->addSeparator();
-
-    sottomenuPersonaggio = menu_->addMenu(TestiMenu::titoloPersonaggio);
-    const auto aggiungiScelta = [this](const QString& titolo, const QString& valore) {
-        QAction* voce = sottomenuPersonaggio->addAction(titolo);
-        voce->setData(valore);
-        voce->setCheckable(true);
-        QObject::connect(voce, &QAction::triggered, contesto_.get(),
-                         [this, voce] { scegliPersonaggio(voce->data()); });
-    };
-    for (Personaggio p : tuttiIPersonaggi()) aggiungiScelta(etichetta(p), rawValue(p));
-    aggiungiScelta(TestiMenu::titoloCasuale, Impostazioni::casuale);
-
-    voceLeggi = menu_->addAction(TestiMenu::titoloLeggi);
-    voceLeggi->setCheckable(true);
-    QObject::connect(voceLeggi, &QAction::triggered, contesto_.get(), [this] { cambiaLeggi(); });
-
-    sottomenuPausa = menu_->addMenu(TestiMenu::titoloPausa);
-    voceStatoPausa = sottomenuPausa->addAction(QString());
-    voceStatoPausa->setEnabled(false);
-    const auto aggiungiPausa = [this](const QString& titolo, std::function<QDateTime()> fine) {
-        QObject::connect(sottomenuPausa->addAction(titolo), &QAction::triggered, contesto_.get(),
-                         [this, fine] { pausa(fine()); });
-    };
-    aggiungiPausa(TestiMenu::titoloPausa15, [this] { return adesso_().addSecs(15 * 60); });
-    aggiungiPausa(TestiMenu::titoloPausaOra, [this] { return adesso_().addSecs(60 * 60); });
-    aggiungiPausa(TestiMenu::titoloPausaDomani,
-                  [this] { return Impostazioni::domaniMattina(adesso_()); });
-    voceRiprendi = sottomenuPausa->addAction(TestiMenu::titoloRiprendi);
-    QObject::connect(voceRiprendi, &QAction::triggered, contesto_.get(), [this] { riprendi(); });
-    sottomenuUltime = menu_->addMenu(TestiMenu::titoloUltime);
-
-    QAction* impostazioni = menu_->addAction(TestiMenu::titoloImpostazioni);
-    impostazioni->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
-    QObject::connect(impostazioni, &QAction::triggered, contesto_.get(),
-                     [this] { apriImpostazioni(); });
-    menu_->addSeparator();
-    QObject::connect(menu_->addAction(TestiMenu::titoloProva), &QAction::triggered, contesto_.get(),
-                     [this] { provaAnimazione(); });
-    QObject::connect(menu_->addAction(TestiMenu::titoloNotificaReale), &QAction::triggered,
-                     contesto_.get(), [this] { inviaNotificaReale(); });
-    voceDiagnostica_ = menu_->addAction(TestiMenu::titoloDiagnostica);
-    QObject::connect(voceDiagnostica_, &QAction::triggered, contesto_.get(),
-                     [this] { salvaDiagnostica(); });
-    menu_->addSeparator();
-    QAction* esci = menu_->addAction(TestiMenu::titoloEsci);
-    esci->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-    QObject::connect(esci, &QAction::triggered, qApp, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
-    QObject::connect(menu_.get(), &QMenu::aboutToShow, contesto_.get(), [this] { aggiornaMenu(); });
+    MenuVassoio::Comandi comandi;
+    comandi.richiediPermesso = [this] { richiediPermesso(); };
+    comandi.scegliPersonaggio = [this](const QVariant& scelta) { scegliPersonaggio(scelta); };
+    comandi.cambiaLeggi = [this] { cambiaLeggi(); };
+    comandi.pausa = [this](const QDateTime& fino) { pausa(fino); };
+    comandi.riprendi = [this] { riprendi(); };
+    comandi.rivedi = [this](int indice) { rivedi(indice); };
+    comandi.svuotaUltime = [this] { svuotaUltime(); };
+    comandi.apriImpostazioni = [this] { apriImpostazioni(); };
+    comandi.provaAnimazione = [this] { provaAnimazione(); };
+    comandi.inviaNotificaReale = [this] { inviaNotificaReale(); };
+    comandi.salvaDiagnostica = [this] { salvaDiagnostica(); };
+    comandi.adesso = [this] { return adesso_(); };
+    menu_ = std::make_unique<MenuVassoio>(std::move(comandi));
+    QObject::connect(menu(), &QMenu::aboutToShow, contesto_.get(), [this] { aggiornaMenu(); });
 
     // Qt decides once per process, at its first tray call, whether a
     // StatusNotifierItem host exists: no tray call is made before one is known,
@@ -404,7 +363,7 @@ void AppDelegate::creaIcona(bool ospiteSni) {
             sni_->registra();
             return;
         }
-        sni_ = std::make_unique<IconaSni>(menu_.get(), QDBusConnection::sessionBus());
+        sni_ = std::make_unique<IconaSni>(menu(), QDBusConnection::sessionBus());
         // Under XWayland the pointer's place is where it last crossed an X window, not the
         // tray: the menu goes to the bottom-right corner of the screen the user works on,
         // where such a tray (swaybar) sits by default.
@@ -425,7 +384,7 @@ void AppDelegate::creaIcona(bool ospiteSni) {
     statusItem = std::make_unique<QSystemTrayIcon>();
     statusItem->setToolTip(QCoreApplication::applicationName());
     statusItem->setIcon(QIcon(QPixmap::fromImage(immagine())));
-    statusItem->setContextMenu(menu_.get());
+    statusItem->setContextMenu(menu());
     aggiornaRegistrazione();
     statusItem->show();
     qCDebug(lcApp) << "tray icon ready in" << cronometro.elapsed() << "ms";
@@ -489,21 +448,7 @@ void AppDelegate::svuotaUltime() {
 }
 
 void AppDelegate::aggiornaUltime() {
-    if (!sottomenuUltime) return;
-    sottomenuUltime->clear();
-    const auto& voci = ultime_.voci();
-    if (voci.isEmpty())
-        sottomenuUltime->addAction(TestiMenu::titoloNessunaUltima)->setEnabled(false);
-    for (int i = 0; i < voci.size(); ++i) {
-        const UltimeNotifiche::Voce& v = voci.at(i);
-        QObject::connect(
-            sottomenuUltime->addAction(TestiMenu::titoloUltima(v.ora, v.app, v.titolo)),
-            &QAction::triggered, contesto_.get(), [this, i] { rivedi(i); });
-    }
-    sottomenuUltime->addSeparator();
-    QAction* svuota = sottomenuUltime->addAction(TestiMenu::titoloSvuota);
-    svuota->setEnabled(!voci.isEmpty());
-    QObject::connect(svuota, &QAction::triggered, contesto_.get(), [this] { svuotaUltime(); });
+    if (menu_) menu_->aggiornaUltime(ultime_.voci());
 }
 
 bool AppDelegate::eseguiAzione(const QString& nome, const QVariantList& parametri) {
@@ -541,30 +486,22 @@ void AppDelegate::usaOra(std::function<QDateTime()> adesso) {
 
 void AppDelegate::aggiornaMenu() {
     if (!menu_) return;
-    voceStato->setText(TestiMenu::titoloStato(LetturaBanner::permessoConcesso(*sorgente_, false)));
-    voceLeggi->setChecked(Impostazioni::booleano(Impostazioni::chiaveLeggi));
     const QString scelta =
         Impostazioni::testo(Impostazioni::chiaveScelta).value_or(rawValue(Personaggio::dino));
-    for (QAction* voce : sottomenuPersonaggio->actions()) {
-        const QVariant valore = voce->data();
-        voce->setChecked(valore.typeId() == QMetaType::QString && valore.toString() == scelta);
-    }
+    menu_->aggiornaStato(LetturaBanner::permessoConcesso(*sorgente_, false),
+                         Impostazioni::booleano(Impostazioni::chiaveLeggi), scelta,
+                         Impostazioni::pausaFino(adesso_()));
     impostaSimbolo(TestiMenu::simboloPer(scelta));
-
-    const auto fino = Impostazioni::pausaFino(adesso_());
-    voceStatoPausa->setVisible(fino.has_value());
-    if (fino) voceStatoPausa->setText(TestiMenu::statoPausa(*fino, adesso_()));
-    voceRiprendi->setVisible(fino.has_value());
     aggiornaUltime();
     aggiornaRegistrazione();
 }
 
 void AppDelegate::aggiornaRegistrazione() {
     const bool inCorso = registratore && !registratore->finita();
-    if (voceDiagnostica_)
-        voceDiagnostica_->setText(inCorso
-                                      ? TestiMenu::titoloRegistrazione(registratore->secondiRimasti())
-                                      : TestiMenu::titoloDiagnostica);
+    if (menu_)
+        menu_->aggiornaDiagnostica(inCorso
+                                       ? TestiMenu::titoloRegistrazione(registratore->secondiRimasti())
+                                       : TestiMenu::titoloDiagnostica);
     if (inCorso) suggerimento_ = TestiMenu::titoloRegistrazione(registratore->secondiRimasti());
     const QString nome = QCoreApplication::applicationName();
     // A pause shows in the tooltip as well, above what the recording says.
@@ -611,6 +548,8 @@ void AppDelegate::apriImpostazioni() {
     }
     finestraImpostazioni->mostra();
 }
+
+QMenu* AppDelegate::menu() const { return menu_ ? menu_->menu() : nullptr; }
 
 QWidget* AppDelegate::impostazioni() const { return finestraImpostazioni.get(); }
 

@@ -20,7 +20,6 @@
 #include "presentation/voce.h"
 #include "settings/personaggio.h"
 
-class QAction;
 class QDBusServiceWatcher;
 class QMenu;
 class QSystemTrayIcon;
@@ -32,6 +31,7 @@ namespace ciarlino {
 class FinestraImpostazioni;
 class OsservatoreBlocco;
 class IconaSni;
+class MenuVassoio;
 class Overlay;
 class Pianificatore;
 class Registratore;
@@ -110,7 +110,7 @@ public:
     // The overlay currently showing, if any.
     Overlay* finestra() const { return window.get(); }
     NotificheWatcher& osservatore() { return watcher; }
-    QMenu* menu() const { return menu_.get(); }
+    QMenu* menu() const;
     // The XEmbed tray's icon, where the tray is one (null otherwise).
     QSystemTrayIcon* icona() const { return statusItem.get(); }
     // The StatusNotifierItem, where a tray host reads those (null otherwise).
@@ -156,23 +156,15 @@ private:
     std::unique_ptr<Overlay> window;
     std::unique_ptr<FinestraImpostazioni> finestraImpostazioni;
     NotificheWatcher watcher;
-    QAction* voceStato = nullptr;
-    QAction* voceLeggi = nullptr;
-    QMenu* sottomenuPersonaggio = nullptr;
-    QAction* voceDiagnostica_ = nullptr;
     // Refreshes the recording's line and tooltip every second while it runs.
     std::unique_ptr<QTimer> orologioRegistrazione_;
     QString suggerimento_;  // the tooltip's text below the program's name
-    QMenu* sottomenuPausa = nullptr;
-    QAction* voceStatoPausa = nullptr;
-    QAction* voceRiprendi = nullptr;
-    QMenu* sottomenuUltime = nullptr;
     std::unique_ptr<Registratore> registratore;
     Arretrati arretrati_;
     // The notifications the scene on screen shows.
     Arretrati::Raccolta inScena_;
 
-    std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<MenuVassoio> menu_;
     std::unique_ptr<QDBusServiceWatcher> vassoio_;
     QString simbolo_;
     // The symbol of the general choice, shown whenever no pause is.
