@@ -241,8 +241,10 @@ QRectF Overlay::inFinestra(const QRectF& r) const {
 QRect Overlay::inPixel(const QRectF& r) const {
     if (r.isEmpty()) return {};
     // Two pixels more for the antialiased edges the snapping to whole pixels may cut.
-    return inFinestra(r).toAlignedRect().adjusted(-2, -2, 2, 2).intersected(
-        QRect(QPoint(0, 0), area_));
+    return inFinestra(r)
+        .toAlignedRect()
+        .adjusted(-2, -2, 2, 2)
+        .intersected(QRect(QPoint(0, 0), area_));
 }
 
 void Overlay::disegnaScena(QPainter& p, const QRect& dove) {

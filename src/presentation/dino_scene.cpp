@@ -282,8 +282,7 @@ QRectF DinoScene::ingombroMassimo(const QSizeF& area) const {
     s.translate(d.ancora.x(), d.ancora.y());
     s.scale(1.1, 1.1);
     s.translate(-d.ancora.x(), -d.ancora.y());
-    const QRectF r =
-        ingombroFigura(scatola).united(s.mapRect(d.fumetto.adjusted(-b, -b, b, b)));
+    const QRectF r = ingombroFigura(scatola).united(s.mapRect(d.fumetto.adjusted(-b, -b, b, b)));
     return r.intersected(QRectF(QPointF(0, 0), area));
 }
 

@@ -121,7 +121,7 @@ public:
 
     // One frame as a window that repaints only what moved sees it.
     struct Copertura {
-        QRectF coperta;               // the footprint at t, as `ingombro`
+        QRectF coperta;                // the footprint at t, as `ingombro`
         std::vector<QRectF> cambiate;  // may look different from the frame reported before
         // Only the figure's slow motion (breathing, mouth, eyes) goes on: the character
         // stands where it stood and the bubble is as it was.

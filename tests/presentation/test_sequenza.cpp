@@ -576,15 +576,14 @@ TEST_P(CoperturaFotogramma, everyChangedPixel_liesInTheChangedRects) {
     EXPECT_GT(diversi, 0) << "no frame of these changes nothing";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Momenti, CoperturaFotogramma,
-    ::testing::Values(CasoFotogramma{"walkingIn", 0.5, false},
-                      CasoFotogramma{"bubbleSpringingIn", 1.75, false},
-                      CasoFotogramma{"closingTheMouth", 2.58, false},
-                      CasoFotogramma{"standingWithTheBubble", 4.0, true},
-                      CasoFotogramma{"bubbleShrinking", 6.05, false},
-                      CasoFotogramma{"walkingOut", 6.6, false}),
-    ciarlino::test::NomeDelCaso{});
+INSTANTIATE_TEST_SUITE_P(Momenti, CoperturaFotogramma,
+                         ::testing::Values(CasoFotogramma{"walkingIn", 0.5, false},
+                                           CasoFotogramma{"bubbleSpringingIn", 1.75, false},
+                                           CasoFotogramma{"closingTheMouth", 2.58, false},
+                                           CasoFotogramma{"standingWithTheBubble", 4.0, true},
+                                           CasoFotogramma{"bubbleShrinking", 6.05, false},
+                                           CasoFotogramma{"walkingOut", 6.6, false}),
+                         ciarlino::test::NomeDelCaso{});
 
 TEST(Sequenza, copertura_firstFrameNamesAllItCoversThenOnlyWhatMoves) {
     const QSizeF area(800, 200);
