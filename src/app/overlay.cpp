@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSocketNotifier>
-#include <cmath>
 
 #include "app/log_app.h"
 
@@ -146,10 +145,7 @@ Overlay::Overlay(std::unique_ptr<DinoScene> scena, const QRect& area, bool sagom
     // The bubble's layout, image and blur, bounded by this area, before any frame.
     scena_->prepara(QSizeF(area.size()) / dimensione_, devicePixelRatioF() * dimensione_);
     if (suXWayland()) {
-        const QRect parte = inFinestra(scena_->ingombroMassimo(QSizeF(area_) / dimensione_))
-                                .toAlignedRect()
-                                .adjusted(-2, -2, 2, 2)
-                                .intersected(QRect(QPoint(0, 0), area_));
+        const QRect parte = inPixel(scena_->ingombroMassimo(QSizeF(area_) / dimensione_));
         if (!parte.isEmpty()) {
             origine_ = parte.topLeft();
             setGeometry(parte.translated(area.topLeft()));
@@ -189,50 +185,20 @@ void Overlay::showEvent(QShowEvent* evento) {
 }
 
 void Overlay::fotogramma() {
-    // Only what moved is repainted: the figure's box now and in the last frame, and the
-    // bubble only while it springs in or shrinks away (it is a finished image that stays
-    // put while the character talks). The rest of the screen-sized window stays untouched.
-    // One reading of the clock per frame: the shape and the paint that follows show the
-    // same instant, so the mask always fits what is painted.
+    // Only what the scene says changed is repainted; the rest of the screen-sized window
+    // stays untouched. One reading of the clock per frame: the shape and the paint that
+    // follows show the same instant, so the mask always fits what is painted.
     istante_ = scena_->adesso();
-    const double t = istante_;
-    // The scene's area in its own points; `tutta` and the rectangles below are in the
-    // whole area's pixels (the window lies at `origine_` in it).
+    // The scene's area in its own points; the rectangles below are in the whole area's
+    // pixels (the window lies at `origine_` in it).
     const QSizeF area = QSizeF(area_) / dimensione_;
-    const QRect tutta(QPoint(0, 0), area_);
-    const QRect ingombro = inFinestra(scena_->ingombro(area, t))
-                               .toAlignedRect()
-                               .adjusted(-2, -2, 2, 2)
-                               .intersected(tutta);
-    DinoScene::Disposizione d = scena_->disposizione(area.width(), t);
-    d.scatola = inFinestra(d.scatola);
-    // As the scene draws it: within a twentieth of a point of full size, at full size.
-    const double scala =
-        std::abs(d.scalaFumetto - 1) * Fumetto::larghezza > 0.05 ? d.scalaFumetto : 1;
-    const double opacita = d.opacitaFumetto < 0.999 ? d.opacitaFumetto : 1;
-    const bool fumettoFermo = scala == ultimaScalaFumetto_ && opacita == ultimaOpacitaFumetto_;
-    ultimaScalaFumetto_ = scala;
-    ultimaOpacitaFumetto_ = opacita;
+    const DinoScene::Copertura copertura = scena_->copertura(area, istante_);
+    const QRect ingombro = inPixel(copertura.coperta);
     QRect sporco;
-    if (fumettoFermo && !ultimoIngombro_.isEmpty()) {
-        // The figure's box with room for its bob, shadow and the snapping to pixels.
-        const double m = dimensione_;
-        const QRect figura =
-            d.scatola.adjusted(-8 * m, -10 * m, 8 * m, 10 * m).toAlignedRect().intersected(tutta);
-        sporco = figura.united(ultimaFigura_);
-        ultimaFigura_ = figura;
-    } else {
-        sporco = ingombro.united(ultimoIngombro_);
-        const double m = dimensione_;
-        ultimaFigura_ =
-            d.scatola.adjusted(-8 * m, -10 * m, 8 * m, 10 * m).toAlignedRect().intersected(tutta);
-    }
-    ultimoIngombro_ = ingombro;
-    // While the character stands and the bubble stays put, only the figure's own slow
-    // motion (breathing, mouth, eyes) goes on: half the frame rate shows it as smoothly.
-    const bool fermo = fumettoFermo && d.scatola.topLeft() == ultimaPosizione_;
-    ultimaPosizione_ = d.scatola.topLeft();
-    frequenza_.setInterval(fermo ? intervalloFermoMs : intervalloFotogrammaMs);
+    for (const QRectF& r : copertura.cambiate) sporco |= inPixel(r);
+    // While only the figure's own slow motion goes on, half the frame rate shows it as
+    // smoothly.
+    frequenza_.setInterval(copertura.ferma ? intervalloFermoMs : intervalloFotogrammaMs);
     if (sagomata_) {
         // Shape the window to the pixels the scene paints in its footprint.
         QImage immagine(ingombro.size().isEmpty() ? QSize(1, 1) : ingombro.size(),
@@ -270,6 +236,15 @@ void Overlay::paintEvent(QPaintEvent* evento) {
 
 QRectF Overlay::inFinestra(const QRectF& r) const {
     return QRectF(r.topLeft() * dimensione_, r.size() * dimensione_);
+}
+
+QRect Overlay::inPixel(const QRectF& r) const {
+    if (r.isEmpty()) return {};
+    // Two pixels more for the antialiased edges the snapping to whole pixels may cut.
+    return inFinestra(r)
+        .toAlignedRect()
+        .adjusted(-2, -2, 2, 2)
+        .intersected(QRect(QPoint(0, 0), area_));
 }
 
 void Overlay::disegnaScena(QPainter& p, const QRect& dove) {

@@ -78,6 +78,9 @@ private:
     void fotogramma();
     // The scene's own points, in window coordinates.
     QRectF inFinestra(const QRectF& r) const;
+    // The whole pixels of the area (not of the window, which lies at `origine_` in it)
+    // that hold what the scene paints into `r` (its points); empty for an empty `r`.
+    QRect inPixel(const QRectF& r) const;
     // Paints the scene into `p` over the window part `dove` (window coordinates).
     void disegnaScena(QPainter& p, const QRect& dove);
 
@@ -87,11 +90,6 @@ private:
     bool sagomata_;
     OsservatoreCompositore compositore_;
     QTimer frequenza_;
-    QRect ultimoIngombro_;
-    QRect ultimaFigura_;
-    QPointF ultimaPosizione_;
-    double ultimaScalaFumetto_ = -1;
-    double ultimaOpacitaFumetto_ = -1;
     double istante_ = 0;  // the scene time of the frame being shown
     const double dimensione_;
 };

@@ -3,6 +3,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "comune/caratteri.h"
@@ -11,6 +12,22 @@
 #include "presentation/voce.h"
 
 namespace ciarlino {
+
+namespace {
+
+// The character's box with room for the bob, the ground shadow's blur and the snapping
+// to pixels.
+QRectF ingombroFigura(const QRectF& scatola) { return scatola.adjusted(-6, -8, 6, 8); }
+
+// A spring never quite comes to rest: within a twentieth of a point of full size (and a
+// thousandth of full opacity) the bubble's image is copied as it is, not resampled or
+// blended with a constant alpha.
+double scalaDisegnata(double scala) {
+    return std::abs(scala - 1) * Fumetto::larghezza > 0.05 ? scala : 1;
+}
+double opacitaDisegnata(double opacita) { return opacita < 0.999 ? opacita : 1; }
+
+}  // namespace
 
 FlagFigura flagPerFase(Fase fase) {
     FlagFigura f;
@@ -239,8 +256,7 @@ DinoScene::Disposizione DinoScene::disposizione(double W, double t) const {
 
 QRectF DinoScene::ingombro(const QSizeF& area, double t) const {
     const Disposizione d = disposizione(area.width(), t);
-    // The box, with room for the bob, the ground shadow's blur and the snapping to pixels.
-    QRectF r = d.scatola.adjusted(-6, -8, 6, 8);
+    QRectF r = ingombroFigura(d.scatola);
     if (d.opacitaFumetto > 0) {
         const double b = Fumetto::bordoImmagine;
         QRectF f = d.fumetto.adjusted(-b, -b, b, b);
@@ -266,9 +282,30 @@ QRectF DinoScene::ingombroMassimo(const QSizeF& area) const {
     s.translate(d.ancora.x(), d.ancora.y());
     s.scale(1.1, 1.1);
     s.translate(-d.ancora.x(), -d.ancora.y());
-    const QRectF r =
-        scatola.adjusted(-6, -8, 6, 8).united(s.mapRect(d.fumetto.adjusted(-b, -b, b, b)));
+    const QRectF r = ingombroFigura(scatola).united(s.mapRect(d.fumetto.adjusted(-b, -b, b, b)));
     return r.intersected(QRectF(QPointF(0, 0), area));
+}
+
+DinoScene::Copertura DinoScene::copertura(const QSizeF& area, double t) {
+    const Disposizione d = disposizione(area.width(), t);
+    Copertura c;
+    c.coperta = ingombro(area, t);
+    const QRectF figura = ingombroFigura(d.scatola).intersected(QRectF(QPointF(0, 0), area));
+    const double scala = scalaDisegnata(d.scalaFumetto);
+    const double opacita = opacitaDisegnata(d.opacitaFumetto);
+    const bool fumettoFermo = scala == scalaFumettoPrima_ && opacita == opacitaFumettoPrima_;
+    const std::array<QRectF, 2> cambiate = fumettoFermo && !copertaPrima_.isEmpty()
+                                               ? std::array{figura, figuraPrima_}
+                                               : std::array{c.coperta, copertaPrima_};
+    for (const QRectF& r : cambiate)
+        if (!r.isEmpty()) c.cambiate.push_back(r);
+    c.ferma = fumettoFermo && d.scatola.topLeft() == posizionePrima_;
+    copertaPrima_ = c.coperta;
+    figuraPrima_ = figura;
+    posizionePrima_ = d.scatola.topLeft();
+    scalaFumettoPrima_ = scala;
+    opacitaFumettoPrima_ = opacita;
+    return c;
 }
 
 PosaDino DinoScene::posaPiatta(double t) const {
@@ -344,15 +381,14 @@ void DinoScene::disegna(QPainter& p, const QSizeF& area, double t) {
         const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
         const QImage& immagine = fumetto().immagine(dpr);
         p.save();
-        // A spring never quite comes to rest: within a twentieth of a point of full size (and
-        // a thousandth of full opacity) the image is copied as it is, not resampled or blended
-        // with a constant alpha.
-        if (std::abs(d.scalaFumetto - 1) * Fumetto::larghezza > 0.05) {
+        const double scala = scalaDisegnata(d.scalaFumetto);
+        if (scala != 1) {
             p.translate(d.ancora);
-            p.scale(d.scalaFumetto, d.scalaFumetto);
+            p.scale(scala, scala);
             p.translate(-d.ancora);
         }
-        if (d.opacitaFumetto < 0.999) p.setOpacity(p.opacity() * d.opacitaFumetto);
+        const double opacita = opacitaDisegnata(d.opacitaFumetto);
+        if (opacita != 1) p.setOpacity(p.opacity() * opacita);
         const double b = Fumetto::bordoImmagine;
         p.drawImage(d.fumetto.topLeft() - QPointF(b, b), immagine);
         p.restore();

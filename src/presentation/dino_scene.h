@@ -119,6 +119,20 @@ public:
     // as what they show. The bubble must have been prepared for this area.
     QRectF ingombroMassimo(const QSizeF& area) const;
 
+    // One frame as a window that repaints only what moved sees it.
+    struct Copertura {
+        QRectF coperta;                // the footprint at t, as `ingombro`
+        std::vector<QRectF> cambiate;  // may look different from the frame reported before
+        // Only the figure's slow motion (breathing, mouth, eyes) goes on: the character
+        // stands where it stood and the bubble is as it was.
+        bool ferma = false;
+    };
+    // What the scene covers at t and what changed since the previous call (a first call
+    // names all it covers). Only the figure's box moves while the bubble stays put (it is
+    // a finished image); while it springs in or shrinks away, the whole footprint changes.
+    // Meant to be called once per frame shown, in the scene's own points like `disegna`.
+    Copertura copertura(const QSizeF& area, double t);
+
     // The state the sequence has reached.
     Fase fase() const { return fase_; }
     bool boccaAperta() const { return boccaAperta_; }
@@ -205,6 +219,13 @@ private:
     bool letta_ = false;
 
     std::vector<QImage> ombra3D_;  // per device pixel ratio, newest last
+
+    // The frame last reported by copertura().
+    QRectF copertaPrima_;
+    QRectF figuraPrima_;
+    QPointF posizionePrima_;
+    double scalaFumettoPrima_ = -1;
+    double opacitaFumettoPrima_ = -1;
 
     // Last: destroyed first, so no step can run into a half-destroyed scene.
     std::unique_ptr<Appuntamento> prossimo_;

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 #include <QTimer>
 #include <cmath>
 #include <limits>
@@ -536,6 +537,87 @@ TEST(Sequenza, drawing_staysInsideTheSceneFootprint) {
             }
         }
     }
+}
+
+// ---- what each frame covers and changes ----
+
+struct CasoFotogramma {
+    const char* nome;
+    double t;  // seconds since the start; the frame before is a sixtieth earlier
+    bool ferma;
+};
+
+class CoperturaFotogramma : public ::testing::TestWithParam<CasoFotogramma> {};
+
+// Every pixel that differs from the frame before lies in what the scene says changed.
+TEST_P(CoperturaFotogramma, everyChangedPixel_liesInTheChangedRects) {
+    const CasoFotogramma c = GetParam();
+    const QSizeF area(800, 200);
+    Banco banco(QStringLiteral("Titolo"), QStringLiteral("Un testo di prova"), false);
+    banco.scena->avvia();
+    const double prima = inizio + c.t - 1.0 / 60;
+    banco.tempo.avanzaFinoA(prima);
+    banco.scena->copertura(area, prima);
+    const QImage vecchia = disegna(*banco.scena, area, prima);
+    banco.tempo.avanzaFinoA(inizio + c.t);
+    const DinoScene::Copertura copertura = banco.scena->copertura(area, inizio + c.t);
+    const QImage nuova = disegna(*banco.scena, area, inizio + c.t);
+    EXPECT_EQ(copertura.ferma, c.ferma);
+    QRegion cambiata;
+    for (const QRectF& r : copertura.cambiate) cambiata |= r.toAlignedRect();
+    int diversi = 0;
+    for (int y = 0; y < nuova.height(); ++y) {
+        for (int x = 0; x < nuova.width(); ++x) {
+            if (nuova.pixel(x, y) == vecchia.pixel(x, y)) continue;
+            ++diversi;
+            ASSERT_TRUE(cambiata.contains(QPoint(x, y))) << x << "," << y;
+        }
+    }
+    EXPECT_GT(diversi, 0) << "no frame of these changes nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Momenti, CoperturaFotogramma,
+                         ::testing::Values(CasoFotogramma{"walkingIn", 0.5, false},
+                                           CasoFotogramma{"bubbleSpringingIn", 1.75, false},
+                                           CasoFotogramma{"closingTheMouth", 2.58, false},
+                                           CasoFotogramma{"standingWithTheBubble", 4.0, true},
+                                           CasoFotogramma{"bubbleShrinking", 6.05, false},
+                                           CasoFotogramma{"walkingOut", 6.6, false}),
+                         ciarlino::test::NomeDelCaso{});
+
+TEST(Sequenza, copertura_firstFrameNamesAllItCoversThenOnlyWhatMoves) {
+    const QSizeF area(800, 200);
+    Banco banco(QStringLiteral("Titolo"), QStringLiteral("Un testo di prova"), false);
+    // Before the start nothing is covered and nothing changes.
+    DinoScene::Copertura c = banco.scena->copertura(area, inizio);
+    EXPECT_TRUE(c.coperta.isEmpty());
+    EXPECT_TRUE(c.cambiate.empty());
+    banco.scena->avvia();
+    // The first frame reported while the bubble shows: all of it.
+    banco.tempo.avanzaFinoA(inizio + 4);
+    c = banco.scena->copertura(area, inizio + 4);
+    EXPECT_EQ(c.coperta, banco.scena->ingombro(area, inizio + 4));
+    ASSERT_EQ(c.cambiate.size(), 1U);
+    EXPECT_EQ(c.cambiate.front(), c.coperta);
+    // Talking at rest with the bubble settled: the figure's box, never the bubble, at the
+    // slow rate.
+    banco.tempo.avanzaFinoA(inizio + 4.02);
+    c = banco.scena->copertura(area, inizio + 4.02);
+    EXPECT_TRUE(c.ferma);
+    const QRectF card = banco.scena->disposizione(area.width(), inizio + 4.02).fumetto;
+    ASSERT_FALSE(c.cambiate.empty());
+    for (const QRectF& r : c.cambiate) {
+        EXPECT_FALSE(r.contains(card.center())) << r.x() << "," << r.y();
+        EXPECT_TRUE(c.coperta.contains(r));
+    }
+    // After the end: what was covered last changes once more (it is cleared), then nothing.
+    banco.tempo.eseguiTutto();
+    const double fine = banco.tempo.adesso();
+    c = banco.scena->copertura(area, fine);
+    EXPECT_TRUE(c.coperta.isEmpty());
+    c = banco.scena->copertura(area, fine + 0.02);
+    EXPECT_TRUE(c.cambiate.empty());
+    EXPECT_TRUE(c.ferma);
 }
 
 TEST(Sequenza, largestFootprint_holdsEveryFootprintAndLeavesMostOfTheArea) {
