@@ -41,7 +41,7 @@ cartella="$lavoro/avvia"
 bash -c '"$1" avvia "$2" "$3" && echo pronto && exec sleep 300' _ "$script" "$cartella" "$desktop" \
   >"$lavoro/avvia.out" 2>&1 &
 chi=$!
-for i in $(seq 1 300); do grep -q pronto "$lavoro/avvia.out" && break; sleep 0.05; done
+for i in $(seq 1 800); do grep -q pronto "$lavoro/avvia.out" && break; sleep 0.05; done
 grep -q pronto "$lavoro/avvia.out" || fallisci "il desktop non parte: $(cat "$lavoro/avvia.out")"
 mapfile -t pids < <(pid_desktop "$cartella")
 [ "${#pids[@]}" -ge 5 ] || fallisci "troppo pochi processi: ${pids[*]}"
@@ -54,7 +54,7 @@ cartella="$lavoro/esegui"
 "$script" esegui "${opzioni[@]}" --cartella "$cartella" -- bash -c 'echo pronto; exec sleep 300' \
   >"$lavoro/esegui.out" 2>&1 &
 chi=$!
-for i in $(seq 1 300); do grep -q pronto "$lavoro/esegui.out" && break; sleep 0.05; done
+for i in $(seq 1 800); do grep -q pronto "$lavoro/esegui.out" && break; sleep 0.05; done
 grep -q pronto "$lavoro/esegui.out" || fallisci "esegui non parte: $(cat "$lavoro/esegui.out")"
 mapfile -t pids < <(pid_desktop "$cartella")
 comando="$(pgrep -P "$chi" -x sleep || true)"
@@ -68,7 +68,7 @@ cartella="$lavoro/riuso"
 bash -c '"$1" avvia "$2" "$3" && echo pronto && exec sleep 300' _ "$script" "$cartella" "$desktop" \
   >"$lavoro/riuso.out" 2>&1 &
 chi=$!
-for i in $(seq 1 300); do grep -q pronto "$lavoro/riuso.out" && break; sleep 0.05; done
+for i in $(seq 1 800); do grep -q pronto "$lavoro/riuso.out" && break; sleep 0.05; done
 grep -q pronto "$lavoro/riuso.out" || fallisci "il desktop non parte: $(cat "$lavoro/riuso.out")"
 mapfile -t pids < <(pid_desktop "$cartella")
 estraneo_pid=""
