@@ -40,16 +40,6 @@ modelli="$qui/desktop"
 
 errore() { echo "desktop-headless: $*" >&2; }
 
-# Waits (up to ~10 s) until the command succeeds.
-aspetta() {
-  local i
-  for i in $(seq 1 100); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-
 # Starts a program in the background, its output in CARTELLA/log, its pid in CARTELLA/pid.
 lancia() {
   local cartella="$1" nome="$2"
@@ -110,24 +100,6 @@ aspetta_no() {
     sleep 0.1
   done
   return 1
-}
-
-# Stops the desktop in CARTELLA once process PID has ended, whatever ended it.
-# `ferma` stops the guard first (forgetting its pid), so it then does nothing.
-guardia() {
-  local cartella="$1" pid="$2"
-  (
-    trap '' INT HUP
-    exec </dev/null >/dev/null 2>&1
-    tail --pid="$pid" -f /dev/null &
-    annota_pid "$cartella" guardia $!
-    wait $! || true
-    [ -f "$cartella/pid/guardia" ] || exit 0
-    rm -f "$cartella/pid/guardia"
-    ferma "$cartella"
-  ) &
-  # The guard has written its pid before `avvia` returns.
-  aspetta test -s "$cartella/pid/guardia"
 }
 
 servizio_demone() {

@@ -40,18 +40,10 @@ qui="$(cd "$(dirname "$0")" && pwd)"
 modelli="$qui/desktop"
 # shellcheck source=desktop/processi.sh
 . "$modelli/processi.sh"
+# The compositors take longer to come up than an X server.
+passi_attesa=200
 
 errore() { echo "desktop-wayland: $*" >&2; }
-
-# Waits (up to ~20 s) until the command succeeds.
-aspetta() {
-  local i
-  for i in $(seq 1 200); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
 
 # Starts a program in the background, its output in CARTELLA/log, its pid in
 # CARTELLA/pid. It and every process it starts carry CIARLINO_COMPONENTE in their
@@ -244,22 +236,6 @@ EOF
     ferma "$cartella"
     return "$esito"
   fi
-}
-
-# Stops the desktop in CARTELLA once process PID has ended, whatever ended it.
-guardia() {
-  local cartella="$1" pid="$2"
-  (
-    trap '' INT HUP
-    exec </dev/null >/dev/null 2>&1
-    tail --pid="$pid" -f /dev/null &
-    annota_pid "$cartella" guardia $!
-    wait $! || true
-    [ -f "$cartella/pid/guardia" ] || exit 0
-    rm -f "$cartella/pid/guardia"
-    ferma "$cartella"
-  ) &
-  aspetta test -s "$cartella/pid/guardia"
 }
 
 ferma() {

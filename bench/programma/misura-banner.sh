@@ -4,6 +4,8 @@
 # ones. Run inside scripts/desktop-headless.sh esegui (dunst); scripts/misura-programma.sh
 # style:  misura-banner.sh CIARLINO ATTESA_MAPPA [AVVII [SUCCESSIVE [2d|3d]]]
 set -euo pipefail
+# shellcheck source=../../tests/support/prove_desktop.sh
+. "$(dirname "$0")/../../tests/support/prove_desktop.sh"
 programma="$1"
 mappa="$2"
 avvii="${3:-5}"
@@ -19,36 +21,27 @@ echo "{\"logDiagnostico\": true, \"grafica3D\": $tre_d}" >"$XDG_CONFIG_HOME/Ciar
 
 pid=""
 pid_mappa=""
-ferma() { [ -z "$pid" ] || { kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; pid=""; }; }
+ferma() { ferma_processo "$pid"; pid=""; }
 ferma_tutto() {
   ferma
-  [ -z "$pid_mappa" ] || { kill "$pid_mappa" 2>/dev/null || true; wait "$pid_mappa" 2>/dev/null || true; }
+  ferma_processo "$pid_mappa"
 }
 trap ferma_tutto EXIT
 trap "exit 1" INT TERM HUP
 
-aspetta() {
-  local limite="$1" i
-  shift
-  for i in $(seq 1 "$limite"); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-senza_finestra() { ! wmctrl -l | grep -qF "Ciarlino — Impostazioni"; }
 smappe() { grep -c '^smappa' "$lavoro/mappe.txt" || true; }
 
 "$mappa" --classe Dunst >"$lavoro/mappe.txt" &
 pid_mappa=$!
-aspetta 100 grep -q pronto "$lavoro/mappe.txt"
+aspetta 50 grep -q pronto "$lavoro/mappe.txt" || fallisci "attesa_mappa non parte"
 
 # One notification, hidden by the program: the time its banner was on screen, in µs.
 una() {
   local prima
   prima="$(smappe)"
   notify-send -a Misure "$1" "banner"
-  aspetta 200 bash -c "[ \"\$(grep -c '^smappa' '$lavoro/mappe.txt')\" -gt $prima ]" || { echo "nessuna smappa" >&2; return 1; }
+  aspetta 100 bash -c "[ \"\$(grep -c '^smappa' '$lavoro/mappe.txt')\" -gt $prima ]" ||
+    fallisci "il banner di \"$1\" non si chiude"
   awk '$1 == "mappa" { m = $2 } $1 == "smappa" { s = $2 } END { print int((s - m) / 1000) }' "$lavoro/mappe.txt"
 }
 
@@ -59,8 +52,7 @@ for a in $(seq 1 "$avvii"); do
   "$programma" >"$lavoro/ciarlino.out" 2>&1 &
   pid=$!
   # Start-up is over when the settings window (no tray here) is up: close it, as a user would.
-  aspetta 400 wmctrl -c "Ciarlino — Impostazioni"
-  aspetta 200 senza_finestra
+  chiudi_impostazioni
   una "Primo $a" >>"$lavoro/prime.txt"
   for s in $(seq 1 "$successive"); do
     sleep 0.5

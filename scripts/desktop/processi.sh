@@ -1,5 +1,16 @@
-# Process helpers shared by the headless desktops (sourced, not run): start times, pid
-# files and stopping a process by its pid without ever signalling a stranger.
+# Process helpers shared by the headless desktops (sourced, not run): waiting, start
+# times, pid files, stopping a process by its pid without ever signalling a stranger, and
+# the guard that stops a desktop with the process that asked for it.
+
+# Waits (up to passi_attesa tenths of a second, 10 s by default) until the command succeeds.
+aspetta() {
+  local i
+  for i in $(seq 1 "${passi_attesa:-100}"); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
 
 # Whether the process runs; a zombie waiting for its parent to reap it has ended.
 in_vita() {
@@ -42,4 +53,23 @@ ferma_pid() {
     sleep 0.05
   done
   if stesso; then kill -KILL "$pid" 2>/dev/null || true; fi
+}
+
+# Stops the desktop in CARTELLA (the including script's `ferma`) once process PID has
+# ended, whatever ended it. `ferma` stops the guard first (forgetting its pid), so it then
+# does nothing.
+guardia() {
+  local cartella="$1" pid="$2"
+  (
+    trap '' INT HUP
+    exec </dev/null >/dev/null 2>&1
+    tail --pid="$pid" -f /dev/null &
+    annota_pid "$cartella" guardia $!
+    wait $! || true
+    [ -f "$cartella/pid/guardia" ] || exit 0
+    rm -f "$cartella/pid/guardia"
+    ferma "$cartella"
+  ) &
+  # The guard has written its pid before `avvia` returns.
+  aspetta test -s "$cartella/pid/guardia"
 }
