@@ -171,27 +171,6 @@ TEST_F(RegistroTest, manyThreads_appendEveryEntryWhole) {
     EXPECT_EQ(viste.size(), std::size_t(fili * perFilo));
 }
 
-// The developer messages of the diagnostics, collected while it lives.
-class MessaggiSviluppo final {
-public:
-    MessaggiSviluppo() {
-        raccolti().clear();
-        precedente_ = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext& contesto, const QString& testo) {
-                if (contesto.category && QLatin1String(contesto.category) == "ciarlino.diagnostics")
-                    raccolti() << testo;
-            });
-    }
-    ~MessaggiSviluppo() { qInstallMessageHandler(precedente_); }
-    Q_DISABLE_COPY_MOVE(MessaggiSviluppo)
-    static QStringList& raccolti() {
-        static QStringList r;
-        return r;
-    }
-
-private:
-    QtMessageHandler precedente_;
-};
 
 // What may sit at the log's path instead of the log; each one turns the log off for the
 // run, and the file behind it is never written.
@@ -233,7 +212,7 @@ TEST_P(RegistroEstraneoTest, logIsOffForTheRunAndTheOtherFileUntouched) {
 
     acceso(true);
     {
-        MessaggiSviluppo messaggi;
+        test::MessaggiSviluppo messaggi("ciarlino.diagnostics");
         Registro::scrivi("$(touch ~/pwned)");
         Registro::scrivi("seconda");
         ASSERT_EQ(messaggi.raccolti().size(), 1) << messaggi.raccolti().join('\n').toStdString();

@@ -126,31 +126,10 @@ TEST_F(ArchivioJsonTest, unreadableFile_readsEmptyAndIsKeptAsideBeforeTheNextWri
     }
 }
 
-// The developer messages of the settings, collected while it lives.
-class MessaggiSviluppo final {
-public:
-    MessaggiSviluppo() {
-        raccolti().clear();
-        precedente_ = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext& contesto, const QString& testo) {
-                if (contesto.category && QLatin1String(contesto.category) == "ciarlino.settings")
-                    raccolti() << testo;
-            });
-    }
-    ~MessaggiSviluppo() { qInstallMessageHandler(precedente_); }
-    Q_DISABLE_COPY_MOVE(MessaggiSviluppo)
-    static QStringList& raccolti() {
-        static QStringList r;
-        return r;
-    }
-
-private:
-    QtMessageHandler precedente_;
-};
 
 TEST_F(ArchivioJsonTest, corruptFile_toldOnceAndWhenSetAside) {
     ASSERT_TRUE(scriviFile(file(), "{ non json"));
-    MessaggiSviluppo messaggi;
+    test::MessaggiSviluppo messaggi("ciarlino.settings");
     ArchivioJson a(file());
     EXPECT_FALSE(a.booleano("grafica3D"));
     EXPECT_FALSE(a.booleano("leggiAVoce"));
@@ -264,7 +243,7 @@ TEST_P(ScritturaGuastaTest, oldFileStaysAndTheSettingsAreWrittenAtTheNextChange)
 
     const QByteArray prima = R"({"personaggio": "gatto", "personaggiPerApp": {"Mail": "cane"}})";
     ASSERT_TRUE(scriviFile(file(), prima));
-    MessaggiSviluppo messaggi;
+    test::MessaggiSviluppo messaggi("ciarlino.settings");
     ArchivioJson a(file(), chiamate);
     EXPECT_EQ(a.testo("personaggio"), QString("gatto"));
 
@@ -342,7 +321,7 @@ TEST_F(ArchivioJsonTest, fullDisk_leavesTheFileByteForByteAndWritesOnceThereIsRo
         while (riempitivo.write(blocco) == blocco.size()) {
         }
     }
-    MessaggiSviluppo messaggi;
+    test::MessaggiSviluppo messaggi("ciarlino.settings");
     ArchivioJson a(file());
     a.impostaBooleano("grafica3D", false);
     a.impostaListaDiTesti("appViste", {"Nuova"});

@@ -66,4 +66,29 @@ bool scriviFile(const QString& percorso, const QByteArray& contenuto) {
     return f.write(contenuto) == contenuto.size();
 }
 
+namespace {
+const char* categoriaRaccolta = nullptr;
+}
+
+MessaggiSviluppo::MessaggiSviluppo(const char* categoria) {
+    raccolti().clear();
+    categoriaRaccolta = categoria;
+    precedente_ = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext& contesto, const QString& testo) {
+            if (contesto.category && categoriaRaccolta &&
+                QLatin1String(contesto.category) == QLatin1String(categoriaRaccolta))
+                raccolti() << testo;
+        });
+}
+
+MessaggiSviluppo::~MessaggiSviluppo() {
+    qInstallMessageHandler(precedente_);
+    categoriaRaccolta = nullptr;
+}
+
+QStringList& MessaggiSviluppo::raccolti() {
+    static QStringList r;
+    return r;
+}
+
 }  // namespace ciarlino::test

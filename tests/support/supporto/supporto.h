@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QtGlobal>
 #include <functional>
 
 #include "comune/orologio.h"
@@ -37,6 +39,19 @@ bool scriviFile(const QString& percorso, const QByteArray& contenuto);
 // when given, runs before every check (a bus connection the test drives itself).
 bool aspetta(const std::function<bool()>& condizione, int ms = 5000, int passoMs = 10,
              const std::function<void()>& tra = {});
+
+// The developer messages of one logging category, collected while it lives (one at a
+// time: Qt has one message handler).
+class MessaggiSviluppo final {
+public:
+    explicit MessaggiSviluppo(const char* categoria);
+    ~MessaggiSviluppo();
+    Q_DISABLE_COPY_MOVE(MessaggiSviluppo)
+    static QStringList& raccolti();
+
+private:
+    QtMessageHandler precedente_;
+};
 
 // Called by the test mains before any test runs.
 void preparaCasaDiTest();
