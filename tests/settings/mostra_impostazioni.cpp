@@ -16,6 +16,7 @@
 #include "settings/avvio_al_login.h"
 #include "settings/impostazioni.h"
 #include "settings/vista/finestra_impostazioni.h"
+#include "tavolozza_scura.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -23,23 +24,8 @@ int main(int argc, char** argv) {
     QApplication::setStyle(new ciarlino::StileEmoji);
     QStringList argomenti = app.arguments().mid(1);
     const bool senzaApp = argomenti.removeAll("--senza-app") > 0;
-    if (argomenti.removeAll("--scuro") > 0) {
-        // A dark desktop's colours, as a dark theme hands them to Qt.
-        QPalette t;
-        const QColor fondo(0x2d, 0x2d, 0x2d), campo(0x1e, 0x1e, 0x1e), testo(0xee, 0xee, 0xee);
-        t.setColor(QPalette::Window, fondo);
-        t.setColor(QPalette::WindowText, testo);
-        t.setColor(QPalette::Base, campo);
-        t.setColor(QPalette::AlternateBase, fondo);
-        t.setColor(QPalette::Text, testo);
-        t.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-        t.setColor(QPalette::ButtonText, testo);
-        t.setColor(QPalette::Highlight, QColor(0x1b, 0x4f, 0x8a));
-        t.setColor(QPalette::HighlightedText, Qt::white);
-        t.setColor(QPalette::ToolTipBase, campo);
-        t.setColor(QPalette::ToolTipText, testo);
-        QApplication::setPalette(t);
-    }
+    if (argomenti.removeAll("--scuro") > 0)
+        QApplication::setPalette(ciarlino::test::tavolozzaScura());
     QString foto;
     if (argomenti.size() == 2 && argomenti[0] == "--foto") {
         foto = argomenti[1];

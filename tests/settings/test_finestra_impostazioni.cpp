@@ -28,6 +28,7 @@
 #include "settings/impostazioni.h"
 #include "settings/vista/contrasto.h"
 #include "settings/vista/finestra_impostazioni.h"
+#include "tavolozza_scura.h"
 #include "settings/vista/impostazioni_view.h"
 #include "supporto/nome_caso.h"
 #include "supporto/supporto.h"
@@ -424,22 +425,7 @@ QPalette chiara() {
     const std::unique_ptr<QStyle> stile(QStyleFactory::create("Fusion"));
     return stile->standardPalette();
 }
-QPalette scura() {
-    QPalette t;
-    const QColor fondo(0x2d, 0x2d, 0x2d), campo(0x1e, 0x1e, 0x1e), testo(0xee, 0xee, 0xee);
-    t.setColor(QPalette::Window, fondo);
-    t.setColor(QPalette::WindowText, testo);
-    t.setColor(QPalette::Base, campo);
-    t.setColor(QPalette::AlternateBase, fondo);
-    t.setColor(QPalette::Text, testo);
-    t.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-    t.setColor(QPalette::ButtonText, testo);
-    t.setColor(QPalette::Highlight, QColor(0x1b, 0x4f, 0x8a));
-    t.setColor(QPalette::HighlightedText, Qt::white);
-    t.setColor(QPalette::ToolTipBase, campo);
-    t.setColor(QPalette::ToolTipText, testo);
-    return t;
-}
+QPalette scura() { return test::tavolozzaScura(); }
 
 class Contrasti : public FinestraTest, public ::testing::WithParamInterface<CasoTavolozza> {
 protected:
