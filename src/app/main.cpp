@@ -1,5 +1,6 @@
 // Ciarlino: watches the desktop's notifications and plays each one as a scene.
 #include <QApplication>
+#include <QPixmapCache>
 #include <QDBusConnection>
 #include <QProcessEnvironment>
 #include <cstdio>
@@ -79,6 +80,10 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     // Emoji in colour in every widget the program draws.
     QApplication::setStyle(new StileEmoji);
+    // Qt's pixmap cache ages what it holds on a 30-second timer, which wakes an idle
+    // program after every repaint of a window; what the style caches there is cheap to
+    // draw again.
+    QPixmapCache::setCacheLimit(0);
 
     // One instance per user: a second launch hands its command (or, with none, the
     // request to bring the settings forward) to the first one and ends before
