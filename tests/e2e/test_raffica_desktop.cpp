@@ -55,6 +55,12 @@ protected:
         return ids;
     }
 
+    // Whether notifications were kept for later after the last catch-up scene began.
+    static bool daRiprendere(const QString& log) {
+        return log.lastIndexOf(QStringLiteral("tenuta per dopo: ")) >
+               log.lastIndexOf(QStringLiteral("arretrate: "));
+    }
+
     // How many times each title appears in the log lines that begin with `inizio`.
     static QHash<QString, int> titoliNelleRighe(const QString& log, const QString& inizio) {
         static const QRegularExpression titolo(QStringLiteral("\"(r\\d+-\\d+)\""));
@@ -91,9 +97,12 @@ TEST_F(RafficaDesktop, centoRaffiche_nessunaPersa) {
         // the kept ones has started, and comes in the middle of it.
         if (r > 0 && r % 10 == 0) {
             const int prima = log().count(QStringLiteral("arretrate: "));
-            ASSERT_TRUE(aspetta([&] { return log().count(QStringLiteral("arretrate: ")) > prima; },
-                                60000))
-                << "nessuna scena di riepilogo dopo la raffica " << r;
+            // On a loaded machine the daemon can hold a burst back so long that each of its
+            // notifications plays whole; then nothing was kept and no catch-up is owed.
+            if (!aspetta([&] { return log().count(QStringLiteral("arretrate: ")) > prima; }, 60000))
+                ASSERT_FALSE(daRiprendere(log()))
+                    << "nessuna scena di riepilogo dopo la raffica " << r << "\n"
+                    << log().right(3000).toStdString();
             prossimo = orologio.elapsed() + 1500;
         }
         for (int i = 0; i < 10; ++i) {
@@ -106,22 +115,32 @@ TEST_F(RafficaDesktop, centoRaffiche_nessunaPersa) {
         prossimo += 600;
     }
     QHash<QString, quint32> ids;
+    int senzaRisposta = 0;
     for (int k = 0; k < titoli.size(); ++k) {
         QProcess& p = *invii[k];
-        ASSERT_TRUE(p.state() == QProcess::NotRunning || p.waitForFinished(20000))
+        // notify-send gives up after the bus's 25 s when the daemon does not answer.
+        ASSERT_TRUE(p.state() == QProcess::NotRunning || p.waitForFinished(40000))
             << titoli[k].toStdString();
-        ASSERT_EQ(p.exitCode(), 0) << titoli[k].toStdString();
-        ids.insert(titoli[k], QString::fromUtf8(p.readAll()).trimmed().toUInt());
+        const QString uscita = QString::fromUtf8(p.readAll()).trimmed();
+        if (p.exitCode() != 0) {
+            // The daemon's own stall, which the program cannot help: the sender has no id,
+            // and the notification may or may not show later.
+            ASSERT_TRUE(uscita.contains(QStringLiteral("Timeout was reached")))
+                << titoli[k].toStdString() << ": " << uscita.toStdString();
+            ++senzaRisposta;
+            continue;
+        }
+        ids.insert(titoli[k], uscita.toUInt());
     }
-    // The end: a catch-up scene after the last notification read, which nothing replaces.
-    ASSERT_TRUE(aspetta(
-        [&] {
-            const QString l = log();
-            return l.lastIndexOf(QStringLiteral("arretrate: ")) >
-                   l.lastIndexOf(QStringLiteral("NOTIFICA letta: "));
-        },
-        60000))
-        << log().right(3000).toStdString();
+    // The end: a catch-up scene after the last notification read, which nothing replaces
+    // (or, when the daemon let every one play whole, nothing left to catch up).
+    const auto riepilogoInFondo = [&] {
+        const QString l = log();
+        return l.lastIndexOf(QStringLiteral("arretrate: ")) >
+               l.lastIndexOf(QStringLiteral("NOTIFICA letta: "));
+    };
+    if (!aspetta(riepilogoInFondo, 60000))
+        ASSERT_FALSE(daRiprendere(log())) << log().right(3000).toStdString();
 
     const QString righe = log();
     const QHash<QString, int> lette = titoliNelleRighe(righe, QStringLiteral("NOTIFICA letta: "));
@@ -131,7 +150,8 @@ TEST_F(RafficaDesktop, centoRaffiche_nessunaPersa) {
     int inScena = 0, nelRiepilogo = 0, soloBanner = 0;
     for (const QString& t : titoli) {
         if (!lette.contains(t)) {
-            EXPECT_FALSE(chiusi.contains(ids.value(t))) << t.toStdString() << " chiusa e mai letta";
+            if (ids.contains(t))
+                EXPECT_FALSE(chiusi.contains(ids.value(t))) << t.toStdString() << " chiusa e mai letta";
             ++soloBanner;
             continue;
         }
@@ -143,8 +163,9 @@ TEST_F(RafficaDesktop, centoRaffiche_nessunaPersa) {
             << t.toStdString() << " tenuta " << tenute.value(t) << " volte, mostrata " << mostrata;
         ++(riprese.value(t) > 0 ? nelRiepilogo : inScena);
     }
-    std::printf("%d notifiche: %d nella loro scena, %d in un riepilogo, %d col solo banner\n",
-                int(titoli.size()), inScena, nelRiepilogo, soloBanner);
+    std::printf("%d notifiche: %d nella loro scena, %d in un riepilogo, %d col solo banner, "
+                "%d senza risposta del demone\n",
+                int(titoli.size()), inScena, nelRiepilogo, soloBanner, senzaRisposta);
     EXPECT_GT(nelRiepilogo, 0);
 }
 
