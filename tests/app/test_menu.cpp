@@ -1,4 +1,4 @@
-// The tray menu and its commands, on an in-memory notification centre and settings.
+// The tray menu and its commands, on an in-memory notification centre, desktop and settings.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -10,7 +10,7 @@
 #include "app/app_delegate.h"
 #include "app/icona_emoji.h"
 #include "app/overlay.h"
-#include "app/schermo_attivo.h"
+#include "app/servizi_desktop_in_memoria.h"
 #include "app/testi_menu.h"
 #include "intake/albero_in_memoria.h"
 #include "presentation/motore_simulato.h"
@@ -63,87 +63,6 @@ TEST(TestiMenu, statoDelPermesso_dueTesti) {
     EXPECT_EQ(TestiMenu::titoloStato(false), "Lettura notifiche: NON ATTIVA");
 }
 
-struct CasoSchermo {
-    const char* nome;
-    QRect finestra;
-    int indice;
-};
-
-void PrintTo(const CasoSchermo& c, std::ostream* os) { *os << c.nome; }
-
-class Schermo : public ::testing::TestWithParam<CasoSchermo> {};
-
-TEST_P(Schermo, finestraAttiva_schermoConPiuArea) {
-    const QList<QRect> schermi{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
-    EXPECT_EQ(schermoPerFinestra(schermi, GetParam().finestra), GetParam().indice);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Casi, Schermo,
-    ::testing::Values(CasoSchermo{"dentroIlPrimo", QRect(100, 100, 400, 300), 0},
-                      CasoSchermo{"dentroIlSecondo", QRect(2000, 100, 400, 300), 1},
-                      // Across the edge: the screen holding most of it.
-                      CasoSchermo{"acavallo", QRect(1800, 0, 400, 300), 1},
-                      CasoSchermo{"fuori", QRect(5000, 5000, 10, 10), -1},
-                      CasoSchermo{"vuota", QRect(), -1},
-                      CasoSchermo{"aSchermoIntero", QRect(1920, 0, 1280, 1024), 1}),
-    ciarlino::test::NomeDelCaso{});
-
-struct CasoLavoro {
-    const char* nome;
-    QRect schermo;
-    qreal rapporto;
-    QRect lavoro;
-    QRect area;
-};
-
-class AreaDiLavoro : public ::testing::TestWithParam<CasoLavoro> {};
-
-TEST_P(AreaDiLavoro, schermoTagliatoAllAreaDiLavoro) {
-    const CasoLavoro& c = GetParam();
-    EXPECT_EQ(tagliaAlLavoro(c.schermo, c.rapporto, c.lavoro), c.area);
-}
-
-INSTANTIATE_TEST_SUITE_P(Casi, AreaDiLavoro,
-                         ::testing::Values(
-                             // GNOME's top bar over two monitors side by side.
-                             CasoLavoro{"barraInAltoPrimo", QRect(0, 0, 1280, 800), 1,
-                                        QRect(0, 32, 2560, 768), QRect(0, 32, 1280, 768)},
-                             CasoLavoro{"barraInAltoSecondo", QRect(1280, 0, 1280, 800), 1,
-                                        QRect(0, 32, 2560, 768), QRect(1280, 32, 1280, 768)},
-                             // X11 in device pixels, the screen in points.
-                             CasoLavoro{"rapportoDue", QRect(0, 0, 1280, 800), 2,
-                                        QRect(0, 64, 2560, 1536), QRect(0, 32, 1280, 768)},
-                             CasoLavoro{"fuori", QRect(0, 0, 1280, 800), 1, QRect(5000, 0, 10, 10),
-                                        QRect(0, 0, 1280, 800)}),
-                         ciarlino::test::NomeDelCaso{});
-
-struct CasoSway {
-    const char* nome;
-    const char* risposta;
-    QRect uscita;
-};
-
-class UscitaSway : public ::testing::TestWithParam<CasoSway> {};
-
-TEST_P(UscitaSway, rispostaGetOutputs_rettangoloDellUscitaAttiva) {
-    EXPECT_EQ(uscitaAttivaSway(GetParam().risposta), GetParam().uscita);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Casi, UscitaSway,
-    ::testing::Values(
-        CasoSway{
-            "laSeconda",
-            R"([{"name":"HEADLESS-1","focused":false,"rect":{"x":0,"y":0,"width":1280,"height":800}},
-                     {"name":"HEADLESS-2","focused":true,"rect":{"x":1280,"y":0,"width":1280,"height":800}}])",
-            QRect(1280, 0, 1280, 800)},
-        CasoSway{"nessunaAttiva",
-                 R"([{"focused":false,"rect":{"x":0,"y":0,"width":10,"height":10}}])", QRect()},
-        CasoSway{"nonUnArray", R"({"focused":true})", QRect()},
-        CasoSway{"rotta", "[{\"focused\":tr", QRect()}, CasoSway{"vuota", "", QRect()}),
-    ciarlino::test::NomeDelCaso{});
-
 // The colour-emoji font draws the symbol in colour; without it the icon would be
 // blank or a grey box.
 struct CasoEmoji {
@@ -188,7 +107,9 @@ protected:
         auto m = std::make_unique<MotoreSimulato>(tempo.orologio(),
                                                   std::numeric_limits<double>::infinity());
         motore = m.get();
-        delegate = std::make_unique<AppDelegate>(std::move(a), std::move(m));
+        auto d = std::make_unique<ServiziDesktopInMemoria>();
+        desktop = d.get();
+        delegate = std::make_unique<AppDelegate>(std::move(a), std::move(m), std::move(d));
         delegate->usaTempo(&tempo, tempo.orologio());
         delegate->avvia();
         ASSERT_NE(delegate->menu(), nullptr);
@@ -212,6 +133,7 @@ protected:
     PianificatoreVirtuale tempo{1000.0};
     AlberoInMemoria* albero = nullptr;
     MotoreSimulato* motore = nullptr;
+    ServiziDesktopInMemoria* desktop = nullptr;
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -534,7 +456,8 @@ TEST_F(Controlli, pausaPrimaDelRiavvio_continua) {
     delegate.reset();
     delegate =
         std::make_unique<AppDelegate>(std::make_unique<AlberoInMemoria>(),
-                                      std::make_unique<MotoreSimulato>(tempo.orologio(), 1.0));
+                                      std::make_unique<MotoreSimulato>(tempo.orologio(), 1.0),
+                                      std::make_unique<ServiziDesktopInMemoria>());
     delegate->usaOra([this] { return ora; });
     delegate->avvia();
     EXPECT_EQ(delegate->simbolo(), "⏸️");
