@@ -14,10 +14,12 @@
 #include "app/testi_menu.h"
 #include "intake/albero_in_memoria.h"
 #include "presentation/motore_simulato.h"
+#include "registro/registro.h"
 #include "comune/pianificatore.h"
 #include "settings/archivio_impostazioni.h"
 #include "settings/impostazioni.h"
 #include "supporto/nome_caso.h"
+#include "supporto/supporto.h"
 
 namespace ciarlino {
 namespace {
@@ -682,6 +684,137 @@ INSTANTIATE_TEST_SUITE_P(
         // A long text of emoji is cut between characters, never inside one.
         CasoRigaUltima{"emoji", QStringLiteral("Posta"), QString("👩‍👩‍👧").repeated(60),
                        "Posta — " + QString("👩‍👩‍👧").repeated(60 - 16) + "…"}),
+    ciarlino::test::NomeDelCaso{});
+
+// The shell on a desktop held in memory, set before the program starts.
+class SulDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::svuotaCasaDiTest();
+        I::usaArchivio(std::make_unique<ArchivioInMemoria>());
+        I::impostaBooleano(I::chiave3D, false);
+        auto d = std::make_unique<ServiziDesktopInMemoria>();
+        desktop = d.get();
+        delegate = std::make_unique<AppDelegate>(
+            std::make_unique<AlberoInMemoria>(),
+            std::make_unique<MotoreSimulato>(tempo.orologio(), 1.0), std::move(d));
+        delegate->usaTempo(&tempo, tempo.orologio());
+        delegate->usaOra([] { return QDateTime(QDate(2026, 3, 10), QTime(14, 0)); });
+    }
+    void TearDown() override {
+        delegate.reset();
+        I::usaArchivio(nullptr);
+    }
+    void avvia() {
+        delegate->avvia();
+        // The tray's answer.
+        QCoreApplication::processEvents();
+    }
+
+    PianificatoreVirtuale tempo{1000.0};
+    ServiziDesktopInMemoria* desktop = nullptr;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(SulDesktop, senzaVassoio_impostazioni_poiIconaQuandoUnoArriva) {
+    avvia();
+    EXPECT_EQ(delegate->icona(), nullptr);
+    ASSERT_NE(delegate->impostazioni(), nullptr);
+    EXPECT_TRUE(delegate->impostazioni()->isVisible());
+    desktop->xembed = true;
+    desktop->annunciaVassoio();
+    QCoreApplication::processEvents();
+    EXPECT_NE(delegate->icona(), nullptr);
+}
+
+TEST_F(SulDesktop, vassoioXEmbed_iconaENienteImpostazioni) {
+    desktop->xembed = true;
+    avvia();
+    EXPECT_NE(delegate->icona(), nullptr);
+    EXPECT_EQ(delegate->impostazioni(), nullptr);
+}
+
+TEST_F(SulDesktop, compositoreCheVaEViene_finestraSagomataSoloSenza) {
+    desktop->impostaCompositore(false);
+    avvia();
+    delegate->provaAnimazione();
+    ASSERT_NE(delegate->finestra(), nullptr);
+    EXPECT_TRUE(delegate->finestra()->sagomata());
+    desktop->impostaCompositore(true);
+    EXPECT_FALSE(delegate->finestra()->sagomata());
+    desktop->impostaCompositore(false);
+    EXPECT_TRUE(delegate->finestra()->sagomata());
+}
+
+TEST_F(SulDesktop, areaDelDesktop_finestraSuTuttaSoloFuoriDaXWayland) {
+    const QRect area(100, 50, 800, 600);
+    desktop->area = area;
+    avvia();
+    delegate->provaAnimazione();
+    ASSERT_NE(delegate->finestra(), nullptr);
+    EXPECT_EQ(delegate->finestra()->geometry(), area);
+    // Under XWayland only the part the scene paints into is covered.
+    desktop->xwayland = true;
+    delegate->provaAnimazione();
+    ASSERT_NE(delegate->finestra(), nullptr);
+    const QRect parte = delegate->finestra()->geometry();
+    EXPECT_TRUE(area.contains(parte)) << parte.x() << "," << parte.y();
+    EXPECT_LT(parte.width() * parte.height(), area.width() * area.height());
+}
+
+struct CasoProva {
+    const char* nome;
+    std::optional<QString> erroreServer;
+    std::optional<QString> erroreInvio;
+    bool inviata;
+    QStringList righe;  // the diagnostic log's, after the time stamp
+};
+
+void PrintTo(const CasoProva& c, std::ostream* os) { *os << c.nome; }
+
+class NotificaDiProva : public SulDesktop, public ::testing::WithParamInterface<CasoProva> {};
+
+TEST_P(NotificaDiProva, comando_unSecondoDopoLaRisposta_righeDelRegistro) {
+    const CasoProva& c = GetParam();
+    I::impostaBooleano(I::chiaveLog, true);
+    desktop->erroreServer = c.erroreServer;
+    desktop->erroreInvio = c.erroreInvio;
+    avvia();
+    delegate->inviaNotificaReale();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(desktop->inviate().empty());
+    const double risposta = tempo.adesso();
+    tempo.avanzaFinoA(risposta + 0.999);
+    EXPECT_TRUE(desktop->inviate().empty());
+    tempo.avanzaFinoA(risposta + 1);
+    QCoreApplication::processEvents();
+    if (c.inviata) {
+        ASSERT_EQ(desktop->inviate().size(), 1u);
+        EXPECT_EQ(desktop->inviate().front().titolo, "Tizio");
+        EXPECT_EQ(desktop->inviate().front().corpo, "Ci vediamo alle 18? (prova delle 14:00:00)");
+    } else {
+        EXPECT_TRUE(desktop->inviate().empty());
+    }
+    QStringList righe = test::leggiFile(Registro::percorso()).split('\n');
+    for (QString& r : righe) r = r.mid(13);
+    righe.removeIf([](const QString& r) {
+        return !r.startsWith("invio notifica") && !r.startsWith("autorizzazione notifiche") &&
+               !r.startsWith("notifica aggiunta");
+    });
+    EXPECT_EQ(righe.join('\n').toStdString(), c.righe.join('\n').toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casi, NotificaDiProva,
+    ::testing::Values(
+        CasoProva{"presa", std::nullopt, std::nullopt, true,
+                  {"invio notifica di prova", "autorizzazione notifiche: true nil",
+                   "notifica aggiunta, errore: nil"}},
+        CasoProva{"nessunServer", QStringLiteral("nessuno risponde"), std::nullopt, false,
+                  {"invio notifica di prova", "autorizzazione notifiche: false Optional(nessuno risponde)"}},
+        CasoProva{"rifiutata", std::nullopt, QStringLiteral("troppe"), true,
+                  {"invio notifica di prova", "autorizzazione notifiche: true nil",
+                   "notifica aggiunta, errore: Optional(troppe)"}}),
     ciarlino::test::NomeDelCaso{});
 
 TEST(TestiMenu, statoPausa_oraEGiorno) {
