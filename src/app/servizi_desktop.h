@@ -25,8 +25,8 @@ public:
 // What the program asks of the desktop it runs on: its tray, the screen the user works on, its
 // display server and compositor, its notification server. Answers that travel over the bus
 // come later, from the event loop, never before the question has returned and never after the
-// services are gone. One implementation speaks to the real desktop (X11 and the session bus);
-// tests and tools use the one held in memory.
+// services are gone. The program hands in the one that speaks to the real desktop (X11 and the
+// session bus); tests, the one held in memory.
 class ServiziDesktop {
 public:
     virtual ~ServiziDesktop() = default;

@@ -72,13 +72,13 @@ std::unique_ptr<OsservatoreCompositore> ServiziDesktopInMemoria::osservaComposit
 void ServiziDesktopInMemoria::impostaCompositore(bool attivo) {
     if (attivo == compositore_->attivo) return;
     compositore_->attivo = attivo;
-    // A copy: a watcher told may be destroyed by what it does.
-    const auto osservatori = compositore_->osservatori;
-    for (auto* cambiato : osservatori)
-        if (std::find(compositore_->osservatori.begin(), compositore_->osservatori.end(),
-                      cambiato) != compositore_->osservatori.end() &&
-            *cambiato)
-            (*cambiato)(attivo);
+    // A watcher told may destroy others (or itself): each is told only while it lives.
+    const auto& vivi = compositore_->osservatori;
+    const auto osservatori = vivi;
+    for (auto* cambiato : osservatori) {
+        const bool vivo = std::find(vivi.begin(), vivi.end(), cambiato) != vivi.end();
+        if (vivo && *cambiato) (*cambiato)(attivo);
+    }
 }
 
 bool ServiziDesktopInMemoria::compositore() const { return compositore_->attivo; }
