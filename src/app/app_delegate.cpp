@@ -2,10 +2,6 @@
 
 #include <QCursor>
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -29,12 +25,12 @@
 #include "app/osservatore_blocco.h"
 #include "app/overlay.h"
 #include "app/riga_di_comando.h"
-#include "app/schermo_attivo.h"
+#include "app/servizi_desktop.h"
 #include "app/testi_menu.h"
-#include "app/vassoio.h"
 #include "characters3d/caricatore_personaggi.h"
 #include "characters3d/personaggio_modello.h"
 #include "characters3d/vista/dino_3d_view.h"
+#include "comune/pianificatore.h"
 #include "comune/pulizia_testo.h"
 #include "diagnostics/registratore.h"
 #include "intake/lettura_banner.h"
@@ -47,11 +43,6 @@
 namespace ciarlino {
 namespace {
 
-const QString servizioNotifiche = QStringLiteral("org.freedesktop.Notifications");
-const QString percorsoNotifiche = QStringLiteral("/org/freedesktop/Notifications");
-const QString osservatoreVassoio = QStringLiteral("org.kde.StatusNotifierWatcher");
-constexpr int attesaBusMs = 5000;
-
 QString booleanoTesto(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
 
 // What the scene of a notification shows and says: with "Mostra solo app e titolo" the
@@ -63,23 +54,21 @@ std::pair<QString, QString> testiDaMostrare(const std::optional<QString>& app,
     return {titolo, QString()};
 }
 
-std::optional<QString> erroreDi(const QDBusError& e) {
-    if (!e.isValid()) return std::nullopt;
-    return e.message().isEmpty() ? e.name() : e.message();
-}
-
 }  // namespace
 
 AppDelegate::AppDelegate(std::unique_ptr<Accessibilita> sorgente,
-                         std::unique_ptr<MotoreVoce> motoreVoce)
+                         std::unique_ptr<MotoreVoce> motoreVoce,
+                         std::unique_ptr<ServiziDesktop> servizi)
     : sorgente_(std::move(sorgente)),
+      servizi_(std::move(servizi)),
       contesto_(std::make_unique<QObject>()),
       voce_(std::move(motoreVoce)),
       watcher(*sorgente_, orologioDiSistema(), &Registro::scrivi),
       simbolo_(TestiMenu::simboloIniziale),
       simboloScelta_(TestiMenu::simboloIniziale),
       adesso_([] { return QDateTime::currentDateTimeUtc(); }),
-      finePausa_(std::make_unique<QTimer>()) {
+      finePausa_(std::make_unique<QTimer>()),
+      pianificatoreQt_(std::make_unique<PianificatoreQt>()) {
     // The characters' loading lines go to the diagnostic log, like the watcher's.
     CaricatorePersonaggi::scriviCondivisoSu(&Registro::scrivi);
     finePausa_->setSingleShot(true);
@@ -174,7 +163,7 @@ void AppDelegate::mostra(const QString& titolo, const QString& testo, Personaggi
 
 QImage AppDelegate::immagineIconaPer(const std::shared_ptr<const IconaNotifica>& icona) const {
     if (!icona || !Impostazioni::booleano(Impostazioni::chiaveIconaPropria)) return {};
-    QScreen* schermo = schermoAttivo();
+    QScreen* schermo = servizi_->schermoAttivo();
     const double rapporto = schermo ? schermo->devicePixelRatio() : 1.0;
     const int lato =
         int(std::ceil(Fumetto::latoIcona * rapporto * Impostazioni::dimensione() / 100.0));
@@ -252,9 +241,9 @@ void AppDelegate::mostraScena(const QString& titolo, const QString& testo, Perso
     window.reset();
     voce_.ferma();
 
-    QScreen* schermo = schermoAttivo();
+    QScreen* schermo = servizi_->schermoAttivo();
     if (!schermo) return;
-    const QRect area = areaDisponibile(schermo);
+    const QRect area = servizi_->areaDisponibile(schermo);
 
     Registro::scrivi(QStringLiteral("animazione: ") + rawValue(personaggio));
     const bool grafica3D = Impostazioni::booleano(Impostazioni::chiave3D);
@@ -271,8 +260,8 @@ void AppDelegate::mostraScena(const QString& titolo, const QString& testo, Perso
         ambiente);
     if (parlato) scena->impostaParlato(std::move(*parlato));
     inScena_ = std::move(notifiche);
-    window = std::make_unique<Overlay>(std::move(scena), area, !compositoreAttivo(),
-                                       Impostazioni::dimensione() / 100.0);
+    window = std::make_unique<Overlay>(std::move(scena), area, servizi_->osservaCompositore(),
+                                       servizi_->suXWayland(), Impostazioni::dimensione() / 100.0);
     window->show();
     window->raise();
 }
@@ -312,39 +301,24 @@ void AppDelegate::creaMenu() {
     // Qt decides once per process, at its first tray call, whether a
     // StatusNotifierItem host exists: no tray call is made before one is known,
     // and a tray host that appears later gets an icon made anew.
-    vassoio_ =
-        std::make_unique<QDBusServiceWatcher>(osservatoreVassoio, QDBusConnection::sessionBus(),
-                                              QDBusServiceWatcher::WatchForRegistration);
-    QObject::connect(vassoio_.get(), &QDBusServiceWatcher::serviceRegistered, contesto_.get(),
-                     [this] { cercaVassoio(false); });
+    servizi_->alNuovoVassoio([this] { cercaVassoio(false); });
     cercaVassoio(true);
 }
 
 void AppDelegate::cercaVassoio(bool avvio) {
-    QDBusMessage domanda = QDBusMessage::createMethodCall(
-        osservatoreVassoio, QStringLiteral("/StatusNotifierWatcher"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    domanda << osservatoreVassoio << QStringLiteral("IsStatusNotifierHostRegistered");
-    domanda.setAutoStartService(false);
-    auto* attesa = new QDBusPendingCallWatcher(
-        QDBusConnection::sessionBus().asyncCall(domanda, attesaBusMs), contesto_.get());
-    QObject::connect(
-        attesa, &QDBusPendingCallWatcher::finished, contesto_.get(), [this, attesa, avvio] {
-            attesa->deleteLater();
-            const QDBusPendingReply<QDBusVariant> r = *attesa;
-            const bool ospite = !r.isError() && r.value().variant().toBool();
-            if (ospite) {
-                qCInfo(lcApp) << "system tray present: icon shown";
-                creaIcona(true);
-            } else if (!statusItem && !sni_ && vassoioXEmbedPresente()) {
-                creaIcona(false);
-            }
-            if (avvio && !statusItem && !sni_) {
-                // Without a tray the user would have no way in.
-                qCInfo(lcApp) << "no system tray: the settings window opens";
-                apriImpostazioni();
-            }
-        });
+    servizi_->chiediOspiteSni([this, avvio](bool ospite) {
+        if (ospite) {
+            qCInfo(lcApp) << "system tray present: icon shown";
+            creaIcona(true);
+        } else if (!statusItem && !sni_ && servizi_->vassoioXEmbed()) {
+            creaIcona(false);
+        }
+        if (avvio && !statusItem && !sni_) {
+            // Without a tray the user would have no way in.
+            qCInfo(lcApp) << "no system tray: the settings window opens";
+            apriImpostazioni();
+        }
+    });
 }
 
 void AppDelegate::creaIcona(bool ospiteSni) {
@@ -367,10 +341,10 @@ void AppDelegate::creaIcona(bool ospiteSni) {
         // Under XWayland the pointer's place is where it last crossed an X window, not the
         // tray: the menu goes to the bottom-right corner of the screen the user works on,
         // where such a tray (swaybar) sits by default.
-        if (suXWayland())
-            sni_->impostaPosizioneMenu([](const QPoint& proposta) {
-                QScreen* schermo = schermoAttivo();
-                return schermo ? areaDisponibile(schermo).bottomRight() : proposta;
+        if (servizi_->suXWayland())
+            sni_->impostaPosizioneMenu([this](const QPoint& proposta) {
+                QScreen* schermo = servizi_->schermoAttivo();
+                return schermo ? servizi_->areaDisponibile(schermo).bottomRight() : proposta;
             });
         if (sni_->esportata()) {
             sni_->impostaIcona(immagine());
@@ -540,7 +514,7 @@ void AppDelegate::apriImpostazioni() {
             mostra(TestiMenu::titoloProvaScena, TestiMenu::testoProvaScena, p);
         });
         // Centred on the screen the user is working on.
-        if (QScreen* schermo = schermoAttivo()) {
+        if (QScreen* schermo = servizi_->schermoAttivo()) {
             QRect g = finestraImpostazioni->frameGeometry();
             g.moveCenter(schermo->availableGeometry().center());
             finestraImpostazioni->move(g.topLeft());
@@ -561,36 +535,27 @@ void AppDelegate::provaAnimazione() {
 void AppDelegate::inviaNotificaReale() {
     Registro::scrivi(QStringLiteral("invio notifica di prova"));
     // A notification server that answers is the authorisation to send.
-    const QDBusMessage domanda =
-        QDBusMessage::createMethodCall(servizioNotifiche, percorsoNotifiche, servizioNotifiche,
-                                       QStringLiteral("GetServerInformation"));
-    auto* attesa = new QDBusPendingCallWatcher(
-        QDBusConnection::sessionBus().asyncCall(domanda, attesaBusMs), contesto_.get());
-    QObject::connect(attesa, &QDBusPendingCallWatcher::finished, contesto_.get(), [this, attesa] {
-        attesa->deleteLater();
-        const QDBusPendingReply<QString, QString, QString, QString> r = *attesa;
-        const bool concessa = !r.isError();
+    servizi_->chiediServerNotifiche([this](const std::optional<QString>& errore) {
+        const bool concessa = !errore;
         Registro::scrivi(QStringLiteral("autorizzazione notifiche: ") + booleanoTesto(concessa) +
-                         QLatin1Char(' ') + TestiMenu::opzionale(erroreDi(r.error())));
+                         QLatin1Char(' ') + TestiMenu::opzionale(errore));
         if (!concessa) return;
-        const QString corpo = TestiMenu::corpoNotificaProva(QTime::currentTime());
-        QTimer::singleShot(1000, contesto_.get(), [this, corpo] { inviaProva(corpo); });
+        const QString corpo = TestiMenu::corpoNotificaProva(adesso_().toLocalTime().time());
+        Pianificatore& tempo = pianificatore_ ? *pianificatore_ : *pianificatoreQt_;
+        const auto attesa = proveInAttesa_.emplace(proveInAttesa_.end());
+        *attesa = tempo.dopo(std::chrono::seconds(1), [this, attesa, corpo] {
+            inviaProva(corpo);
+            proveInAttesa_.erase(attesa);
+        });
     });
 }
 
 void AppDelegate::inviaProva(const QString& corpo) {
-    QDBusMessage notifica = QDBusMessage::createMethodCall(
-        servizioNotifiche, percorsoNotifiche, servizioNotifiche, QStringLiteral("Notify"));
-    notifica << QCoreApplication::applicationName() << 0u << QString()
-             << TestiMenu::titoloNotificaProva << corpo << QStringList() << QVariantMap() << -1;
-    auto* attesa = new QDBusPendingCallWatcher(
-        QDBusConnection::sessionBus().asyncCall(notifica, attesaBusMs), contesto_.get());
-    QObject::connect(attesa, &QDBusPendingCallWatcher::finished, contesto_.get(), [attesa] {
-        attesa->deleteLater();
-        const QDBusPendingReply<uint> r = *attesa;
-        Registro::scrivi(QStringLiteral("notifica aggiunta, errore: ") +
-                         TestiMenu::opzionale(erroreDi(r.error())));
-    });
+    servizi_->inviaNotifica(TestiMenu::titoloNotificaProva, corpo,
+                            [](const std::optional<QString>& errore) {
+                                Registro::scrivi(QStringLiteral("notifica aggiunta, errore: ") +
+                                                 TestiMenu::opzionale(errore));
+                            });
 }
 
 void AppDelegate::salvaDiagnostica() {

@@ -8,6 +8,7 @@
 #include <QVariantList>
 #include <functional>
 #include <future>
+#include <list>
 #include <memory>
 #include <optional>
 
@@ -20,7 +21,6 @@
 #include "presentation/voce.h"
 #include "settings/personaggio.h"
 
-class QDBusServiceWatcher;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
@@ -33,16 +33,21 @@ class OsservatoreBlocco;
 class IconaSni;
 class MenuVassoio;
 class Overlay;
+class Appuntamento;
 class Pianificatore;
+class PianificatoreQt;
 class Registratore;
+class ServiziDesktop;
 
 // The application: owns the notification source, the watcher, the one overlay
 // slot, the tray icon with its menu, the settings window and the latest
 // diagnostic recording, and plays every new notification with the chosen character.
 class AppDelegate final {
 public:
-    // `motoreVoce` is the engine of the one voice that reads every scene aloud.
-    AppDelegate(std::unique_ptr<Accessibilita> sorgente, std::unique_ptr<MotoreVoce> motoreVoce);
+    // `motoreVoce` is the engine of the one voice that reads every scene aloud; `servizi`, the
+    // desktop it runs on (its tray, screen, compositor and notification server).
+    AppDelegate(std::unique_ptr<Accessibilita> sorgente, std::unique_ptr<MotoreVoce> motoreVoce,
+                std::unique_ptr<ServiziDesktop> servizi);
     ~AppDelegate();
     Q_DISABLE_COPY_MOVE(AppDelegate)
 
@@ -100,8 +105,9 @@ public:
     void usaOra(std::function<QDateTime()> adesso);
     const UltimeNotifiche& ultime() const { return ultime_; }
 
-    // The timing of the scenes from now on (tests drive them in virtual time); by default
-    // the event loop's timers and the system clock. pianificatore must outlive the delegate.
+    // The timing of the scenes and of the test notification from now on (tests drive them in
+    // virtual time); by default the event loop's timers and the system clock. pianificatore
+    // must outlive the delegate.
     void usaTempo(Pianificatore* pianificatore, Orologio orologio);
 
     // The menu's refresh, run each time it is about to open.
@@ -144,7 +150,9 @@ private:
     void aggiornaRegistrazione();
 
     std::unique_ptr<Accessibilita> sorgente_;
-    // Callbacks of timers and bus replies are bound to it: they die with the delegate.
+    // Before everything that shows on the desktop: an overlay follows its compositor.
+    std::unique_ptr<ServiziDesktop> servizi_;
+    // Callbacks of timers are bound to it: they die with the delegate.
     std::unique_ptr<QObject> contesto_;
     // Before the overlay: its scene reads with this voice until it is gone.
     Voce voce_;
@@ -165,7 +173,6 @@ private:
     Arretrati::Raccolta inScena_;
 
     std::unique_ptr<MenuVassoio> menu_;
-    std::unique_ptr<QDBusServiceWatcher> vassoio_;
     QString simbolo_;
     // The symbol of the general choice, shown whenever no pause is.
     QString simboloScelta_;
@@ -180,6 +187,10 @@ private:
     bool pausaSegnalata_ = false;
     std::future<QImage> simboloPronto_;
     Pianificatore* pianificatore_ = nullptr;
+    // The event loop's timers, for the waits booked while no scheduler was given.
+    std::unique_ptr<PianificatoreQt> pianificatoreQt_;
+    // Test notifications waiting for their moment (each goes when it has been sent).
+    std::list<std::unique_ptr<Appuntamento>> proveInAttesa_;
     Orologio orologioScene_;
 };
 

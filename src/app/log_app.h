@@ -2,7 +2,5 @@
 
 #include <QLoggingCategory>
 
-// Developer messages of the shell ("ciarlino.app": the tray, the single instance, the session)
-// and of its overlay window ("ciarlino.app.overlay": the X server and the compositor).
+// Developer messages of the shell ("ciarlino.app": the tray, the single instance, the session).
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
-Q_DECLARE_LOGGING_CATEGORY(categoriaOverlay)

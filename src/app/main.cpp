@@ -7,7 +7,8 @@
 #include <cstdlib>
 
 #include "app/app_delegate.h"
-#include "app/display_x.h"
+#include "app/desktop_linux/display_x.h"
+#include "app/desktop_linux/servizi_desktop_linux.h"
 #include "app/istanza_unica.h"
 #include "app/motore_voce.h"
 #include "app/riga_di_comando.h"
@@ -111,8 +112,9 @@ int main(int argc, char** argv) {
             break;
     }
 
-    delegate =
-        std::make_unique<AppDelegate>(creaSorgenteNotifiche(&Registro::scrivi), creaMotoreVoce());
+    delegate = std::make_unique<AppDelegate>(creaSorgenteNotifiche(&Registro::scrivi),
+                                             creaMotoreVoce(),
+                                             std::make_unique<ServiziDesktopLinux>());
     delegate->avvia();
     // Started with a command: this instance does it itself, once running.
     if (!azione.isEmpty()) delegate->eseguiAzione(azione, parametri);

@@ -1,142 +1,28 @@
 #include "app/overlay.h"
 
-#include <xcb/xcb.h>
-#include <xcb/xfixes.h>
-
 #include <QBitmap>
-#include <QGuiApplication>
 #include <QImage>
-#include <QLoggingCategory>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QScreen>
-#include <QSocketNotifier>
-
-#include "app/log_app.h"
 
 namespace ciarlino {
 
 namespace {
 constexpr int intervalloFotogrammaMs = 16;
 constexpr int intervalloFermoMs = 33;
-
-// The screen named by the display name (":0.1" is screen 1), which is the one Qt uses.
-int schermoDelDisplay() {
-    int schermo = 0;
-    char* host = nullptr;
-    int display = 0;
-    if (!xcb_parse_display(nullptr, &host, &display, &schermo)) return 0;
-    free(host);
-    return schermo;
-}
-
-xcb_atom_t atomo(xcb_connection_t* c, const QByteArray& nome, bool soloSeEsiste) {
-    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, soloSeEsiste, nome.size(), nome.constData()), nullptr);
-    if (!r) return XCB_ATOM_NONE;
-    const xcb_atom_t a = r->atom;
-    free(r);
-    return a;
-}
-
-bool haProprietario(xcb_connection_t* c, xcb_atom_t selezione) {
-    if (selezione == XCB_ATOM_NONE) return false;
-    xcb_get_selection_owner_reply_t* r =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selezione), nullptr);
-    if (!r) return false;
-    const bool si = r->owner != XCB_NONE;
-    free(r);
-    return si;
-}
-
-QByteArray nomeSelezione() { return "_NET_WM_CM_S" + QByteArray::number(schermoDelDisplay()); }
-
 }  // namespace
 
-OsservatoreCompositore::OsservatoreCompositore(QObject* genitore) : QObject(genitore) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
-    int schermo = 0;
-    xcb_connection_t* c = xcb_connect(nullptr, &schermo);
-    if (!c || xcb_connection_has_error(c)) {
-        if (c) xcb_disconnect(c);
-        qCWarning(categoriaOverlay) << "no connection of its own to the X server";
-        return;
-    }
-    const xcb_query_extension_reply_t* estensione = xcb_get_extension_data(c, &xcb_xfixes_id);
-    xcb_xfixes_query_version_reply_t* versione = nullptr;
-    if (estensione && estensione->present) {
-        versione = xcb_xfixes_query_version_reply(
-            c, xcb_xfixes_query_version(c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
-            nullptr);
-    }
-    if (!versione) {
-        qCWarning(categoriaOverlay) << "no XFixes: the compositor is not followed";
-        xcb_disconnect(c);
-        return;
-    }
-    free(versione);
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
-    for (int i = 0; i < schermo && it.rem; ++i) xcb_screen_next(&it);
-    if (!it.rem) {
-        xcb_disconnect(c);
-        return;
-    }
-    connessione_ = c;
-    primoEvento_ = estensione->first_event;
-    selezione_ = atomo(c, "_NET_WM_CM_S" + QByteArray::number(schermo), false);
-    // Selected before the owner is asked, so no change between the two is missed.
-    xcb_xfixes_select_selection_input(c, it.data->root, selezione_,
-                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
-                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
-                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
-    attivo_ = haProprietario(c, selezione_);
-    notificatore_ =
-        std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
-    connect(notificatore_.get(), &QSocketNotifier::activated, this, &OsservatoreCompositore::leggi);
-    // Events that arrived with the replies above are already queued.
-    leggi();
-}
-
-OsservatoreCompositore::~OsservatoreCompositore() {
-    notificatore_.reset();
-    if (connessione_) xcb_disconnect(connessione_);
-}
-
-void OsservatoreCompositore::leggi() {
-    if (!connessione_) return;
-    bool cambiamento = false;
-    while (xcb_generic_event_t* e = xcb_poll_for_event(connessione_)) {
-        if ((e->response_type & 0x7f) == primoEvento_ + XCB_XFIXES_SELECTION_NOTIFY) {
-            const auto* n = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(e);
-            if (n->selection == selezione_) cambiamento = true;
-        }
-        free(e);
-    }
-    if (xcb_connection_has_error(connessione_)) {
-        // The X server is gone; Qt ends the program. Stop listening.
-        notificatore_.reset();
-        return;
-    }
-    if (!cambiamento) return;
-    // The owner now, not as some event said: several changes may have come at once.
-    const bool ora = haProprietario(connessione_, selezione_);
-    if (ora == attivo_) return;
-    attivo_ = ora;
-    qCDebug(categoriaOverlay) << "compositor" << (ora ? "came" : "went");
-    emit cambiato(ora);
-}
-
-Overlay::Overlay(std::unique_ptr<DinoScene> scena, const QRect& area, bool sagomata,
+Overlay::Overlay(std::unique_ptr<DinoScene> scena, const QRect& area,
+                 std::unique_ptr<OsservatoreCompositore> compositore, bool suXWayland,
                  double dimensione)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
                            Qt::X11BypassWindowManagerHint | Qt::WindowTransparentForInput |
                            Qt::WindowDoesNotAcceptFocus),
       scena_(std::move(scena)),
       area_(area.size()),
-      sagomata_(sagomata),
+      sagomata_(!compositore->attivo()),
+      compositore_(std::move(compositore)),
       dimensione_(dimensione > 0 ? dimensione : 1) {
-    if (compositore_.osserva()) sagomata_ = !compositore_.attivo();
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -144,7 +30,7 @@ Overlay::Overlay(std::unique_ptr<DinoScene> scena, const QRect& area, bool sagom
     setGeometry(area);
     // The bubble's layout, image and blur, bounded by this area, before any frame.
     scena_->prepara(QSizeF(area.size()) / dimensione_, devicePixelRatioF() * dimensione_);
-    if (suXWayland()) {
+    if (suXWayland) {
         const QRect parte = inPixel(scena_->ingombroMassimo(QSizeF(area_) / dimensione_));
         if (!parte.isEmpty()) {
             origine_ = parte.topLeft();
@@ -157,8 +43,7 @@ Overlay::Overlay(std::unique_ptr<DinoScene> scena, const QRect& area, bool sagom
     frequenza_.setTimerType(Qt::PreciseTimer);
     frequenza_.setInterval(intervalloFotogrammaMs);
     connect(&frequenza_, &QTimer::timeout, this, &Overlay::fotogramma);
-    connect(&compositore_, &OsservatoreCompositore::cambiato, this,
-            [this](bool attivo) { impostaSagomata(!attivo); });
+    compositore_->alCambio([this](bool attivo) { impostaSagomata(!attivo); });
 }
 
 void Overlay::impostaSagomata(bool sagomata) {
@@ -265,31 +150,6 @@ void Overlay::disegnaScena(QPainter& p, const QRect& dove) {
     }
     immagine.setDevicePixelRatio(dpr);
     p.drawImage(dove.topLeft(), immagine);
-}
-
-bool suXWayland() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
-    // XWayland names its outputs XWAYLAND0, XWAYLAND1, ... (until version 23, which
-    // offers the XWAYLAND extension instead and may take the compositor's names).
-    for (const QScreen* s : QGuiApplication::screens())
-        if (s->name().startsWith(QLatin1String("XWAYLAND"))) return true;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c) return false;
-    const char nome[] = "XWAYLAND";
-    xcb_query_extension_reply_t* r =
-        xcb_query_extension_reply(c, xcb_query_extension(c, sizeof nome - 1, nome), nullptr);
-    const bool si = r && r->present;
-    free(r);
-    return si;
-}
-
-bool compositoreAttivo() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return true;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c) return true;
-    return haProprietario(c, atomo(c, nomeSelezione(), true));
 }
 
 }  // namespace ciarlino

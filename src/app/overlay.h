@@ -1,48 +1,14 @@
 #pragma once
 
-#include <QObject>
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
-#include <cstdint>
 #include <memory>
 
-class QSocketNotifier;
-struct xcb_connection_t;
-
+#include "app/servizi_desktop.h"
 #include "presentation/dino_scene.h"
 
 namespace ciarlino {
-
-// Follows whether a compositing manager runs on the X screen the program uses (the
-// screen of its display name): one owns the selection _NET_WM_CM_S<n>. It has its
-// own connection to the X server and hears of every change of the selection's
-// owner (XFixes selection events) in the event loop, as it happens. Where there is
-// no X display it reports a compositor, once, and never changes.
-class OsservatoreCompositore final : public QObject {
-    Q_OBJECT
-public:
-    explicit OsservatoreCompositore(QObject* genitore = nullptr);
-    ~OsservatoreCompositore() override;
-    Q_DISABLE_COPY_MOVE(OsservatoreCompositore)
-
-    bool attivo() const { return attivo_; }
-    // Whether it watches an X screen (false: no display, or no XFixes).
-    bool osserva() const { return connessione_ != nullptr; }
-
-signals:
-    // The compositor came (true) or went (false).
-    void cambiato(bool attivo);
-
-private:
-    void leggi();
-
-    xcb_connection_t* connessione_ = nullptr;
-    std::uint32_t selezione_ = 0;
-    std::uint8_t primoEvento_ = 0;
-    std::unique_ptr<QSocketNotifier> notificatore_;
-    bool attivo_ = true;
-};
 
 // The transparent, click-through window over a screen's available area in which
 // one scene is played. It never takes focus. Without a compositor, transparent
@@ -57,10 +23,12 @@ class Overlay final : public QWidget {
     Q_OBJECT
 public:
     // Takes the scene and prepares its bubble for this area; starts the scene when
-    // the window is shown. `sagomata` is the start where no compositor can be
-    // watched (no X display); on X the watcher's answer counts. `dimensione` enlarges
-    // the scene's whole layout (box, bubble, margins, fonts): 1 is its own size.
-    Overlay(std::unique_ptr<DinoScene> scena, const QRect& area, bool sagomata,
+    // the window is shown. `compositore` (not null) says whether the window starts shaped
+    // and when that changes; `suXWayland`, whether the display server is XWayland.
+    // `dimensione` enlarges the scene's whole layout (box, bubble, margins, fonts): 1 is its
+    // own size.
+    Overlay(std::unique_ptr<DinoScene> scena, const QRect& area,
+            std::unique_ptr<OsservatoreCompositore> compositore, bool suXWayland,
             double dimensione = 1);
     ~Overlay() override;
     Q_DISABLE_COPY_MOVE(Overlay)
@@ -88,18 +56,10 @@ private:
     QSize area_;      // the area the scene is laid out for
     QPoint origine_;  // where the window lies in it
     bool sagomata_;
-    OsservatoreCompositore compositore_;
+    std::unique_ptr<OsservatoreCompositore> compositore_;
     QTimer frequenza_;
     double istante_ = 0;  // the scene time of the frame being shown
     const double dimensione_;
 };
-
-// Whether the program's X server is XWayland (it offers the XWAYLAND extension).
-bool suXWayland();
-
-// Whether a compositing manager runs on the X screen the program uses (it owns
-// _NET_WM_CM_S<n>); on other platforms (Wayland, offscreen) translucency is taken
-// as given.
-bool compositoreAttivo();
 
 }  // namespace ciarlino

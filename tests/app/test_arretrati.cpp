@@ -7,6 +7,7 @@
 #include "app/app_delegate.h"
 #include "app/arretrati.h"
 #include "app/overlay.h"
+#include "app/servizi_desktop_in_memoria.h"
 #include "intake/albero_in_memoria.h"
 #include "presentation/fumetto.h"
 #include "presentation/motore_simulato.h"
@@ -132,7 +133,8 @@ protected:
         I::impostaBooleano(I::chiave3D, false);
         auto m = std::make_unique<MotoreSimulato>(tempo.orologio(), 1.5);
         motore = m.get();
-        delegate = std::make_unique<AppDelegate>(std::make_unique<AlberoInMemoria>(), std::move(m));
+        delegate = std::make_unique<AppDelegate>(std::make_unique<AlberoInMemoria>(), std::move(m),
+                                                 std::make_unique<ServiziDesktopInMemoria>());
         delegate->usaTempo(&tempo, tempo.orologio());
         delegate->avvia();
     }

@@ -1,4 +1,4 @@
-// The tray menu and its commands, on an in-memory notification centre and settings.
+// The tray menu and its commands, on an in-memory notification centre, desktop and settings.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -10,14 +10,16 @@
 #include "app/app_delegate.h"
 #include "app/icona_emoji.h"
 #include "app/overlay.h"
-#include "app/schermo_attivo.h"
+#include "app/servizi_desktop_in_memoria.h"
 #include "app/testi_menu.h"
 #include "intake/albero_in_memoria.h"
 #include "presentation/motore_simulato.h"
+#include "registro/registro.h"
 #include "comune/pianificatore.h"
 #include "settings/archivio_impostazioni.h"
 #include "settings/impostazioni.h"
 #include "supporto/nome_caso.h"
+#include "supporto/supporto.h"
 
 namespace ciarlino {
 namespace {
@@ -63,87 +65,6 @@ TEST(TestiMenu, statoDelPermesso_dueTesti) {
     EXPECT_EQ(TestiMenu::titoloStato(false), "Lettura notifiche: NON ATTIVA");
 }
 
-struct CasoSchermo {
-    const char* nome;
-    QRect finestra;
-    int indice;
-};
-
-void PrintTo(const CasoSchermo& c, std::ostream* os) { *os << c.nome; }
-
-class Schermo : public ::testing::TestWithParam<CasoSchermo> {};
-
-TEST_P(Schermo, finestraAttiva_schermoConPiuArea) {
-    const QList<QRect> schermi{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
-    EXPECT_EQ(schermoPerFinestra(schermi, GetParam().finestra), GetParam().indice);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Casi, Schermo,
-    ::testing::Values(CasoSchermo{"dentroIlPrimo", QRect(100, 100, 400, 300), 0},
-                      CasoSchermo{"dentroIlSecondo", QRect(2000, 100, 400, 300), 1},
-                      // Across the edge: the screen holding most of it.
-                      CasoSchermo{"acavallo", QRect(1800, 0, 400, 300), 1},
-                      CasoSchermo{"fuori", QRect(5000, 5000, 10, 10), -1},
-                      CasoSchermo{"vuota", QRect(), -1},
-                      CasoSchermo{"aSchermoIntero", QRect(1920, 0, 1280, 1024), 1}),
-    ciarlino::test::NomeDelCaso{});
-
-struct CasoLavoro {
-    const char* nome;
-    QRect schermo;
-    qreal rapporto;
-    QRect lavoro;
-    QRect area;
-};
-
-class AreaDiLavoro : public ::testing::TestWithParam<CasoLavoro> {};
-
-TEST_P(AreaDiLavoro, schermoTagliatoAllAreaDiLavoro) {
-    const CasoLavoro& c = GetParam();
-    EXPECT_EQ(tagliaAlLavoro(c.schermo, c.rapporto, c.lavoro), c.area);
-}
-
-INSTANTIATE_TEST_SUITE_P(Casi, AreaDiLavoro,
-                         ::testing::Values(
-                             // GNOME's top bar over two monitors side by side.
-                             CasoLavoro{"barraInAltoPrimo", QRect(0, 0, 1280, 800), 1,
-                                        QRect(0, 32, 2560, 768), QRect(0, 32, 1280, 768)},
-                             CasoLavoro{"barraInAltoSecondo", QRect(1280, 0, 1280, 800), 1,
-                                        QRect(0, 32, 2560, 768), QRect(1280, 32, 1280, 768)},
-                             // X11 in device pixels, the screen in points.
-                             CasoLavoro{"rapportoDue", QRect(0, 0, 1280, 800), 2,
-                                        QRect(0, 64, 2560, 1536), QRect(0, 32, 1280, 768)},
-                             CasoLavoro{"fuori", QRect(0, 0, 1280, 800), 1, QRect(5000, 0, 10, 10),
-                                        QRect(0, 0, 1280, 800)}),
-                         ciarlino::test::NomeDelCaso{});
-
-struct CasoSway {
-    const char* nome;
-    const char* risposta;
-    QRect uscita;
-};
-
-class UscitaSway : public ::testing::TestWithParam<CasoSway> {};
-
-TEST_P(UscitaSway, rispostaGetOutputs_rettangoloDellUscitaAttiva) {
-    EXPECT_EQ(uscitaAttivaSway(GetParam().risposta), GetParam().uscita);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Casi, UscitaSway,
-    ::testing::Values(
-        CasoSway{
-            "laSeconda",
-            R"([{"name":"HEADLESS-1","focused":false,"rect":{"x":0,"y":0,"width":1280,"height":800}},
-                     {"name":"HEADLESS-2","focused":true,"rect":{"x":1280,"y":0,"width":1280,"height":800}}])",
-            QRect(1280, 0, 1280, 800)},
-        CasoSway{"nessunaAttiva",
-                 R"([{"focused":false,"rect":{"x":0,"y":0,"width":10,"height":10}}])", QRect()},
-        CasoSway{"nonUnArray", R"({"focused":true})", QRect()},
-        CasoSway{"rotta", "[{\"focused\":tr", QRect()}, CasoSway{"vuota", "", QRect()}),
-    ciarlino::test::NomeDelCaso{});
-
 // The colour-emoji font draws the symbol in colour; without it the icon would be
 // blank or a grey box.
 struct CasoEmoji {
@@ -188,7 +109,9 @@ protected:
         auto m = std::make_unique<MotoreSimulato>(tempo.orologio(),
                                                   std::numeric_limits<double>::infinity());
         motore = m.get();
-        delegate = std::make_unique<AppDelegate>(std::move(a), std::move(m));
+        auto d = std::make_unique<ServiziDesktopInMemoria>();
+        desktop = d.get();
+        delegate = std::make_unique<AppDelegate>(std::move(a), std::move(m), std::move(d));
         delegate->usaTempo(&tempo, tempo.orologio());
         delegate->avvia();
         ASSERT_NE(delegate->menu(), nullptr);
@@ -212,6 +135,7 @@ protected:
     PianificatoreVirtuale tempo{1000.0};
     AlberoInMemoria* albero = nullptr;
     MotoreSimulato* motore = nullptr;
+    ServiziDesktopInMemoria* desktop = nullptr;
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -534,7 +458,8 @@ TEST_F(Controlli, pausaPrimaDelRiavvio_continua) {
     delegate.reset();
     delegate =
         std::make_unique<AppDelegate>(std::make_unique<AlberoInMemoria>(),
-                                      std::make_unique<MotoreSimulato>(tempo.orologio(), 1.0));
+                                      std::make_unique<MotoreSimulato>(tempo.orologio(), 1.0),
+                                      std::make_unique<ServiziDesktopInMemoria>());
     delegate->usaOra([this] { return ora; });
     delegate->avvia();
     EXPECT_EQ(delegate->simbolo(), "⏸️");
@@ -759,6 +684,137 @@ INSTANTIATE_TEST_SUITE_P(
         // A long text of emoji is cut between characters, never inside one.
         CasoRigaUltima{"emoji", QStringLiteral("Posta"), QString("👩‍👩‍👧").repeated(60),
                        "Posta — " + QString("👩‍👩‍👧").repeated(60 - 16) + "…"}),
+    ciarlino::test::NomeDelCaso{});
+
+// The shell on a desktop held in memory, set before the program starts.
+class SulDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::svuotaCasaDiTest();
+        I::usaArchivio(std::make_unique<ArchivioInMemoria>());
+        I::impostaBooleano(I::chiave3D, false);
+        auto d = std::make_unique<ServiziDesktopInMemoria>();
+        desktop = d.get();
+        delegate = std::make_unique<AppDelegate>(
+            std::make_unique<AlberoInMemoria>(),
+            std::make_unique<MotoreSimulato>(tempo.orologio(), 1.0), std::move(d));
+        delegate->usaTempo(&tempo, tempo.orologio());
+        delegate->usaOra([] { return QDateTime(QDate(2026, 3, 10), QTime(14, 0)); });
+    }
+    void TearDown() override {
+        delegate.reset();
+        I::usaArchivio(nullptr);
+    }
+    void avvia() {
+        delegate->avvia();
+        // The tray's answer.
+        QCoreApplication::processEvents();
+    }
+
+    PianificatoreVirtuale tempo{1000.0};
+    ServiziDesktopInMemoria* desktop = nullptr;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(SulDesktop, senzaVassoio_impostazioni_poiIconaQuandoUnoArriva) {
+    avvia();
+    EXPECT_EQ(delegate->icona(), nullptr);
+    ASSERT_NE(delegate->impostazioni(), nullptr);
+    EXPECT_TRUE(delegate->impostazioni()->isVisible());
+    desktop->xembed = true;
+    desktop->annunciaVassoio();
+    QCoreApplication::processEvents();
+    EXPECT_NE(delegate->icona(), nullptr);
+}
+
+TEST_F(SulDesktop, vassoioXEmbed_iconaENienteImpostazioni) {
+    desktop->xembed = true;
+    avvia();
+    EXPECT_NE(delegate->icona(), nullptr);
+    EXPECT_EQ(delegate->impostazioni(), nullptr);
+}
+
+TEST_F(SulDesktop, compositoreCheVaEViene_finestraSagomataSoloSenza) {
+    desktop->impostaCompositore(false);
+    avvia();
+    delegate->provaAnimazione();
+    ASSERT_NE(delegate->finestra(), nullptr);
+    EXPECT_TRUE(delegate->finestra()->sagomata());
+    desktop->impostaCompositore(true);
+    EXPECT_FALSE(delegate->finestra()->sagomata());
+    desktop->impostaCompositore(false);
+    EXPECT_TRUE(delegate->finestra()->sagomata());
+}
+
+TEST_F(SulDesktop, areaDelDesktop_finestraSuTuttaSoloFuoriDaXWayland) {
+    const QRect area(100, 50, 800, 600);
+    desktop->area = area;
+    avvia();
+    delegate->provaAnimazione();
+    ASSERT_NE(delegate->finestra(), nullptr);
+    EXPECT_EQ(delegate->finestra()->geometry(), area);
+    // Under XWayland only the part the scene paints into is covered.
+    desktop->xwayland = true;
+    delegate->provaAnimazione();
+    ASSERT_NE(delegate->finestra(), nullptr);
+    const QRect parte = delegate->finestra()->geometry();
+    EXPECT_TRUE(area.contains(parte)) << parte.x() << "," << parte.y();
+    EXPECT_LT(parte.width() * parte.height(), area.width() * area.height());
+}
+
+struct CasoProva {
+    const char* nome;
+    std::optional<QString> erroreServer;
+    std::optional<QString> erroreInvio;
+    bool inviata;
+    QStringList righe;  // the diagnostic log's, after the time stamp
+};
+
+void PrintTo(const CasoProva& c, std::ostream* os) { *os << c.nome; }
+
+class NotificaDiProva : public SulDesktop, public ::testing::WithParamInterface<CasoProva> {};
+
+TEST_P(NotificaDiProva, comando_unSecondoDopoLaRisposta_righeDelRegistro) {
+    const CasoProva& c = GetParam();
+    I::impostaBooleano(I::chiaveLog, true);
+    desktop->erroreServer = c.erroreServer;
+    desktop->erroreInvio = c.erroreInvio;
+    avvia();
+    delegate->inviaNotificaReale();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(desktop->inviate().empty());
+    const double risposta = tempo.adesso();
+    tempo.avanzaFinoA(risposta + 0.999);
+    EXPECT_TRUE(desktop->inviate().empty());
+    tempo.avanzaFinoA(risposta + 1);
+    QCoreApplication::processEvents();
+    if (c.inviata) {
+        ASSERT_EQ(desktop->inviate().size(), 1u);
+        EXPECT_EQ(desktop->inviate().front().titolo, "Tizio");
+        EXPECT_EQ(desktop->inviate().front().corpo, "Ci vediamo alle 18? (prova delle 14:00:00)");
+    } else {
+        EXPECT_TRUE(desktop->inviate().empty());
+    }
+    QStringList righe = test::leggiFile(Registro::percorso()).split('\n');
+    for (QString& r : righe) r = r.mid(13);
+    righe.removeIf([](const QString& r) {
+        return !r.startsWith("invio notifica") && !r.startsWith("autorizzazione notifiche") &&
+               !r.startsWith("notifica aggiunta");
+    });
+    EXPECT_EQ(righe.join('\n').toStdString(), c.righe.join('\n').toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casi, NotificaDiProva,
+    ::testing::Values(
+        CasoProva{"presa", std::nullopt, std::nullopt, true,
+                  {"invio notifica di prova", "autorizzazione notifiche: true nil",
+                   "notifica aggiunta, errore: nil"}},
+        CasoProva{"nessunServer", QStringLiteral("nessuno risponde"), std::nullopt, false,
+                  {"invio notifica di prova", "autorizzazione notifiche: false Optional(nessuno risponde)"}},
+        CasoProva{"rifiutata", std::nullopt, QStringLiteral("troppe"), true,
+                  {"invio notifica di prova", "autorizzazione notifiche: true nil",
+                   "notifica aggiunta, errore: Optional(troppe)"}}),
     ciarlino::test::NomeDelCaso{});
 
 TEST(TestiMenu, statoPausa_oraEGiorno) {

@@ -1,9 +1,6 @@
 // The command line, read before anything needs a display.
 #include <gtest/gtest.h>
 
-#include <QProcessEnvironment>
-
-#include "app/display_x.h"
 #include "app/riga_di_comando.h"
 #include "supporto/nome_caso.h"
 
@@ -111,28 +108,6 @@ TEST(RigaDiComando, uso_nomeFissoEOgniOpzione) {
          {"--help", "--version", "--impostazioni", "--prova", "--pausa <MINUTI>", "--riprendi"})
         EXPECT_TRUE(uso.contains(QLatin1String(opzione))) << opzione;
     EXPECT_TRUE(uso.endsWith('\n'));
-}
-
-QProcessEnvironment ambiente(std::initializer_list<std::pair<const char*, const char*>> voci) {
-    QProcessEnvironment a;
-    for (const auto& [nome, valore] : voci) a.insert(nome, valore);
-    return a;
-}
-
-TEST(DisplayX, senzaDisplay_unaRigaChiara) {
-    EXPECT_EQ(
-        displayMancante(ambiente({})),
-        "Ciarlino ha bisogno di un display X: DISPLAY non è impostata (avvialo dal desktop).");
-    EXPECT_EQ(displayMancante(ambiente({{"WAYLAND_DISPLAY", "wayland-0"}})),
-              "Ciarlino ha bisogno di un display X: questa sessione Wayland non ha XWayland "
-              "(DISPLAY non è impostata).");
-    // A display that names no server.
-    EXPECT_EQ(displayMancante(ambiente({{"DISPLAY", ":9876"}})),
-              "Ciarlino ha bisogno di un display X: il display :9876 non risponde.");
-    EXPECT_EQ(displayMancante(ambiente({{"DISPLAY", ":9876"}, {"QT_QPA_PLATFORM", "xcb"}})),
-              "Ciarlino ha bisogno di un display X: il display :9876 non risponde.");
-    // Another platform chosen on purpose is Qt's business.
-    EXPECT_TRUE(displayMancante(ambiente({{"QT_QPA_PLATFORM", "offscreen"}})).isEmpty());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/display_x.h"
+#include "app/desktop_linux/display_x.h"
 
 #include <xcb/xcb.h>
 

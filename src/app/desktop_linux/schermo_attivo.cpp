@@ -1,4 +1,4 @@
-#include "app/schermo_attivo.h"
+#include "app/desktop_linux/schermo_attivo.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,30 +17,24 @@
 #include <memory>
 #include <vector>
 
+#include "app/desktop_linux/x11.h"
+
 namespace ciarlino {
 namespace {
 
-struct Libera {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Risposta = std::unique_ptr<T, Libera>;
+using x11::Risposta;
 
 // The focused window's frame in root coordinates, as the window manager
 // publishes it; empty when there is none or the display is not X11.
 QRect finestraAttivaX11() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return {};
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = x11::connessioneDiQt();
     if (!c) return {};
     const xcb_screen_t* schermo = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     if (!schermo) return {};
-    const char nome[] = "_NET_ACTIVE_WINDOW";
-    Risposta<xcb_intern_atom_reply_t> atomo(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof nome - 1, nome), nullptr));
-    if (!atomo || atomo->atom == XCB_ATOM_NONE) return {};
+    const xcb_atom_t atomo = x11::atomo(c, "_NET_ACTIVE_WINDOW", true);
+    if (atomo == XCB_ATOM_NONE) return {};
     Risposta<xcb_get_property_reply_t> proprieta(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, schermo->root, atomo->atom, XCB_ATOM_WINDOW, 0, 1), nullptr));
+        c, xcb_get_property(c, 0, schermo->root, atomo, XCB_ATOM_WINDOW, 0, 1), nullptr));
     if (!proprieta || proprieta->format != 32 || xcb_get_property_value_length(proprieta.get()) < 4)
         return {};
     const xcb_window_t attiva =
@@ -103,18 +97,15 @@ QByteArray usciteSway() {
 // The X11 work area of the current desktop in root coordinates (device pixels);
 // empty when the window manager publishes none or the display is not X11.
 QRect areaDiLavoroX11() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return {};
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = x11::connessioneDiQt();
     if (!c) return {};
     const xcb_screen_t* schermo = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     if (!schermo) return {};
     auto cardinali = [&](const char* nome, int quanti) -> std::vector<std::uint32_t> {
-        Risposta<xcb_intern_atom_reply_t> atomo(
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::strlen(nome), nome), nullptr));
-        if (!atomo || atomo->atom == XCB_ATOM_NONE) return {};
+        const xcb_atom_t atomo = x11::atomo(c, nome, true);
+        if (atomo == XCB_ATOM_NONE) return {};
         Risposta<xcb_get_property_reply_t> p(xcb_get_property_reply(
-            c, xcb_get_property(c, 0, schermo->root, atomo->atom, XCB_ATOM_CARDINAL, 0, quanti),
+            c, xcb_get_property(c, 0, schermo->root, atomo, XCB_ATOM_CARDINAL, 0, quanti),
             nullptr));
         if (!p || p->format != 32) return {};
         const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(p.get()));
