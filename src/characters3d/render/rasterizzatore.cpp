@@ -677,6 +677,8 @@ void Rasterizzatore::prepara(QSize pixel, std::uint32_t sfondo) {
         colori_.assign(n, sfondo);
         profondita_.assign(n, 1.0f);
         vincitori_.assign(n, 0);
+        // Four more than the pixels, so that a row's last pixels can be read four at a time.
+        lontani_.assign(n / 4 + 4, 1.0f);
     } else if (!sporco_.isEmpty()) {
         // Only what the last frame wrote needs clearing: colours only in the mixed pixels.
         for (const std::uint32_t base : misti_)
@@ -687,6 +689,7 @@ void Rasterizzatore::prepara(QSize pixel, std::uint32_t sfondo) {
             const std::size_t quanti = std::size_t(sporco_.width()) * 4;
             std::fill_n(profondita_.begin() + std::ptrdiff_t(da), quanti, 1.0f);
             std::fill_n(vincitori_.begin() + std::ptrdiff_t(da), quanti, 0u);
+            std::fill_n(lontani_.begin() + std::ptrdiff_t(da / 4), quanti / 4, 1.0f);
         }
     }
     sporco_ = QRect();
@@ -751,6 +754,30 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
     };
     auto attesa = std::make_unique<Attesa>();
     triangoliVisti_.clear();
+
+    // Whether a triangle can win no sample in its box: when its nearest corner (`zMinimo`) is
+    // no nearer than the farthest sample of every pixel there. Its depth at a sample inside
+    // it lies between its corners' but for rounding, allowed for with a margin of several
+    // steps of 2^-24 of the largest terms the depth is summed from across the box (`erroreX`
+    // and `erroreY` per pixel).
+    auto nascosto = [&](const Scatola& box, float zMinimo, float erroreX, float erroreY) {
+        const float margine = 4e-7f * (2 + erroreX * float(box.x1 - box.x0 + 2) +
+                                       erroreY * float(box.y1 - box.y0 + 2));
+        const float vicino = zMinimo - margine;
+        const float* riga = &lontani_[std::size_t(box.y0) * std::size_t(w)];
+#if defined(__SSE2__)
+        // Four pixels at a time: those past the box's right side only make the test stricter.
+        const __m128 v = _mm_set1_ps(vicino);
+        for (int y = box.y0; y <= box.y1; ++y, riga += w)
+            for (int x = box.x0; x <= box.x1; x += 4)
+                if (_mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(riga + x), v))) return false;
+#else
+        for (int y = box.y0; y <= box.y1; ++y, riga += w)
+            for (int x = box.x0; x <= box.x1; ++x)
+                if (riga[x] > vicino) return false;
+#endif
+        return true;
+    };
 
     for (const VoceDisegno& voce : lista.voci) {
         const DatiMesh& mesh = *voce.mesh;
@@ -822,6 +849,10 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 alignas(16) std::array<float, 4> dz;
                 for (std::size_t s = 0; s < 4; ++s)
                     dz[s] = (dzx * float(campioni[s][0]) + dzy * float(campioni[s][1])) / sub;
+                // How far the rounding of the gradient's terms can carry the depth per pixel.
+                const float erroreX = std::abs(g1x * (q1.z - q0.z)) + std::abs(g2x * (q2.z - q0.z));
+                const float erroreY = std::abs(g1y * (q1.z - q0.z)) + std::abs(g2y * (q2.z - q0.z));
+                if (nascosto(box, std::min(q0.z, std::min(q1.z, q2.z)), erroreX, erroreY)) return;
 
                 // What shading needs, kept once the triangle wins its first sample: most
                 // small ones never do.
@@ -849,7 +880,8 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
 #if defined(__SSE2__)
                 const __m128 dz4 = _mm_load_ps(dz.data());
                 // `fuori`: all ones in the lanes of the samples outside the triangle.
-                auto prova = [&](int x, int y, __m128i fuori) {
+                // Inline: it runs for every pixel a sample of the triangle falls in.
+                auto prova = [&](int x, int y, __m128i fuori) __attribute__((always_inline)) {
                     const std::size_t base = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
                     float* zb = &profondita_[base];
                     const float zAngolo = q0.z + dzx * (float(x) - X0) + dzy * (float(y) - Y0);
@@ -858,7 +890,10 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                     const __m128 vince = _mm_andnot_ps(_mm_castsi128_ps(fuori), _mm_cmplt_ps(z, prima));
                     if (!_mm_movemask_ps(vince)) return;
                     if (!numero) registra();
-                    _mm_storeu_ps(zb, _mm_or_ps(_mm_and_ps(vince, z), _mm_andnot_ps(vince, prima)));
+                    const __m128 dopo = _mm_or_ps(_mm_and_ps(vince, z), _mm_andnot_ps(vince, prima));
+                    _mm_storeu_ps(zb, dopo);
+                    const __m128 m = _mm_max_ps(dopo, _mm_shuffle_ps(dopo, dopo, 0x4e));
+                    _mm_store_ss(&lontani_[base / 4], _mm_max_ps(m, _mm_shuffle_ps(m, m, 0xb1)));
                     std::uint32_t* vb = &vincitori_[base];
                     const __m128i vi = _mm_castps_si128(vince);
                     const __m128i vecchi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vb));
@@ -911,6 +946,7 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                             vb[s] = numero;
                         }
                     }
+                    lontani_[base / 4] = std::max(std::max(zb[0], zb[1]), std::max(zb[2], zb[3]));
                 });
 #endif
             };

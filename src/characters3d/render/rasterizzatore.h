@@ -72,6 +72,7 @@ private:
     // pixels whose colours are kept per sample.
     std::vector<std::uint32_t> misti_;
     std::vector<float> profondita_;      // 4 per pixel, 0 near to 1 far
+    std::vector<float> lontani_;         // per pixel: the farthest of its samples' depths
     std::vector<std::uint32_t> vincitori_;  // 4 per pixel: the nearest triangle's number, or 0
     std::vector<Triangolo> triangoliVisti_;  // numbered from 1, those that reached a sample
     QRect sporco_;                       // the pixels written since the buffers were clear
