@@ -336,6 +336,10 @@ inline float exp2Rapido(float y) {
 struct Attesa {
     static constexpr int capienza = 256;
     int n = 0;
+    // Each pixel as it is queued, four groups of four: position and face (1 on front faces,
+    // −1 on back faces), normal and 0, diffuse colour and the highlight's exponent, specular
+    // colour and the highlight's threshold; turned into the columns below for shading.
+    alignas(16) float righe[capienza][16];
     // The material: diffuse and specular colours, the highlight's exponent and its threshold.
     alignas(32) float dr[capienza], dg[capienza], db[capienza];
     alignas(32) float lr[capienza], lg[capienza], lb[capienza];
@@ -358,6 +362,13 @@ struct Attesa {
 // can show: below it the power counts as none.
 template <bool ortografica>
 void ombreggiaCon(Attesa& a, const Luci& luci, std::uint32_t* colori, std::uint32_t* pixel) {
+    for (int i = 0; i < a.n; ++i) {
+        const float* r = a.righe[i];
+        a.px[i] = r[0], a.py[i] = r[1], a.pz[i] = r[2], a.verso[i] = r[3];
+        a.nx[i] = r[4], a.ny[i] = r[5], a.nz[i] = r[6];
+        a.dr[i] = r[8], a.dg[i] = r[9], a.db[i] = r[10], a.esponente[i] = r[11];
+        a.lr[i] = r[12], a.lg[i] = r[13], a.lb[i] = r[14], a.soglia[i] = r[15];
+    }
     const int n = (a.n + 7) & ~7;
     for (int i = a.n; i < n; ++i) {
         // The extra columns get a harmless material.
@@ -505,12 +516,10 @@ void ombreggiaOrtografica(Attesa& a, const Luci& luci, std::uint32_t* colori,
                           std::uint32_t* pixel) {
     const int n = (a.n + 3) & ~3;
     for (int i = a.n; i < n; ++i) {
-        // The extra columns get a harmless pixel.
-        a.px[i] = a.py[i] = a.pz[i] = a.nx[i] = a.ny[i] = a.nz[i] = 0;
-        a.verso[i] = 1;
-        a.dr[i] = a.dg[i] = a.db[i] = a.lr[i] = a.lg[i] = a.lb[i] = 0;
-        a.esponente[i] = 0;
-        a.soglia[i] = 2;
+        // The extra rows get a harmless pixel.
+        std::fill_n(a.righe[i], 16, 0.0f);
+        a.righe[i][3] = 1;   // face
+        a.righe[i][15] = 2;  // threshold
     }
     const __m128 zero = _mm_setzero_ps(), uno = _mm_set1_ps(1.0f);
     auto punto = [](__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz) {
@@ -522,7 +531,18 @@ void ombreggiaOrtografica(Attesa& a, const Luci& luci, std::uint32_t* colori,
     };
     const auto& t = tabellaSrgb();
     for (int i = 0; i < n; i += 4) {
-        const __m128 esponente = _mm_load_ps(a.esponente + i), soglia = _mm_load_ps(a.soglia + i);
+        // Four pixels' rows turned into columns, four values at a time.
+        auto colonne = [&](int da, __m128& c0, __m128& c1, __m128& c2, __m128& c3) {
+            c0 = _mm_load_ps(a.righe[i] + da), c1 = _mm_load_ps(a.righe[i + 1] + da);
+            c2 = _mm_load_ps(a.righe[i + 2] + da), c3 = _mm_load_ps(a.righe[i + 3] + da);
+            _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+        };
+        __m128 px, py, pz, verso, nx, ny, nz, zero4, dr, dg, db, esponente, lr, lg, lb, soglia;
+        colonne(0, px, py, pz, verso);
+        colonne(4, nx, ny, nz, zero4);
+        colonne(8, dr, dg, db, esponente);
+        colonne(12, lr, lg, lb, soglia);
+        (void)zero4;
         auto lucido = [&](__m128 hn) {
             // Most lights leave no highlight on most pixels: then no power to work out.
             const __m128 acceso = _mm_cmpgt_ps(hn, soglia);
@@ -531,8 +551,7 @@ void ombreggiaOrtografica(Attesa& a, const Luci& luci, std::uint32_t* colori,
             const __m128 p = exp2Rapido4(_mm_max_ps(_mm_set1_ps(-125.0f), _mm_mul_ps(esponente, l)));
             return _mm_and_ps(acceso, p);
         };
-        __m128 nx = _mm_load_ps(a.nx + i), ny = _mm_load_ps(a.ny + i), nz = _mm_load_ps(a.nz + i);
-        const __m128 k = inverso(_mm_load_ps(a.verso + i), punto(nx, ny, nz, nx, ny, nz));
+        const __m128 k = inverso(verso, punto(nx, ny, nz, nx, ny, nz));
         nx = _mm_mul_ps(nx, k), ny = _mm_mul_ps(ny, k), nz = _mm_mul_ps(nz, k);
         __m128 r = _mm_set1_ps(luci.ambiente[0]), g = _mm_set1_ps(luci.ambiente[1]),
                b = _mm_set1_ps(luci.ambiente[2]);
@@ -554,8 +573,6 @@ void ombreggiaOrtografica(Attesa& a, const Luci& luci, std::uint32_t* colori,
             somma(nl, lucido(hn), d.c);
         }
         if (!luci.omni.empty()) {
-            const __m128 px = _mm_load_ps(a.px + i), py = _mm_load_ps(a.py + i),
-                         pz = _mm_load_ps(a.pz + i);
             for (const auto& o : luci.omni) {
                 __m128 lx = _mm_sub_ps(_mm_set1_ps(o.p[0]), px),
                        ly = _mm_sub_ps(_mm_set1_ps(o.p[1]), py),
@@ -578,14 +595,14 @@ void ombreggiaOrtografica(Attesa& a, const Luci& luci, std::uint32_t* colori,
         };
         alignas(16) std::int32_t ir[4], ig[4], ib[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(ir),
-                        indice(_mm_add_ps(_mm_mul_ps(_mm_load_ps(a.dr + i), r),
-                                          _mm_mul_ps(_mm_load_ps(a.lr + i), sr))));
+                        indice(_mm_add_ps(_mm_mul_ps(dr, r),
+                                          _mm_mul_ps(lr, sr))));
         _mm_store_si128(reinterpret_cast<__m128i*>(ig),
-                        indice(_mm_add_ps(_mm_mul_ps(_mm_load_ps(a.dg + i), g),
-                                          _mm_mul_ps(_mm_load_ps(a.lg + i), sg))));
+                        indice(_mm_add_ps(_mm_mul_ps(dg, g),
+                                          _mm_mul_ps(lg, sg))));
         _mm_store_si128(reinterpret_cast<__m128i*>(ib),
-                        indice(_mm_add_ps(_mm_mul_ps(_mm_load_ps(a.db + i), b),
-                                          _mm_mul_ps(_mm_load_ps(a.lb + i), sb))));
+                        indice(_mm_add_ps(_mm_mul_ps(db, b),
+                                          _mm_mul_ps(lb, sb))));
         for (int j = 0; j < 4 && i + j < a.n; ++j) {
             const std::uint32_t colore = 0xff000000u | std::uint32_t(t[std::size_t(ir[j])]) << 16 |
                                          std::uint32_t(t[std::size_t(ig[j])]) << 8 |
@@ -660,10 +677,12 @@ struct Rasterizzatore::Triangolo {
     float g1x, g1y, g2x, g2y;  // the barycentric weights of vertices 1 and 2 over the screen
     std::array<float, 3> iw;   // 1 / w at the vertices
     bool prospettiva;          // whether the weights need correcting for perspective
-    float verso;               // 1 on front faces, −1 on back faces
-    std::array<float, 6> a0, a1, a2;  // position and normal: at vertex 0, then differences
-    const MaterialeLineare* materiale;
-    float soglia;  // of the highlight, see ombreggia
+    // Position and face (1 on front faces, −1 on back faces), normal and 0: at vertex 0, then
+    // the differences to vertices 1 and 2.
+    alignas(16) std::array<float, 8> a0, a1, a2;
+    // Diffuse colour and the highlight's exponent, specular colour and its threshold (see
+    // ombreggia), as a pixel queued for shading carries them.
+    alignas(16) std::array<float, 8> materiale;
 };
 
 Rasterizzatore::Rasterizzatore() = default;
@@ -810,6 +829,10 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
             const auto& indici = mesh.parti[parte].indici;
             const float soglia =
                 materiale.esponente > 0 ? std::exp2(-24.0f / materiale.esponente) : -2.0f;
+            const std::array<float, 8> perPixel{
+                materiale.diffuso.x(),   materiale.diffuso.y(),   materiale.diffuso.z(),
+                materiale.esponente,     materiale.speculare.x(), materiale.speculare.y(),
+                materiale.speculare.z(), soglia};
 
             // One triangle on screen, on to the samples it wins.
             auto triangolo = [&](const Schermo& q0, const Schermo& s1, const Schermo& s2,
@@ -863,14 +886,17 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                     t.g1x = g1x, t.g1y = g1y, t.g2x = g2x, t.g2y = g2y;
                     t.iw = {q0.iw, q1.iw, q2.iw};
                     t.prospettiva = !(q0.iw == q1.iw && q1.iw == q2.iw);
-                    t.verso = davanti ? 1.0f : -1.0f;
-                    for (std::size_t k = 0; k < 6; ++k) {
+                    for (std::size_t k = 0; k < 3; ++k) {
                         t.a0[k] = v0->d[4 + k];
                         t.a1[k] = v1->d[4 + k] - t.a0[k];
                         t.a2[k] = v2->d[4 + k] - t.a0[k];
+                        t.a0[4 + k] = v0->d[7 + k];
+                        t.a1[4 + k] = v1->d[7 + k] - t.a0[4 + k];
+                        t.a2[4 + k] = v2->d[7 + k] - t.a0[4 + k];
                     }
-                    t.materiale = &materiale;
-                    t.soglia = soglia;
+                    t.a0[3] = davanti ? 1.0f : -1.0f;
+                    t.a1[3] = t.a2[3] = t.a0[7] = t.a1[7] = t.a2[7] = 0;
+                    t.materiale = perPixel;
                     triangoliVisti_.push_back(t);
                     numero = std::uint32_t(triangoliVisti_.size());
                 };
@@ -989,18 +1015,19 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
             l2 = b2 * k;
         }
         const int i = at.n++;
-        at.px[i] = t.a0[0] + l1 * t.a1[0] + l2 * t.a2[0];
-        at.py[i] = t.a0[1] + l1 * t.a1[1] + l2 * t.a2[1];
-        at.pz[i] = t.a0[2] + l1 * t.a1[2] + l2 * t.a2[2];
-        at.nx[i] = t.a0[3] + l1 * t.a1[3] + l2 * t.a2[3];
-        at.ny[i] = t.a0[4] + l1 * t.a1[4] + l2 * t.a2[4];
-        at.nz[i] = t.a0[5] + l1 * t.a1[5] + l2 * t.a2[5];
-        at.verso[i] = t.verso;
-        const MaterialeLineare& m = *t.materiale;
-        at.dr[i] = m.diffuso.x(), at.dg[i] = m.diffuso.y(), at.db[i] = m.diffuso.z();
-        at.lr[i] = m.speculare.x(), at.lg[i] = m.speculare.y(), at.lb[i] = m.speculare.z();
-        at.esponente[i] = m.esponente;
-        at.soglia[i] = t.soglia;
+        float* riga = at.righe[i];
+#if defined(__SSE2__)
+        const __m128 k1 = _mm_set1_ps(l1), k2 = _mm_set1_ps(l2);
+        for (std::size_t k = 0; k < 8; k += 4)
+            _mm_store_ps(riga + k,
+                         _mm_add_ps(_mm_add_ps(_mm_load_ps(&t.a0[k]), _mm_mul_ps(k1, _mm_load_ps(&t.a1[k]))),
+                                    _mm_mul_ps(k2, _mm_load_ps(&t.a2[k]))));
+        _mm_store_ps(riga + 8, _mm_load_ps(&t.materiale[0]));
+        _mm_store_ps(riga + 12, _mm_load_ps(&t.materiale[4]));
+#else
+        for (std::size_t k = 0; k < 8; ++k) riga[k] = t.a0[k] + l1 * t.a1[k] + l2 * t.a2[k];
+        std::copy(t.materiale.begin(), t.materiale.end(), riga + 8);
+#endif
         at.base[i] = std::uint32_t(base);
         at.vinti[i] = std::uint8_t(vinti);
         if (at.n == Attesa::capienza) ombreggia(at, luci, colori_.data(), uscita);
