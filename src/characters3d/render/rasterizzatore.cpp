@@ -717,7 +717,7 @@ void Rasterizzatore::prepara(QSize pixel, std::uint32_t sfondo) {
 
 QImage Rasterizzatore::disegna(const Scena& scena, const Nodo& camera, QSize pixel,
                                double rapporto) {
-    return disegna(componiLista(scena, camera, pixel), rapporto);
+    return disegna(componiLista(scena, camera, pixel, rapporto), rapporto);
 }
 
 QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
