@@ -220,7 +220,7 @@ std::int64_t area2(Fisso a, Fisso b, Fisso c) {
 // d: clip x, y, z, w; then the position; then the normal.
 constexpr int attributi = 10;
 struct Vertice {
-    float d[attributi];
+    float d[attributi + 2];  // two to spare, for writing the normal four values at a time
     const float* c() const { return d; }
     const float* p() const { return d + 4; }
     const float* n() const { return d + 7; }
@@ -805,17 +805,38 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
         const float* mv = voce.modelloVista.constData();  // column-major
         const float* mn = voce.normali.data();            // row-major
         vertici.resize(mesh.posizioni.size());
+#if defined(__SSE2__)
+        // The matrices' columns; the normals' matrix is row-major.
+        __m128 cc[4], cv[4], cn[3];
+        for (int k = 0; k < 4; ++k) cc[k] = _mm_loadu_ps(mc + 4 * k), cv[k] = _mm_loadu_ps(mv + 4 * k);
+        for (int k = 0; k < 3; ++k) cn[k] = _mm_setr_ps(mn[k], mn[3 + k], mn[6 + k], 0.0f);
+#endif
         schermo.resize(mesh.posizioni.size());
         for (std::size_t i = 0; i < mesh.posizioni.size(); ++i) {
             const QVector3D& q = mesh.posizioni[i];
             const QVector3D nn = i < mesh.normali.size() ? mesh.normali[i] : QVector3D(0, 1, 0);
             Vertice& v = vertici[i];
+#if defined(__SSE2__)
+            // The same sums in the same order, four rows at a time; the position's fourth
+            // value is overwritten by the normal's first.
+            const __m128 x = _mm_set1_ps(q.x()), y = _mm_set1_ps(q.y()), z = _mm_set1_ps(q.z());
+            _mm_storeu_ps(v.d, _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(cc[0], x), _mm_mul_ps(cc[1], y)),
+                                                     _mm_mul_ps(cc[2], z)),
+                                          cc[3]));
+            _mm_storeu_ps(v.d + 4, _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(cv[0], x), _mm_mul_ps(cv[1], y)),
+                                                         _mm_mul_ps(cv[2], z)),
+                                              cv[3]));
+            _mm_storeu_ps(v.d + 7, _mm_add_ps(_mm_add_ps(_mm_mul_ps(cn[0], _mm_set1_ps(nn.x())),
+                                                         _mm_mul_ps(cn[1], _mm_set1_ps(nn.y()))),
+                                              _mm_mul_ps(cn[2], _mm_set1_ps(nn.z()))));
+#else
             for (int r = 0; r < 4; ++r)
                 v.d[r] = mc[r] * q.x() + mc[4 + r] * q.y() + mc[8 + r] * q.z() + mc[12 + r];
             for (int r = 0; r < 3; ++r) {
                 v.d[4 + r] = mv[r] * q.x() + mv[4 + r] * q.y() + mv[8 + r] * q.z() + mv[12 + r];
                 v.d[7 + r] = mn[r * 3] * nn.x() + mn[r * 3 + 1] * nn.y() + mn[r * 3 + 2] * nn.z();
             }
+#endif
             const unsigned k = codici(v);
             if (k == 0) schermo[i] = proietta(v);
             schermo[i].codice = k;
@@ -881,7 +902,7 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 // small ones never do.
                 std::uint32_t numero = 0;  // in triangoliVisti_, from 1
                 auto registra = [&] {
-                    Triangolo t;
+                    Triangolo& t = triangoliVisti_.emplace_back();
                     t.X0 = X0, t.Y0 = Y0;
                     t.g1x = g1x, t.g1y = g1y, t.g2x = g2x, t.g2y = g2y;
                     t.iw = {q0.iw, q1.iw, q2.iw};
@@ -897,7 +918,6 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                     t.a0[3] = davanti ? 1.0f : -1.0f;
                     t.a1[3] = t.a2[3] = t.a0[7] = t.a1[7] = t.a2[7] = 0;
                     t.materiale = perPixel;
-                    triangoliVisti_.push_back(t);
                     numero = std::uint32_t(triangoliVisti_.size());
                 };
 
@@ -985,6 +1005,10 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 if (ka & kb & kc) continue;  // wholly outside one plane
                 const unsigned fuori = ka | kb | kc;
                 if (!fuori) {
+                    // Faces turned away, as triangolo would find them, skipped before the call.
+                    const std::int64_t area = area2(schermo[i0].f, schermo[i1].f, schermo[i2].f);
+                    if (voce.soloDavanti && (area == 0 || (area < 0) != voce.davantiAntiorario))
+                        continue;
                     triangolo(schermo[i0], schermo[i1], schermo[i2], &vertici[i0], &vertici[i1],
                               &vertici[i2]);
                     continue;
