@@ -1072,18 +1072,32 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                     continue;
                 }
                 misti_.push_back(std::uint32_t(base));
+#if defined(__SSE2__)
+                // For each sample, the samples its triangle won; then the samples whose
+                // triangle is met there first, with no branch per sample.
+                auto stessi = [&q](__m128i di) {
+                    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(q, di))));
+                };
+                const unsigned vinti[4] = {stessi(_mm_shuffle_epi32(q, 0x00)),
+                                           stessi(_mm_shuffle_epi32(q, 0x55)),
+                                           stessi(_mm_shuffle_epi32(q, 0xaa)),
+                                           stessi(_mm_shuffle_epi32(q, 0xff))};
+                const unsigned giaVisti = (vinti[0] & 0xeu) | (vinti[1] & 0xcu) | (vinti[2] & 0x8u);
+                unsigned primi = ~(giaVisti | stessi(_mm_setzero_si128())) & 0xfu;
+                while (primi) {
+                    const int s = std::countr_zero(primi);
+                    primi &= primi - 1;
+                    inAttesa(base, v[s], vinti[s], x, y);
+                }
+#else
                 for (unsigned s = 0; s < 4; ++s) {
                     if (!v[s]) continue;
-#if defined(__SSE2__)
-                    const unsigned vinti = unsigned(_mm_movemask_ps(_mm_castsi128_ps(
-                        _mm_cmpeq_epi32(q, _mm_set1_epi32(int(v[s]))))));
-#else
                     unsigned vinti = 0;
                     for (unsigned k = 0; k < 4; ++k) vinti |= unsigned(v[k] == v[s]) << k;
-#endif
                     if (vinti & ((1u << s) - 1)) continue;  // met at an earlier sample
                     inAttesa(base, v[s], vinti, x, y);
                 }
+#endif
             }
         }
         if (at.n) ombreggia(at, luci, colori_.data(), uscita);
