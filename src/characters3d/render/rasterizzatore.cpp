@@ -694,8 +694,7 @@ void Rasterizzatore::prepara(QSize pixel, std::uint32_t sfondo) {
         dimensione_ = pixel;
         sfondo_ = sfondo;
         colori_.assign(n, sfondo);
-        profondita_.assign(n, 1.0f);
-        vincitori_.assign(n, 0);
+        campioni_.assign(n / 4, Campioni{});
         // Four more than the pixels, so that a row's last pixels can be read four at a time.
         lontani_.assign(n / 4 + 4, 1.0f);
     } else if (!sporco_.isEmpty()) {
@@ -706,8 +705,7 @@ void Rasterizzatore::prepara(QSize pixel, std::uint32_t sfondo) {
             const std::size_t da = (std::size_t(y) * std::size_t(pixel.width()) +
                                     std::size_t(sporco_.left())) * 4;
             const std::size_t quanti = std::size_t(sporco_.width()) * 4;
-            std::fill_n(profondita_.begin() + std::ptrdiff_t(da), quanti, 1.0f);
-            std::fill_n(vincitori_.begin() + std::ptrdiff_t(da), quanti, 0u);
+            std::fill_n(campioni_.begin() + std::ptrdiff_t(da / 4), quanti / 4, Campioni{});
             std::fill_n(lontani_.begin() + std::ptrdiff_t(da / 4), quanti / 4, 1.0f);
         }
     }
@@ -929,21 +927,22 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 // Inline: it runs for every pixel a sample of the triangle falls in.
                 auto prova = [&](int x, int y, __m128i fuori) __attribute__((always_inline)) {
                     const std::size_t base = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
-                    float* zb = &profondita_[base];
+                    Campioni& campione = campioni_[base / 4];
+                    float* zb = campione.profondita;
                     const float zAngolo = q0.z + dzx * (float(x) - X0) + dzy * (float(y) - Y0);
                     const __m128 z = _mm_add_ps(_mm_set1_ps(zAngolo), dz4);
-                    const __m128 prima = _mm_loadu_ps(zb);
+                    const __m128 prima = _mm_load_ps(zb);
                     const __m128 vince = _mm_andnot_ps(_mm_castsi128_ps(fuori), _mm_cmplt_ps(z, prima));
                     if (!_mm_movemask_ps(vince)) return;
                     if (!numero) registra();
                     const __m128 dopo = _mm_or_ps(_mm_and_ps(vince, z), _mm_andnot_ps(vince, prima));
-                    _mm_storeu_ps(zb, dopo);
+                    _mm_store_ps(zb, dopo);
                     const __m128 m = _mm_max_ps(dopo, _mm_shuffle_ps(dopo, dopo, 0x4e));
                     _mm_store_ss(&lontani_[base / 4], _mm_max_ps(m, _mm_shuffle_ps(m, m, 0xb1)));
-                    std::uint32_t* vb = &vincitori_[base];
+                    std::uint32_t* vb = campione.vincitori;
                     const __m128i vi = _mm_castps_si128(vince);
-                    const __m128i vecchi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vb));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(vb),
+                    const __m128i vecchi = _mm_load_si128(reinterpret_cast<const __m128i*>(vb));
+                    _mm_store_si128(reinterpret_cast<__m128i*>(vb),
                                      _mm_or_si128(_mm_and_si128(vi, _mm_set1_epi32(int(numero))),
                                                   _mm_andnot_si128(vi, vecchi)));
                 };
@@ -981,8 +980,8 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
 #else
                 attraversa(q0.f, q1.f, q2.f, box, [&](int x, int y, unsigned maschera) {
                     const std::size_t base = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
-                    float* zb = &profondita_[base];
-                    std::uint32_t* vb = &vincitori_[base];
+                    float* zb = campioni_[base / 4].profondita;
+                    std::uint32_t* vb = campioni_[base / 4].vincitori;
                     const float zAngolo = q0.z + dzx * (float(x) - X0) + dzy * (float(y) - Y0);
                     for (std::size_t s = 0; s < 4; ++s) {
                         const float z = zAngolo + dz[s];
@@ -1060,9 +1059,9 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
         for (int y = sporco_.top(); y <= sporco_.bottom(); ++y) {
             for (int x = sporco_.left(); x <= sporco_.right(); ++x) {
                 const std::size_t base = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
-                const std::uint32_t* v = &vincitori_[base];
+                const std::uint32_t* v = campioni_[base / 4].vincitori;
 #if defined(__SSE2__)
-                const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+                const __m128i q = _mm_load_si128(reinterpret_cast<const __m128i*>(v));
                 const int uguali = _mm_movemask_epi8(_mm_cmpeq_epi32(q, _mm_shuffle_epi32(q, 0)));
                 if (uguali == 0xffff) {
 #else
