@@ -349,6 +349,8 @@ struct Attesa {
     alignas(32) float verso[capienza];  // 1 on front faces, −1 on back faces
     alignas(32) float r[capienza], g[capienza], b[capienza];  // light on the diffuse colour
     alignas(32) float sr[capienza], sg[capienza], sb[capienza];  // on the specular colour
+    // Where the colour goes: four times the pixel's number where the triangle won all four
+    // samples, else the pixel's first place among the mixed pixels' colours.
     std::uint32_t base[capienza];
     std::uint8_t vinti[capienza];
 };
@@ -673,6 +675,7 @@ inline std::uint32_t mediaLineare(const std::uint32_t* c) {
 
 // What shading needs of a triangle that reached a sample.
 struct Rasterizzatore::Triangolo {
+    Triangolo() {}  // left unset: registra fills every field
     float X0, Y0;              // vertex 0 on screen
     float g1x, g1y, g2x, g2y;  // the barycentric weights of vertices 1 and 2 over the screen
     std::array<float, 3> iw;   // 1 / w at the vertices
@@ -699,8 +702,6 @@ void Rasterizzatore::prepara(QSize pixel, std::uint32_t sfondo) {
         lontani_.assign(n / 4 + 4, 1.0f);
     } else if (!sporco_.isEmpty()) {
         // Only what the last frame wrote needs clearing: colours only in the mixed pixels.
-        for (const std::uint32_t base : misti_)
-            std::fill_n(colori_.begin() + std::ptrdiff_t(base), 4, sfondo);
         for (int y = sporco_.top(); y <= sporco_.bottom(); ++y) {
             const std::size_t da = (std::size_t(y) * std::size_t(pixel.width()) +
                                     std::size_t(sporco_.left())) * 4;
@@ -1070,7 +1071,10 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                     if (v[0]) inAttesa(base, v[0], 0xfu, x, y);
                     continue;
                 }
+                // Its samples' colours go to the next free place, background until shaded.
+                const std::size_t posto = misti_.size() * 4;
                 misti_.push_back(std::uint32_t(base));
+                std::fill_n(colori_.begin() + std::ptrdiff_t(posto), 4, sfondo_);
 #if defined(__SSE2__)
                 // For each sample, the samples its triangle won; then the samples whose
                 // triangle is met there first, with no branch per sample.
@@ -1086,7 +1090,7 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 while (primi) {
                     const int s = std::countr_zero(primi);
                     primi &= primi - 1;
-                    inAttesa(base, v[s], vinti[s], x, y);
+                    inAttesa(posto, v[s], vinti[s], x, y);
                 }
 #else
                 for (unsigned s = 0; s < 4; ++s) {
@@ -1094,7 +1098,7 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                     unsigned vinti = 0;
                     for (unsigned k = 0; k < 4; ++k) vinti |= unsigned(v[k] == v[s]) << k;
                     if (vinti & ((1u << s) - 1)) continue;  // met at an earlier sample
-                    inAttesa(base, v[s], vinti, x, y);
+                    inAttesa(posto, v[s], vinti, x, y);
                 }
 #endif
             }
@@ -1102,9 +1106,9 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
         if (at.n) ombreggia(at, luci, colori_.data(), uscita);
     }
 
-    for (const std::uint32_t base : misti_) {
-        const std::uint32_t* c = &colori_[base];
-        uscita[base / 4] = risoluzione_ == Risoluzione::srgb ? mediaSrgb(c) : mediaLineare(c);
+    for (std::size_t k = 0; k < misti_.size(); ++k) {
+        const std::uint32_t* c = &colori_[k * 4];
+        uscita[misti_[k] / 4] = risoluzione_ == Risoluzione::srgb ? mediaSrgb(c) : mediaLineare(c);
     }
     immagine.setDevicePixelRatio(rapporto);
     return immagine;

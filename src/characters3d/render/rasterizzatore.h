@@ -67,10 +67,11 @@ private:
     Risoluzione risoluzione_ = Risoluzione::srgb;
     QSize dimensione_;
     std::uint32_t sfondo_ = 0;
-    std::vector<std::uint32_t> colori_;  // 4 per pixel, premultiplied sRGB; see misti_
     // The first sample of each pixel whose samples are not all one triangle's: the only
     // pixels whose colours are kept per sample.
     std::vector<std::uint32_t> misti_;
+    // Premultiplied sRGB: 4 for each pixel of misti_, in its order (room for every pixel).
+    std::vector<std::uint32_t> colori_;
     // A pixel's samples, their depths beside their triangles so that a depth test touches
     // one cache line.
     struct alignas(32) Campioni {
