@@ -330,6 +330,33 @@ TEST(Rasterizzatore, profondita_vinceIlPiuVicino) {
     }
 }
 
+// A small quad drawn after a large one that covers all of it (both stand at the origin, so the
+// list keeps their order): wholly behind, it shows nowhere; leaning through the large one, its
+// nearer side shows and its farther side does not.
+TEST(Rasterizzatore, profondita_dietroUnaFormaGiaDisegnata) {
+    struct Caso {
+        const char* nome;
+        float zSinistra, zDestra;  // of the small quad's sides
+        bool bluASinistra, bluADestra;
+    };
+    for (const Caso& c : {Caso{"dietro", -0.2f, -0.2f, false, false},
+                          Caso{"attraverso", 0.3f, -0.32f, true, false}}) {
+        SCOPED_TRACE(c.nome);
+        Fondale f;
+        f.luce(Luce::Tipo::ambiente, 1000);
+        f.forma(Geometria::mesh(quadrato(0.8f)), Qt::red);
+        f.forma(Geometria::mesh(quadrato({QVector3D(-0.4f, -0.4f, c.zSinistra),
+                                          QVector3D(0.4f, -0.4f, c.zDestra),
+                                          QVector3D(0.4f, 0.4f, c.zDestra),
+                                          QVector3D(-0.4f, 0.4f, c.zSinistra)})),
+                Qt::blue);
+        const QImage img = f.disegna();
+        const QRgb rosso = qRgb(255, 0, 0), blu = qRgb(0, 0, 255);
+        EXPECT_EQ(img.pixel(22, 32), c.bluASinistra ? blu : rosso);
+        EXPECT_EQ(img.pixel(42, 32), c.bluADestra ? blu : rosso);
+    }
+}
+
 // A quad leaning back from the camera through the near and the far plane shows only between
 // them: the camera at z 5 sees depths 1 to 9, the quad runs from z 6 (before the near plane)
 // at the bottom to z −6 (beyond the far one) at the top.

@@ -11,12 +11,14 @@
 namespace ciarlino {
 namespace {
 
-// Segments around for a round shape `raggioPixel` device pixels wide: a polygon of n sides
-// strays r·(1 − cos(π/n)) from its circle, kept under a quarter of a pixel, which the four
-// samples smooth away. A few steps only, so that the shapes of a figure share their meshes.
-int segmentiPerRaggio(double raggioPixel) {
-    constexpr double scarto = 0.25;
-    constexpr int passi[] = {8, 12, 16, 24, 32, 48};
+// Segments around for a round shape `raggioPixel` device pixels wide at device pixel ratio
+// `rapporto`: a polygon of n sides strays r·(1 − cos(π/n)) from its circle, kept under a
+// quarter of a pixel as the eye sees it (of a device pixel at ratio 1, of two at ratio 2),
+// which the four samples smooth away. A few steps only, so that the shapes of a figure share
+// their meshes.
+int segmentiPerRaggio(double raggioPixel, double rapporto) {
+    const double scarto = 0.25 * std::max(1.0, rapporto);
+    constexpr int passi[] = {8, 10, 12, 14, 16, 20, 24, 28, 32, 40, 48};
     if (!(raggioPixel > scarto)) return passi[0];
     const double n = std::numbers::pi / std::acos(1.0 - scarto / raggioPixel);
     for (int p : passi)
@@ -94,7 +96,8 @@ int versoChiuso(const std::shared_ptr<const DatiMesh>& mesh) {
     return n.verso;
 }
 
-ListaDisegno componiLista(const Scena& scena, const Nodo& nodoCamera, QSize pixel) {
+ListaDisegno componiLista(const Scena& scena, const Nodo& nodoCamera, QSize pixel,
+                          double rapporto) {
     ListaDisegno lista;
     lista.pixel = pixel;
     lista.sfondo = scena.sfondo;
@@ -135,7 +138,7 @@ ListaDisegno componiLista(const Scena& scena, const Nodo& nodoCamera, QSize pixe
                 const double scala = std::max({mondo.column(0).toVector3D().length(),
                                                mondo.column(1).toVector3D().length(),
                                                mondo.column(2).toVector3D().length()});
-                dati = g->triangoliCon(segmentiPerRaggio(g->raggio() * scala * pixelPerUnita));
+                dati = g->triangoliCon(segmentiPerRaggio(g->raggio() * scala * pixelPerUnita, rapporto));
             }
             if (dati && !dati->parti.empty()) {
                 VoceDisegno v;

@@ -58,10 +58,13 @@ struct ListaDisegno {
     std::vector<VoceDisegno> voci;  // nearest first
 };
 
-// The draw list of `scena` seen from the camera of `camera` into an image of `pixel` size.
-// Round shapes get just the segments their size on screen needs (a quarter of a pixel from the
-// true outline at most). Empty (no shapes, zero size) when the node has no camera.
-ListaDisegno componiLista(const Scena& scena, const Nodo& camera, QSize pixel);
+// The draw list of `scena` seen from the camera of `camera` into an image of `pixel` size, shown
+// at device pixel ratio `rapporto`. Round shapes get just the segments their size on screen
+// needs (a quarter of a pixel as the eye sees it from the true outline at most, that is of
+// `rapporto` quarters of a device pixel). Empty (no shapes, zero size) when the node has no
+// camera.
+ListaDisegno componiLista(const Scena& scena, const Nodo& camera, QSize pixel,
+                          double rapporto = 1.0);
 
 // sRGB component (0..1) to linear light and back (clamped to 0..1).
 float linearDaSrgb(float c);

@@ -220,7 +220,7 @@ std::int64_t area2(Fisso a, Fisso b, Fisso c) {
 // d: clip x, y, z, w; then the position; then the normal.
 constexpr int attributi = 10;
 struct Vertice {
-    float d[attributi];
+    float d[attributi + 2];  // two to spare, for writing the normal four values at a time
     const float* c() const { return d; }
     const float* p() const { return d + 4; }
     const float* n() const { return d + 7; }
@@ -336,6 +336,10 @@ inline float exp2Rapido(float y) {
 struct Attesa {
     static constexpr int capienza = 256;
     int n = 0;
+    // Each pixel as it is queued, four groups of four: position and face (1 on front faces,
+    // −1 on back faces), normal and 0, diffuse colour and the highlight's exponent, specular
+    // colour and the highlight's threshold; turned into the columns below for shading.
+    alignas(16) float righe[capienza][16];
     // The material: diffuse and specular colours, the highlight's exponent and its threshold.
     alignas(32) float dr[capienza], dg[capienza], db[capienza];
     alignas(32) float lr[capienza], lg[capienza], lb[capienza];
@@ -345,6 +349,8 @@ struct Attesa {
     alignas(32) float verso[capienza];  // 1 on front faces, −1 on back faces
     alignas(32) float r[capienza], g[capienza], b[capienza];  // light on the diffuse colour
     alignas(32) float sr[capienza], sg[capienza], sb[capienza];  // on the specular colour
+    // Where the colour goes: four times the pixel's number where the triangle won all four
+    // samples, else the pixel's first place among the mixed pixels' colours.
     std::uint32_t base[capienza];
     std::uint8_t vinti[capienza];
 };
@@ -358,6 +364,13 @@ struct Attesa {
 // can show: below it the power counts as none.
 template <bool ortografica>
 void ombreggiaCon(Attesa& a, const Luci& luci, std::uint32_t* colori, std::uint32_t* pixel) {
+    for (int i = 0; i < a.n; ++i) {
+        const float* r = a.righe[i];
+        a.px[i] = r[0], a.py[i] = r[1], a.pz[i] = r[2], a.verso[i] = r[3];
+        a.nx[i] = r[4], a.ny[i] = r[5], a.nz[i] = r[6];
+        a.dr[i] = r[8], a.dg[i] = r[9], a.db[i] = r[10], a.esponente[i] = r[11];
+        a.lr[i] = r[12], a.lg[i] = r[13], a.lb[i] = r[14], a.soglia[i] = r[15];
+    }
     const int n = (a.n + 7) & ~7;
     for (int i = a.n; i < n; ++i) {
         // The extra columns get a harmless material.
@@ -505,12 +518,10 @@ void ombreggiaOrtografica(Attesa& a, const Luci& luci, std::uint32_t* colori,
                           std::uint32_t* pixel) {
     const int n = (a.n + 3) & ~3;
     for (int i = a.n; i < n; ++i) {
-        // The extra columns get a harmless pixel.
-        a.px[i] = a.py[i] = a.pz[i] = a.nx[i] = a.ny[i] = a.nz[i] = 0;
-        a.verso[i] = 1;
-        a.dr[i] = a.dg[i] = a.db[i] = a.lr[i] = a.lg[i] = a.lb[i] = 0;
-        a.esponente[i] = 0;
-        a.soglia[i] = 2;
+        // The extra rows get a harmless pixel.
+        std::fill_n(a.righe[i], 16, 0.0f);
+        a.righe[i][3] = 1;   // face
+        a.righe[i][15] = 2;  // threshold
     }
     const __m128 zero = _mm_setzero_ps(), uno = _mm_set1_ps(1.0f);
     auto punto = [](__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz) {
@@ -522,7 +533,18 @@ void ombreggiaOrtografica(Attesa& a, const Luci& luci, std::uint32_t* colori,
     };
     const auto& t = tabellaSrgb();
     for (int i = 0; i < n; i += 4) {
-        const __m128 esponente = _mm_load_ps(a.esponente + i), soglia = _mm_load_ps(a.soglia + i);
+        // Four pixels' rows turned into columns, four values at a time.
+        auto colonne = [&](int da, __m128& c0, __m128& c1, __m128& c2, __m128& c3) {
+            c0 = _mm_load_ps(a.righe[i] + da), c1 = _mm_load_ps(a.righe[i + 1] + da);
+            c2 = _mm_load_ps(a.righe[i + 2] + da), c3 = _mm_load_ps(a.righe[i + 3] + da);
+            _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+        };
+        __m128 px, py, pz, verso, nx, ny, nz, zero4, dr, dg, db, esponente, lr, lg, lb, soglia;
+        colonne(0, px, py, pz, verso);
+        colonne(4, nx, ny, nz, zero4);
+        colonne(8, dr, dg, db, esponente);
+        colonne(12, lr, lg, lb, soglia);
+        (void)zero4;
         auto lucido = [&](__m128 hn) {
             // Most lights leave no highlight on most pixels: then no power to work out.
             const __m128 acceso = _mm_cmpgt_ps(hn, soglia);
@@ -531,8 +553,7 @@ void ombreggiaOrtografica(Attesa& a, const Luci& luci, std::uint32_t* colori,
             const __m128 p = exp2Rapido4(_mm_max_ps(_mm_set1_ps(-125.0f), _mm_mul_ps(esponente, l)));
             return _mm_and_ps(acceso, p);
         };
-        __m128 nx = _mm_load_ps(a.nx + i), ny = _mm_load_ps(a.ny + i), nz = _mm_load_ps(a.nz + i);
-        const __m128 k = inverso(_mm_load_ps(a.verso + i), punto(nx, ny, nz, nx, ny, nz));
+        const __m128 k = inverso(verso, punto(nx, ny, nz, nx, ny, nz));
         nx = _mm_mul_ps(nx, k), ny = _mm_mul_ps(ny, k), nz = _mm_mul_ps(nz, k);
         __m128 r = _mm_set1_ps(luci.ambiente[0]), g = _mm_set1_ps(luci.ambiente[1]),
                b = _mm_set1_ps(luci.ambiente[2]);
@@ -554,8 +575,6 @@ void ombreggiaOrtografica(Attesa& a, const Luci& luci, std::uint32_t* colori,
             somma(nl, lucido(hn), d.c);
         }
         if (!luci.omni.empty()) {
-            const __m128 px = _mm_load_ps(a.px + i), py = _mm_load_ps(a.py + i),
-                         pz = _mm_load_ps(a.pz + i);
             for (const auto& o : luci.omni) {
                 __m128 lx = _mm_sub_ps(_mm_set1_ps(o.p[0]), px),
                        ly = _mm_sub_ps(_mm_set1_ps(o.p[1]), py),
@@ -578,14 +597,14 @@ void ombreggiaOrtografica(Attesa& a, const Luci& luci, std::uint32_t* colori,
         };
         alignas(16) std::int32_t ir[4], ig[4], ib[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(ir),
-                        indice(_mm_add_ps(_mm_mul_ps(_mm_load_ps(a.dr + i), r),
-                                          _mm_mul_ps(_mm_load_ps(a.lr + i), sr))));
+                        indice(_mm_add_ps(_mm_mul_ps(dr, r),
+                                          _mm_mul_ps(lr, sr))));
         _mm_store_si128(reinterpret_cast<__m128i*>(ig),
-                        indice(_mm_add_ps(_mm_mul_ps(_mm_load_ps(a.dg + i), g),
-                                          _mm_mul_ps(_mm_load_ps(a.lg + i), sg))));
+                        indice(_mm_add_ps(_mm_mul_ps(dg, g),
+                                          _mm_mul_ps(lg, sg))));
         _mm_store_si128(reinterpret_cast<__m128i*>(ib),
-                        indice(_mm_add_ps(_mm_mul_ps(_mm_load_ps(a.db + i), b),
-                                          _mm_mul_ps(_mm_load_ps(a.lb + i), sb))));
+                        indice(_mm_add_ps(_mm_mul_ps(db, b),
+                                          _mm_mul_ps(lb, sb))));
         for (int j = 0; j < 4 && i + j < a.n; ++j) {
             const std::uint32_t colore = 0xff000000u | std::uint32_t(t[std::size_t(ir[j])]) << 16 |
                                          std::uint32_t(t[std::size_t(ig[j])]) << 8 |
@@ -656,14 +675,17 @@ inline std::uint32_t mediaLineare(const std::uint32_t* c) {
 
 // What shading needs of a triangle that reached a sample.
 struct Rasterizzatore::Triangolo {
+    Triangolo() {}  // left unset: registra fills every field
     float X0, Y0;              // vertex 0 on screen
     float g1x, g1y, g2x, g2y;  // the barycentric weights of vertices 1 and 2 over the screen
     std::array<float, 3> iw;   // 1 / w at the vertices
     bool prospettiva;          // whether the weights need correcting for perspective
-    float verso;               // 1 on front faces, −1 on back faces
-    std::array<float, 6> a0, a1, a2;  // position and normal: at vertex 0, then differences
-    const MaterialeLineare* materiale;
-    float soglia;  // of the highlight, see ombreggia
+    // Position and face (1 on front faces, −1 on back faces), normal and 0: at vertex 0, then
+    // the differences to vertices 1 and 2.
+    alignas(16) std::array<float, 8> a0, a1, a2;
+    // Diffuse colour and the highlight's exponent, specular colour and its threshold (see
+    // ombreggia), as a pixel queued for shading carries them.
+    alignas(16) std::array<float, 8> materiale;
 };
 
 Rasterizzatore::Rasterizzatore() = default;
@@ -675,18 +697,17 @@ void Rasterizzatore::prepara(QSize pixel, std::uint32_t sfondo) {
         dimensione_ = pixel;
         sfondo_ = sfondo;
         colori_.assign(n, sfondo);
-        profondita_.assign(n, 1.0f);
-        vincitori_.assign(n, 0);
+        campioni_.assign(n / 4, Campioni{});
+        // Four more than the pixels, so that a row's last pixels can be read four at a time.
+        lontani_.assign(n / 4 + 4, 1.0f);
     } else if (!sporco_.isEmpty()) {
         // Only what the last frame wrote needs clearing: colours only in the mixed pixels.
-        for (const std::uint32_t base : misti_)
-            std::fill_n(colori_.begin() + std::ptrdiff_t(base), 4, sfondo);
         for (int y = sporco_.top(); y <= sporco_.bottom(); ++y) {
             const std::size_t da = (std::size_t(y) * std::size_t(pixel.width()) +
                                     std::size_t(sporco_.left())) * 4;
             const std::size_t quanti = std::size_t(sporco_.width()) * 4;
-            std::fill_n(profondita_.begin() + std::ptrdiff_t(da), quanti, 1.0f);
-            std::fill_n(vincitori_.begin() + std::ptrdiff_t(da), quanti, 0u);
+            std::fill_n(campioni_.begin() + std::ptrdiff_t(da / 4), quanti / 4, Campioni{});
+            std::fill_n(lontani_.begin() + std::ptrdiff_t(da / 4), quanti / 4, 1.0f);
         }
     }
     sporco_ = QRect();
@@ -695,7 +716,7 @@ void Rasterizzatore::prepara(QSize pixel, std::uint32_t sfondo) {
 
 QImage Rasterizzatore::disegna(const Scena& scena, const Nodo& camera, QSize pixel,
                                double rapporto) {
-    return disegna(componiLista(scena, camera, pixel), rapporto);
+    return disegna(componiLista(scena, camera, pixel, rapporto), rapporto);
 }
 
 QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
@@ -752,6 +773,30 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
     auto attesa = std::make_unique<Attesa>();
     triangoliVisti_.clear();
 
+    // Whether a triangle can win no sample in its box: when its nearest corner (`zMinimo`) is
+    // no nearer than the farthest sample of every pixel there. Its depth at a sample inside
+    // it lies between its corners' but for rounding, allowed for with a margin of several
+    // steps of 2^-24 of the largest terms the depth is summed from across the box (`erroreX`
+    // and `erroreY` per pixel).
+    auto nascosto = [&](const Scatola& box, float zMinimo, float erroreX, float erroreY) {
+        const float margine = 4e-7f * (2 + erroreX * float(box.x1 - box.x0 + 2) +
+                                       erroreY * float(box.y1 - box.y0 + 2));
+        const float vicino = zMinimo - margine;
+        const float* riga = &lontani_[std::size_t(box.y0) * std::size_t(w)];
+#if defined(__SSE2__)
+        // Four pixels at a time: those past the box's right side only make the test stricter.
+        const __m128 v = _mm_set1_ps(vicino);
+        for (int y = box.y0; y <= box.y1; ++y, riga += w)
+            for (int x = box.x0; x <= box.x1; x += 4)
+                if (_mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(riga + x), v))) return false;
+#else
+        for (int y = box.y0; y <= box.y1; ++y, riga += w)
+            for (int x = box.x0; x <= box.x1; ++x)
+                if (riga[x] > vicino) return false;
+#endif
+        return true;
+    };
+
     for (const VoceDisegno& voce : lista.voci) {
         const DatiMesh& mesh = *voce.mesh;
         const QMatrix4x4 clip = lista.proiezione * voce.modelloVista;
@@ -759,17 +804,38 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
         const float* mv = voce.modelloVista.constData();  // column-major
         const float* mn = voce.normali.data();            // row-major
         vertici.resize(mesh.posizioni.size());
+#if defined(__SSE2__)
+        // The matrices' columns; the normals' matrix is row-major.
+        __m128 cc[4], cv[4], cn[3];
+        for (int k = 0; k < 4; ++k) cc[k] = _mm_loadu_ps(mc + 4 * k), cv[k] = _mm_loadu_ps(mv + 4 * k);
+        for (int k = 0; k < 3; ++k) cn[k] = _mm_setr_ps(mn[k], mn[3 + k], mn[6 + k], 0.0f);
+#endif
         schermo.resize(mesh.posizioni.size());
         for (std::size_t i = 0; i < mesh.posizioni.size(); ++i) {
             const QVector3D& q = mesh.posizioni[i];
             const QVector3D nn = i < mesh.normali.size() ? mesh.normali[i] : QVector3D(0, 1, 0);
             Vertice& v = vertici[i];
+#if defined(__SSE2__)
+            // The same sums in the same order, four rows at a time; the position's fourth
+            // value is overwritten by the normal's first.
+            const __m128 x = _mm_set1_ps(q.x()), y = _mm_set1_ps(q.y()), z = _mm_set1_ps(q.z());
+            _mm_storeu_ps(v.d, _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(cc[0], x), _mm_mul_ps(cc[1], y)),
+                                                     _mm_mul_ps(cc[2], z)),
+                                          cc[3]));
+            _mm_storeu_ps(v.d + 4, _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(cv[0], x), _mm_mul_ps(cv[1], y)),
+                                                         _mm_mul_ps(cv[2], z)),
+                                              cv[3]));
+            _mm_storeu_ps(v.d + 7, _mm_add_ps(_mm_add_ps(_mm_mul_ps(cn[0], _mm_set1_ps(nn.x())),
+                                                         _mm_mul_ps(cn[1], _mm_set1_ps(nn.y()))),
+                                              _mm_mul_ps(cn[2], _mm_set1_ps(nn.z()))));
+#else
             for (int r = 0; r < 4; ++r)
                 v.d[r] = mc[r] * q.x() + mc[4 + r] * q.y() + mc[8 + r] * q.z() + mc[12 + r];
             for (int r = 0; r < 3; ++r) {
                 v.d[4 + r] = mv[r] * q.x() + mv[4 + r] * q.y() + mv[8 + r] * q.z() + mv[12 + r];
                 v.d[7 + r] = mn[r * 3] * nn.x() + mn[r * 3 + 1] * nn.y() + mn[r * 3 + 2] * nn.z();
             }
+#endif
             const unsigned k = codici(v);
             if (k == 0) schermo[i] = proietta(v);
             schermo[i].codice = k;
@@ -783,6 +849,10 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
             const auto& indici = mesh.parti[parte].indici;
             const float soglia =
                 materiale.esponente > 0 ? std::exp2(-24.0f / materiale.esponente) : -2.0f;
+            const std::array<float, 8> perPixel{
+                materiale.diffuso.x(),   materiale.diffuso.y(),   materiale.diffuso.z(),
+                materiale.esponente,     materiale.speculare.x(), materiale.speculare.y(),
+                materiale.speculare.z(), soglia};
 
             // One triangle on screen, on to the samples it wins.
             auto triangolo = [&](const Schermo& q0, const Schermo& s1, const Schermo& s2,
@@ -822,25 +892,31 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 alignas(16) std::array<float, 4> dz;
                 for (std::size_t s = 0; s < 4; ++s)
                     dz[s] = (dzx * float(campioni[s][0]) + dzy * float(campioni[s][1])) / sub;
+                // How far the rounding of the gradient's terms can carry the depth per pixel.
+                const float erroreX = std::abs(g1x * (q1.z - q0.z)) + std::abs(g2x * (q2.z - q0.z));
+                const float erroreY = std::abs(g1y * (q1.z - q0.z)) + std::abs(g2y * (q2.z - q0.z));
+                if (nascosto(box, std::min(q0.z, std::min(q1.z, q2.z)), erroreX, erroreY)) return;
 
                 // What shading needs, kept once the triangle wins its first sample: most
                 // small ones never do.
                 std::uint32_t numero = 0;  // in triangoliVisti_, from 1
                 auto registra = [&] {
-                    Triangolo t;
+                    Triangolo& t = triangoliVisti_.emplace_back();
                     t.X0 = X0, t.Y0 = Y0;
                     t.g1x = g1x, t.g1y = g1y, t.g2x = g2x, t.g2y = g2y;
                     t.iw = {q0.iw, q1.iw, q2.iw};
                     t.prospettiva = !(q0.iw == q1.iw && q1.iw == q2.iw);
-                    t.verso = davanti ? 1.0f : -1.0f;
-                    for (std::size_t k = 0; k < 6; ++k) {
+                    for (std::size_t k = 0; k < 3; ++k) {
                         t.a0[k] = v0->d[4 + k];
                         t.a1[k] = v1->d[4 + k] - t.a0[k];
                         t.a2[k] = v2->d[4 + k] - t.a0[k];
+                        t.a0[4 + k] = v0->d[7 + k];
+                        t.a1[4 + k] = v1->d[7 + k] - t.a0[4 + k];
+                        t.a2[4 + k] = v2->d[7 + k] - t.a0[4 + k];
                     }
-                    t.materiale = &materiale;
-                    t.soglia = soglia;
-                    triangoliVisti_.push_back(t);
+                    t.a0[3] = davanti ? 1.0f : -1.0f;
+                    t.a1[3] = t.a2[3] = t.a0[7] = t.a1[7] = t.a2[7] = 0;
+                    t.materiale = perPixel;
                     numero = std::uint32_t(triangoliVisti_.size());
                 };
 
@@ -849,20 +925,25 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
 #if defined(__SSE2__)
                 const __m128 dz4 = _mm_load_ps(dz.data());
                 // `fuori`: all ones in the lanes of the samples outside the triangle.
-                auto prova = [&](int x, int y, __m128i fuori) {
+                // Inline: it runs for every pixel a sample of the triangle falls in.
+                auto prova = [&](int x, int y, __m128i fuori) __attribute__((always_inline)) {
                     const std::size_t base = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
-                    float* zb = &profondita_[base];
+                    Campioni& campione = campioni_[base / 4];
+                    float* zb = campione.profondita;
                     const float zAngolo = q0.z + dzx * (float(x) - X0) + dzy * (float(y) - Y0);
                     const __m128 z = _mm_add_ps(_mm_set1_ps(zAngolo), dz4);
-                    const __m128 prima = _mm_loadu_ps(zb);
+                    const __m128 prima = _mm_load_ps(zb);
                     const __m128 vince = _mm_andnot_ps(_mm_castsi128_ps(fuori), _mm_cmplt_ps(z, prima));
                     if (!_mm_movemask_ps(vince)) return;
                     if (!numero) registra();
-                    _mm_storeu_ps(zb, _mm_or_ps(_mm_and_ps(vince, z), _mm_andnot_ps(vince, prima)));
-                    std::uint32_t* vb = &vincitori_[base];
+                    const __m128 dopo = _mm_or_ps(_mm_and_ps(vince, z), _mm_andnot_ps(vince, prima));
+                    _mm_store_ps(zb, dopo);
+                    const __m128 m = _mm_max_ps(dopo, _mm_shuffle_ps(dopo, dopo, 0x4e));
+                    _mm_store_ss(&lontani_[base / 4], _mm_max_ps(m, _mm_shuffle_ps(m, m, 0xb1)));
+                    std::uint32_t* vb = campione.vincitori;
                     const __m128i vi = _mm_castps_si128(vince);
-                    const __m128i vecchi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vb));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(vb),
+                    const __m128i vecchi = _mm_load_si128(reinterpret_cast<const __m128i*>(vb));
+                    _mm_store_si128(reinterpret_cast<__m128i*>(vb),
                                      _mm_or_si128(_mm_and_si128(vi, _mm_set1_epi32(int(numero))),
                                                   _mm_andnot_si128(vi, vecchi)));
                 };
@@ -900,8 +981,8 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
 #else
                 attraversa(q0.f, q1.f, q2.f, box, [&](int x, int y, unsigned maschera) {
                     const std::size_t base = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
-                    float* zb = &profondita_[base];
-                    std::uint32_t* vb = &vincitori_[base];
+                    float* zb = campioni_[base / 4].profondita;
+                    std::uint32_t* vb = campioni_[base / 4].vincitori;
                     const float zAngolo = q0.z + dzx * (float(x) - X0) + dzy * (float(y) - Y0);
                     for (std::size_t s = 0; s < 4; ++s) {
                         const float z = zAngolo + dz[s];
@@ -911,6 +992,7 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                             vb[s] = numero;
                         }
                     }
+                    lontani_[base / 4] = std::max(std::max(zb[0], zb[1]), std::max(zb[2], zb[3]));
                 });
 #endif
             };
@@ -923,6 +1005,10 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 if (ka & kb & kc) continue;  // wholly outside one plane
                 const unsigned fuori = ka | kb | kc;
                 if (!fuori) {
+                    // Faces turned away, as triangolo would find them, skipped before the call.
+                    const std::int64_t area = area2(schermo[i0].f, schermo[i1].f, schermo[i2].f);
+                    if (voce.soloDavanti && (area == 0 || (area < 0) != voce.davantiAntiorario))
+                        continue;
                     triangolo(schermo[i0], schermo[i1], schermo[i2], &vertici[i0], &vertici[i1],
                               &vertici[i2]);
                     continue;
@@ -953,18 +1039,19 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
             l2 = b2 * k;
         }
         const int i = at.n++;
-        at.px[i] = t.a0[0] + l1 * t.a1[0] + l2 * t.a2[0];
-        at.py[i] = t.a0[1] + l1 * t.a1[1] + l2 * t.a2[1];
-        at.pz[i] = t.a0[2] + l1 * t.a1[2] + l2 * t.a2[2];
-        at.nx[i] = t.a0[3] + l1 * t.a1[3] + l2 * t.a2[3];
-        at.ny[i] = t.a0[4] + l1 * t.a1[4] + l2 * t.a2[4];
-        at.nz[i] = t.a0[5] + l1 * t.a1[5] + l2 * t.a2[5];
-        at.verso[i] = t.verso;
-        const MaterialeLineare& m = *t.materiale;
-        at.dr[i] = m.diffuso.x(), at.dg[i] = m.diffuso.y(), at.db[i] = m.diffuso.z();
-        at.lr[i] = m.speculare.x(), at.lg[i] = m.speculare.y(), at.lb[i] = m.speculare.z();
-        at.esponente[i] = m.esponente;
-        at.soglia[i] = t.soglia;
+        float* riga = at.righe[i];
+#if defined(__SSE2__)
+        const __m128 k1 = _mm_set1_ps(l1), k2 = _mm_set1_ps(l2);
+        for (std::size_t k = 0; k < 8; k += 4)
+            _mm_store_ps(riga + k,
+                         _mm_add_ps(_mm_add_ps(_mm_load_ps(&t.a0[k]), _mm_mul_ps(k1, _mm_load_ps(&t.a1[k]))),
+                                    _mm_mul_ps(k2, _mm_load_ps(&t.a2[k]))));
+        _mm_store_ps(riga + 8, _mm_load_ps(&t.materiale[0]));
+        _mm_store_ps(riga + 12, _mm_load_ps(&t.materiale[4]));
+#else
+        for (std::size_t k = 0; k < 8; ++k) riga[k] = t.a0[k] + l1 * t.a1[k] + l2 * t.a2[k];
+        std::copy(t.materiale.begin(), t.materiale.end(), riga + 8);
+#endif
         at.base[i] = std::uint32_t(base);
         at.vinti[i] = std::uint8_t(vinti);
         if (at.n == Attesa::capienza) ombreggia(at, luci, colori_.data(), uscita);
@@ -973,9 +1060,9 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
         for (int y = sporco_.top(); y <= sporco_.bottom(); ++y) {
             for (int x = sporco_.left(); x <= sporco_.right(); ++x) {
                 const std::size_t base = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
-                const std::uint32_t* v = &vincitori_[base];
+                const std::uint32_t* v = campioni_[base / 4].vincitori;
 #if defined(__SSE2__)
-                const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+                const __m128i q = _mm_load_si128(reinterpret_cast<const __m128i*>(v));
                 const int uguali = _mm_movemask_epi8(_mm_cmpeq_epi32(q, _mm_shuffle_epi32(q, 0)));
                 if (uguali == 0xffff) {
 #else
@@ -984,27 +1071,44 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                     if (v[0]) inAttesa(base, v[0], 0xfu, x, y);
                     continue;
                 }
+                // Its samples' colours go to the next free place, background until shaded.
+                const std::size_t posto = misti_.size() * 4;
                 misti_.push_back(std::uint32_t(base));
+                std::fill_n(colori_.begin() + std::ptrdiff_t(posto), 4, sfondo_);
+#if defined(__SSE2__)
+                // For each sample, the samples its triangle won; then the samples whose
+                // triangle is met there first, with no branch per sample.
+                auto stessi = [&q](__m128i di) {
+                    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(q, di))));
+                };
+                const unsigned vinti[4] = {stessi(_mm_shuffle_epi32(q, 0x00)),
+                                           stessi(_mm_shuffle_epi32(q, 0x55)),
+                                           stessi(_mm_shuffle_epi32(q, 0xaa)),
+                                           stessi(_mm_shuffle_epi32(q, 0xff))};
+                const unsigned giaVisti = (vinti[0] & 0xeu) | (vinti[1] & 0xcu) | (vinti[2] & 0x8u);
+                unsigned primi = ~(giaVisti | stessi(_mm_setzero_si128())) & 0xfu;
+                while (primi) {
+                    const int s = std::countr_zero(primi);
+                    primi &= primi - 1;
+                    inAttesa(posto, v[s], vinti[s], x, y);
+                }
+#else
                 for (unsigned s = 0; s < 4; ++s) {
                     if (!v[s]) continue;
-#if defined(__SSE2__)
-                    const unsigned vinti = unsigned(_mm_movemask_ps(_mm_castsi128_ps(
-                        _mm_cmpeq_epi32(q, _mm_set1_epi32(int(v[s]))))));
-#else
                     unsigned vinti = 0;
                     for (unsigned k = 0; k < 4; ++k) vinti |= unsigned(v[k] == v[s]) << k;
-#endif
                     if (vinti & ((1u << s) - 1)) continue;  // met at an earlier sample
-                    inAttesa(base, v[s], vinti, x, y);
+                    inAttesa(posto, v[s], vinti, x, y);
                 }
+#endif
             }
         }
         if (at.n) ombreggia(at, luci, colori_.data(), uscita);
     }
 
-    for (const std::uint32_t base : misti_) {
-        const std::uint32_t* c = &colori_[base];
-        uscita[base / 4] = risoluzione_ == Risoluzione::srgb ? mediaSrgb(c) : mediaLineare(c);
+    for (std::size_t k = 0; k < misti_.size(); ++k) {
+        const std::uint32_t* c = &colori_[k * 4];
+        uscita[misti_[k] / 4] = risoluzione_ == Risoluzione::srgb ? mediaSrgb(c) : mediaLineare(c);
     }
     immagine.setDevicePixelRatio(rapporto);
     return immagine;

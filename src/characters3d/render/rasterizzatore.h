@@ -67,12 +67,19 @@ private:
     Risoluzione risoluzione_ = Risoluzione::srgb;
     QSize dimensione_;
     std::uint32_t sfondo_ = 0;
-    std::vector<std::uint32_t> colori_;  // 4 per pixel, premultiplied sRGB; see misti_
     // The first sample of each pixel whose samples are not all one triangle's: the only
     // pixels whose colours are kept per sample.
     std::vector<std::uint32_t> misti_;
-    std::vector<float> profondita_;      // 4 per pixel, 0 near to 1 far
-    std::vector<std::uint32_t> vincitori_;  // 4 per pixel: the nearest triangle's number, or 0
+    // Premultiplied sRGB: 4 for each pixel of misti_, in its order (room for every pixel).
+    std::vector<std::uint32_t> colori_;
+    // A pixel's samples, their depths beside their triangles so that a depth test touches
+    // one cache line.
+    struct alignas(32) Campioni {
+        float profondita[4] = {1, 1, 1, 1};  // 0 near to 1 far
+        std::uint32_t vincitori[4] = {};     // the nearest triangle's number, or 0
+    };
+    std::vector<Campioni> campioni_;     // one per pixel
+    std::vector<float> lontani_;         // per pixel: the farthest of its samples' depths
     std::vector<Triangolo> triangoliVisti_;  // numbered from 1, those that reached a sample
     QRect sporco_;                       // the pixels written since the buffers were clear
     int triangoli_ = 0;
