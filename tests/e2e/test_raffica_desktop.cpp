@@ -118,14 +118,16 @@ TEST_F(RafficaDesktop, centoRaffiche_nessunaPersa) {
     int senzaRisposta = 0;
     for (int k = 0; k < titoli.size(); ++k) {
         QProcess& p = *invii[k];
-        // notify-send gives up after the bus's 25 s when the daemon does not answer.
-        ASSERT_TRUE(p.state() == QProcess::NotRunning || p.waitForFinished(40000))
+        // notify-send gives up after the bus's 25 s for each call the daemon does not answer.
+        ASSERT_TRUE(p.state() == QProcess::NotRunning || p.waitForFinished(90000))
             << titoli[k].toStdString();
         const QString uscita = QString::fromUtf8(p.readAll()).trimmed();
         if (p.exitCode() != 0) {
             // The daemon's own stall, which the program cannot help: the sender has no id,
-            // and the notification may or may not show later.
-            ASSERT_TRUE(uscita.contains(QStringLiteral("Timeout was reached")))
+            // and the notification may or may not show later; or, while senders pile up
+            // behind it, the bus turned this one away.
+            ASSERT_TRUE(uscita.contains(QStringLiteral("Timeout was reached")) ||
+                        uscita.contains(QStringLiteral("LimitsExceeded")))
                 << titoli[k].toStdString() << ": " << uscita.toStdString();
             ++senzaRisposta;
             continue;
