@@ -250,18 +250,23 @@ if [ "$compositore" = sway ]; then
   done
   mano punta 1268 789
   mano clic destro
-  menu=""
-  for i in $(seq 1 50); do
+  # The menu's geometry, WxH+X+Y in the layout of both outputs: by the tray, at the
+  # bottom right of the output with the focus. Its window is listed a moment before it
+  # is given its size and place, so the place is waited for.
+  menu="" accanto=0
+  for _ in $(seq 1 50); do
     menu="$(xwininfo -root -tree | grep '"ciarlino" "Ciarlino"' || true)"
-    [ -n "$menu" ] && break
+    if [ -n "$menu" ]; then
+      read -r mw mh mx my < <(sed -n 's/.* \([0-9]*\)x\([0-9]*\)+\([0-9]*\)+\([0-9]*\) .*/\1 \2 \3 \4/p' <<<"$menu" | head -n1)
+      if [ $((mx + mw)) -le 1280 ] && [ $((mx + mw)) -ge 1200 ] && [ $((my + mh)) -ge 700 ]; then
+        accanto=1
+        break
+      fi
+    fi
     sleep 0.1
   done
   [ -n "$menu" ] || fallisci "il menu del vassoio non si apre"
-  # The menu's geometry, WxH+X+Y in the layout of both outputs: by the tray, at the
-  # bottom right of the output with the focus.
-  read -r mw mh mx my < <(sed -n 's/.* \([0-9]*\)x\([0-9]*\)+\([0-9]*\)+\([0-9]*\) .*/\1 \2 \3 \4/p' <<<"$menu" | head -n1)
-  [ $((mx + mw)) -le 1280 ] && [ $((mx + mw)) -ge 1200 ] && [ $((my + mh)) -ge 700 ] ||
-    fallisci "il menu ($menu) non è accanto al vassoio"
+  [ "$accanto" = 1 ] || fallisci "il menu ($menu) non è accanto al vassoio"
   sleep 0.3
   grim "$lavoro/menu.png"
   read -r r g b < <(pixel "$lavoro/menu.png" $((mx + mw / 2)) $((my + mh / 2))) || true
