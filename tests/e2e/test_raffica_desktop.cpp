@@ -99,10 +99,12 @@ TEST_F(RafficaDesktop, centoRaffiche_nessunaPersa) {
             const int prima = log().count(QStringLiteral("arretrate: "));
             // On a loaded machine the daemon can hold a burst back so long that each of its
             // notifications plays whole; then nothing was kept and no catch-up is owed.
-            if (!aspetta([&] { return log().count(QStringLiteral("arretrate: ")) > prima; }, 60000))
+            if (!aspetta([&] { return log().count(QStringLiteral("arretrate: ")) > prima; },
+                         60000)) {
                 ASSERT_FALSE(daRiprendere(log()))
                     << "nessuna scena di riepilogo dopo la raffica " << r << "\n"
                     << log().right(3000).toStdString();
+            }
             prossimo = orologio.elapsed() + 1500;
         }
         for (int i = 0; i < 10; ++i) {
@@ -141,8 +143,9 @@ TEST_F(RafficaDesktop, centoRaffiche_nessunaPersa) {
         return l.lastIndexOf(QStringLiteral("arretrate: ")) >
                l.lastIndexOf(QStringLiteral("NOTIFICA letta: "));
     };
-    if (!aspetta(riepilogoInFondo, 60000))
+    if (!aspetta(riepilogoInFondo, 60000)) {
         ASSERT_FALSE(daRiprendere(log())) << log().right(3000).toStdString();
+    }
 
     const QString righe = log();
     const QHash<QString, int> lette = titoliNelleRighe(righe, QStringLiteral("NOTIFICA letta: "));
@@ -152,8 +155,10 @@ TEST_F(RafficaDesktop, centoRaffiche_nessunaPersa) {
     int inScena = 0, nelRiepilogo = 0, soloBanner = 0;
     for (const QString& t : titoli) {
         if (!lette.contains(t)) {
-            if (ids.contains(t))
-                EXPECT_FALSE(chiusi.contains(ids.value(t))) << t.toStdString() << " chiusa e mai letta";
+            if (ids.contains(t)) {
+                EXPECT_FALSE(chiusi.contains(ids.value(t)))
+                    << t.toStdString() << " chiusa e mai letta";
+            }
             ++soloBanner;
             continue;
         }
