@@ -92,11 +92,13 @@ TEST_F(RafficaDesktop, centoRaffiche_nessunaPersa) {
     orologio.start();
     qint64 prossimo = 0;
     QStringList titoli;
+    int riepiloghiPrima = 0;  // catch-up scenes begun before the previous burst
     for (int r = 0; r < raffiche; ++r) {
         // Ten in 0.4 s, a burst a second; every tenth burst waits until the catch-up scene of
         // the kept ones has started, and comes in the middle of it.
         if (r > 0 && r % 10 == 0) {
-            const int prima = log().count(QStringLiteral("arretrate: "));
+            // One that began while the previous burst was sent counts: the daemon delays some.
+            const int prima = riepiloghiPrima;
             // On a loaded machine the daemon can hold a burst back so long that each of its
             // notifications plays whole; then nothing was kept and no catch-up is owed.
             if (!aspetta([&] { return log().count(QStringLiteral("arretrate: ")) > prima; },
@@ -107,6 +109,7 @@ TEST_F(RafficaDesktop, centoRaffiche_nessunaPersa) {
             }
             prossimo = orologio.elapsed() + 1500;
         }
+        riepiloghiPrima = log().count(QStringLiteral("arretrate: "));
         for (int i = 0; i < 10; ++i) {
             aspetta([&] { return orologio.elapsed() >= prossimo; }, 60000);
             const QString titolo = QStringLiteral("r%1-%2").arg(r).arg(i);
