@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 
 #include "characters3d/dino_semplice.h"
 #include "characters3d/vista/dino_3d_view.h"
@@ -168,6 +169,63 @@ TEST(Dino3DView, fotogramma_dipendeDaiCambiENonDaiFotogrammiPrecedenti) {
     vicini(a.root, b.root);
     EXPECT_NEAR(b.root.y(), DinoSemplice::angoloUscita, 1e-6);
 }
+
+struct CasoStrisce {
+    const char* nome;
+    double rapporto;  // the device pixel ratio
+};
+
+void PrintTo(const CasoStrisce& c, std::ostream* os) { *os << c.nome; }
+
+class FiguraAStrisce : public ::testing::TestWithParam<CasoStrisce> {};
+
+// The figure is drawn in bands of rows; what it shows is its image drawn into the box at once,
+// at every position the box takes while walking in, under the overlay's clip.
+TEST_P(FiguraAStrisce, stessiPixelDellImmagineDisegnataInUnaVolta) {
+    const double r = GetParam().rapporto;
+    Dino3DView vista(QStringLiteral("dino"), {});
+    vista.cambia(Segnale::camminando, true, 0);
+    const QSizeF box(165, 112.2);
+    auto fondo = [&] {
+        QImage img((QSizeF(400, 150) * r).toSize(), QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(r);
+        img.fill(QColor(40, 90, 160, 200));
+        return img;
+    };
+    int bande = 0;
+    for (int n = 0; n < 40; ++n) {
+        const double t = n / 60.0;
+        const QRectF scatola(QPointF(230 - 3.17 * n, 10), box);
+        const QRect clip = scatola.adjusted(-6, -8, 6, 8).toAlignedRect().adjusted(-2, -2, 2, 2);
+        QImage aStrisce = fondo();
+        {
+            QPainter p(&aStrisce);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.setClipRect(clip);
+            vista.disegna(p, scatola, t);
+        }
+        const auto& dino = vista.coordinator().dino();
+        Rasterizzatore rasterizzatore;
+        const QSize pixel(int(std::lround(box.width() * r)), int(std::lround(box.height() * r)));
+        const QImage immagine = rasterizzatore.disegna(*dino->scena(), *dino->camera(), pixel, r);
+        QImage inUnaVolta = fondo();
+        {
+            QPainter p(&inUnaVolta);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.setClipRect(clip);
+            p.drawImage(scatola, immagine);
+        }
+        ASSERT_EQ(aStrisce, inUnaVolta) << "frame " << n;
+        bande = int(std::ceil(box.height() * r / Dino3DView::righePerStriscia));
+    }
+    EXPECT_GT(bande, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rapporti, FiguraAStrisce,
+                         ::testing::Values(CasoStrisce{"rapporto_1", 1},
+                                           CasoStrisce{"rapporto_1_5", 1.5},
+                                           CasoStrisce{"rapporto_2", 2}),
+                         test::NomeDelCaso{});
 
 }  // namespace
 }  // namespace ciarlino

@@ -60,7 +60,12 @@ public:
     // Images drawn by the renderer so far (the others were the last one again).
     int immaginiDisegnate() const { return immaginiDisegnate_; }
 
+    // Device pixel rows of each band the figure's image is drawn in.
+    static constexpr int righePerStriscia = 28;
+
 private:
+    void disegnaAStrisce(QPainter& p, const QRectF& scatola) const;
+
     Coordinator coordinator_;
     Rasterizzatore rasterizzatore_;
     QImage ultima_;
