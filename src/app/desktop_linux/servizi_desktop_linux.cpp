@@ -75,7 +75,10 @@ QRect ServiziDesktopLinux::areaDisponibile(QScreen* schermo) {
     return ciarlino::areaDisponibile(schermo);
 }
 
-bool ServiziDesktopLinux::suXWayland() { return x11::suXWayland(); }
+bool ServiziDesktopLinux::suXWayland() {
+    if (!suXWayland_) suXWayland_ = x11::suXWayland();
+    return *suXWayland_;
+}
 
 std::unique_ptr<OsservatoreCompositore> ServiziDesktopLinux::osservaCompositore() {
     return std::make_unique<OsservatoreCompositoreX11>();

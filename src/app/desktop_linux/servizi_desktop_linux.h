@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <memory>
+#include <optional>
 
 #include "app/servizi_desktop.h"
 
@@ -35,6 +36,8 @@ private:
     // Replies of the bus are bound to it: they die with the services.
     std::unique_ptr<QObject> contesto_;
     std::unique_ptr<QDBusServiceWatcher> vassoio_;
+    // The X server does not change under a running program: asked once, not at every scene.
+    std::optional<bool> suXWayland_;
 };
 
 }  // namespace ciarlino
