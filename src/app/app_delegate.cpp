@@ -32,6 +32,7 @@
 #include "characters3d/vista/dino_3d_view.h"
 #include "comune/pianificatore.h"
 #include "comune/pulizia_testo.h"
+#include "comune/scrittore.h"
 #include "diagnostics/registratore.h"
 #include "intake/lettura_banner.h"
 #include "presentation/dino_scene.h"
@@ -43,7 +44,6 @@
 namespace ciarlino {
 namespace {
 
-QString booleanoTesto(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
 
 // What the scene of a notification shows and says: with "Mostra solo app e titolo" the
 // body stays off the screen and out of the voice, and the app's name comes first.
@@ -115,7 +115,7 @@ void AppDelegate::avvia() {
             Impostazioni::testo(Impostazioni::chiaveScelta).value_or(rawValue(Personaggio::dino))));
     });
     Registro::scrivi(QStringLiteral("Ciarlino avviata, accessibilita=") +
-                     booleanoTesto(LetturaBanner::permessoConcesso(*sorgente_, false)));
+                     testoBooleano(LetturaBanner::permessoConcesso(*sorgente_, false)));
     // Every character's files are read now, before the watcher starts, so that no
     // scene waits for them.
     for (Personaggio p : tuttiIPersonaggi()) PersonaggioModello::precarica(rawValue(p));
@@ -537,7 +537,7 @@ void AppDelegate::inviaNotificaReale() {
     // A notification server that answers is the authorisation to send.
     servizi_->chiediServerNotifiche([this](const std::optional<QString>& errore) {
         const bool concessa = !errore;
-        Registro::scrivi(QStringLiteral("autorizzazione notifiche: ") + booleanoTesto(concessa) +
+        Registro::scrivi(QStringLiteral("autorizzazione notifiche: ") + testoBooleano(concessa) +
                          QLatin1Char(' ') + TestiMenu::opzionale(errore));
         if (!concessa) return;
         const QString corpo = TestiMenu::corpoNotificaProva(adesso_().toLocalTime().time());

@@ -1,4 +1,5 @@
 #include "characters3d/personaggio_modello.h"
+#include "comune/scrittore.h"
 
 #include <algorithm>
 
@@ -102,7 +103,7 @@ void PersonaggioModello::assegnaRuolo(const DatiParte& p, const std::shared_ptr<
 
 void PersonaggioModello::elencaArticolazioni(const QString& nome, const Scrittore& registro) const {
     if (!registro) return;
-    const auto vero = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
+    const auto vero = testoBooleano;
     registro(QStringLiteral("articolazioni ") + nome + QStringLiteral(": testa=") +
              vero(testa_ != nullptr) + QStringLiteral(" mascella=") + vero(mascella_ != nullptr) +
              QStringLiteral(" bocca=") + vero(bocca_ != nullptr) + QStringLiteral(" coda=") +

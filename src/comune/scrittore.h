@@ -10,4 +10,9 @@ namespace ciarlino {
 // hand in their own collector.
 using Scrittore = std::function<void(const QString&)>;
 
+// How a diagnostic line writes a yes or no.
+inline QString testoBooleano(bool b) {
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
+
 }  // namespace ciarlino

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "comune/pulizia_testo.h"
+#include "comune/scrittore.h"
 #include "comune/scrittura_atomica.h"
 #include "diagnostics/log_diagnostics.h"
 #include "intake/lettura_banner.h"
@@ -63,7 +64,7 @@ void Registratore::annota(const std::optional<QString>& app, const QString& tito
                       (app ? elencoTraVirgolette({*app}) : QStringLiteral("sconosciuta")) +
                       QStringLiteral(", titolo ") + elencoTraVirgolette({titolo}) +
                       QStringLiteral(", banner chiuso: ") +
-                      (chiusa ? QStringLiteral("true") : QStringLiteral("false")));
+                      testoBooleano(chiusa));
 }
 
 void Registratore::passo() {

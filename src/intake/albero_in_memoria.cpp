@@ -1,3 +1,4 @@
+#include "comune/scrittore.h"
 #include "intake/albero_in_memoria.h"
 
 #include <QJsonArray>
@@ -116,7 +117,7 @@ Elemento leggiElemento(const QJsonValue& v, const QString& dove, qsizetype posiz
                 nodo->conTesto(it.key(), a.toString());
             else if (a.isBool())
                 nodo->conAltro(it.key(),
-                               a.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+                               testoBooleano(a.toBool()));
             else if (a.isDouble())
                 nodo->conAltro(it.key(), QString::number(a.toDouble(), 'g', 17));
             else

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "comune/caratteri.h"
+#include "comune/scrittore.h"
 #include "intake/testi.h"
 
 namespace ciarlino::LetturaBanner {
@@ -42,8 +43,6 @@ bool contieneIn(const QStringList& lista, const QString& testo) {
         if (testiEquivalenti(t, testo)) return true;
     return false;
 }
-
-QString booleano(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 
 }  // namespace
 
@@ -229,7 +228,7 @@ QStringList finestreNonWidget(Accessibilita& sorgente) {
             return r.contains(segnoWidgetLocale);
         });
         if (widget) continue;
-        blocchi.append(QStringLiteral("(eBanner=") + booleano(eBanner(finestra)) +
+        blocchi.append(QStringLiteral("(eBanner=") + testoBooleano(eBanner(finestra)) +
                        QStringLiteral(")\n") + righe.join(u'\n'));
     }
     return blocchi;

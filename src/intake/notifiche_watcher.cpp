@@ -3,6 +3,7 @@
 #include <QScopeGuard>
 
 #include "comune/pulizia_testo.h"
+#include "comune/scrittore.h"
 #include "intake/lettura_banner.h"
 #include "intake/log_intake.h"
 #include "intake/testi.h"
@@ -27,8 +28,6 @@ QString firmaDi(const QStringList& testi) {
     }
     return firma;
 }
-
-QString booleano(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 
 }  // namespace
 
@@ -226,8 +225,8 @@ void NotificheWatcher::nascondiBanner(const Elemento& finestra, const BannerVist
                           qCDebug(logIntake) << "banner hidden: moved" << spostato << "closed"
                                              << chiuso;
                           scrivi(QStringLiteral("banner spostato fuori schermo: ") +
-                                 booleano(spostato) + QStringLiteral(", chiuso: ") +
-                                 booleano(chiuso));
+                                 testoBooleano(spostato) + QStringLiteral(", chiuso: ") +
+                                 testoBooleano(chiuso));
                           if (alBannerVisto) {
                               BannerVisto esito = visto;
                               esito.chiuso = chiuso;
