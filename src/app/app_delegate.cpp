@@ -44,7 +44,6 @@
 namespace ciarlino {
 namespace {
 
-
 // What the scene of a notification shows and says: with "Mostra solo app e titolo" the
 // body stays off the screen and out of the voice, and the app's name comes first.
 std::pair<QString, QString> testiDaMostrare(const std::optional<QString>& app,
