@@ -1,6 +1,5 @@
 #include "app/overlay.h"
 
-#include <QBitmap>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
@@ -22,7 +21,8 @@ Overlay::Overlay(std::unique_ptr<DinoScene> scena, const QRect& area,
       area_(area.size()),
       sagomata_(!compositore->attivo()),
       compositore_(std::move(compositore)),
-      dimensione_(dimensione > 0 ? dimensione : 1) {
+      dimensione_(dimensione > 0 ? dimensione : 1),
+      forma_(dimensione_) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -50,6 +50,7 @@ void Overlay::impostaSagomata(bool sagomata) {
     if (sagomata == sagomata_) return;
     sagomata_ = sagomata;
     if (sagomata_) {
+        forma_.dimentica();
         // Shaped now, before the X server shows the transparent pixels as black.
         fotogramma();
     } else {
@@ -85,21 +86,11 @@ void Overlay::fotogramma() {
     // smoothly.
     frequenza_.setInterval(copertura.ferma ? intervalloFermoMs : intervalloFotogrammaMs);
     if (sagomata_) {
-        // Shape the window to the pixels the scene paints in its footprint.
-        QImage immagine(ingombro.size().isEmpty() ? QSize(1, 1) : ingombro.size(),
-                        QImage::Format_ARGB32_Premultiplied);
-        immagine.fill(Qt::transparent);
-        // At a larger size the pixels carry it, as when painting (see disegnaScena).
-        immagine.setDevicePixelRatio(dimensione_);
-        {
-            QPainter p(&immagine);
-            p.translate(-QPointF(ingombro.topLeft()) / dimensione_);
-            scena_->disegna(p, area, istante_);
-        }
-        immagine.setDevicePixelRatio(1);
-        QRegion forma(QBitmap::fromImage(immagine.createAlphaMask()));
-        forma.translate(ingombro.topLeft() - origine_);
-        setMask(forma.isEmpty() ? QRegion(0, 0, 1, 1) : forma);
+        // Shaped to the pixels the scene paints in its footprint.
+        const QRegion forma = forma_.aggiorna(*scena_, area, ingombro, sporco, istante_)
+                                  .translated(-origine_);
+        const QRegion maschera = forma.isEmpty() ? QRegion(0, 0, 1, 1) : forma;
+        if (maschera != mask()) setMask(maschera);
     }
     if (!sporco.isEmpty()) update(sporco.translated(-origine_));
 }
@@ -119,18 +110,7 @@ void Overlay::paintEvent(QPaintEvent* evento) {
     for (const QRect& dove : evento->region()) disegnaScena(p, dove);
 }
 
-QRectF Overlay::inFinestra(const QRectF& r) const {
-    return QRectF(r.topLeft() * dimensione_, r.size() * dimensione_);
-}
-
-QRect Overlay::inPixel(const QRectF& r) const {
-    if (r.isEmpty()) return {};
-    // Two pixels more for the antialiased edges the snapping to whole pixels may cut.
-    return inFinestra(r)
-        .toAlignedRect()
-        .adjusted(-2, -2, 2, 2)
-        .intersected(QRect(QPoint(0, 0), area_));
-}
+QRect Overlay::inPixel(const QRectF& r) const { return pixelCoperti(r, dimensione_, area_); }
 
 void Overlay::disegnaScena(QPainter& p, const QRect& dove) {
     // The scene paints onto an image whose pixel ratio carries the size as well, so that

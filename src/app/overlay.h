@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/forma_scena.h"
 #include "app/servizi_desktop.h"
 #include "presentation/dino_scene.h"
 
@@ -44,8 +45,6 @@ protected:
 
 private:
     void fotogramma();
-    // The scene's own points, in window coordinates.
-    QRectF inFinestra(const QRectF& r) const;
     // The whole pixels of the area (not of the window, which lies at `origine_` in it)
     // that hold what the scene paints into `r` (its points); empty for an empty `r`.
     QRect inPixel(const QRectF& r) const;
@@ -60,6 +59,7 @@ private:
     QTimer frequenza_;
     double istante_ = 0;  // the scene time of the frame being shown
     const double dimensione_;
+    FormaScena forma_;  // while shaped
 };
 
 }  // namespace ciarlino
