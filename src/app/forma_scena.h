@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QRect>
 #include <QRegion>
 #include <QSizeF>
@@ -31,14 +32,28 @@ public:
     void dimentica();
     const QRegion& regione() const { return regione_; }
 
+    // The scene as the last frame painted it for the shape, at t, if that holds every pixel of
+    // `dove` (area pixels) that the scene may paint into: the image and where it lies in the
+    // area, so that the window can copy it instead of painting the scene again. Null
+    // otherwise.
+    const QImage* dipinta(const QRegion& dove, double t, QPoint* angolo) const;
+
     // The pixels of `dove` (area pixels) that the scene paints at t, as the shape takes them.
     static QRegion dipinti(DinoScene& scena, const QSizeF& area, const QRect& dove, double t,
                            double dimensione);
+    // The same, with the image the pixels were taken from (null for an empty `dove`).
+    static QRegion dipinti(DinoScene& scena, const QSizeF& area, const QRect& dove, double t,
+                           double dimensione, QImage* immagine);
 
 private:
     const double dimensione_;
     QRegion regione_;
     bool intera_ = true;  // the next frame works out the whole footprint
+    // The last frame's painting: the image, where it lies, what the scene covered, when.
+    QImage dipinta_;
+    QRect doveDipinta_;
+    QRect ingombroDipinta_;
+    double istanteDipinta_ = 0;
 };
 
 }  // namespace ciarlino

@@ -99,6 +99,16 @@ void Overlay::paintEvent(QPaintEvent* evento) {
     // The backing store of a translucent window has already cleared the region to
     // transparent; only the scene is painted over it.
     QPainter p(this);
+    if (sagomata_ && devicePixelRatioF() == 1) {
+        // The shape's own painting of this frame, when it holds all that is asked.
+        QPoint angolo;
+        if (const QImage* dipinta =
+                forma_.dipinta(evento->region().translated(origine_), istante_, &angolo)) {
+            p.setClipRegion(evento->region());
+            p.drawImage(angolo - origine_, *dipinta);
+            return;
+        }
+    }
     p.translate(-origine_);
     p.setClipRegion(evento->region().translated(origine_));
     p.setRenderHint(QPainter::Antialiasing);

@@ -1,5 +1,6 @@
 // The shape of a scene's window without a compositor, kept from frame to frame: at every frame
-// of a whole scene it is exactly the pixels the scene paints over its footprint.
+// of a whole scene it is exactly the pixels the scene paints over its footprint, and the
+// painting it was taken from is offered for the repaint of just what changed.
 #include <gtest/gtest.h>
 
 #include "app/forma_scena.h"
@@ -54,6 +55,14 @@ TEST_P(FormaDellaScena, aOgniFotogramma_iPixelDipintiNellIngombro) {
             << " rectangles differ within " << d.width() << "x" << d.height() << "+" << d.x()
             << "+" << d.y() << " (changed " << sporco.width() << "x" << sporco.height() << "+"
             << sporco.x() << "+" << sporco.y() << ")";
+        // What the frame painted for the shape serves the window's repaint of what changed,
+        // at that moment only, and never for parts of the footprint it did not paint.
+        QPoint angolo;
+        const bool dipinta = !sporco.intersected(ingombro).isEmpty();
+        EXPECT_EQ(forma.dipinta(QRegion(sporco), t, &angolo) != nullptr, dipinta) << t - inizio;
+        EXPECT_EQ(forma.dipinta(QRegion(sporco), t + 0.01, &angolo), nullptr);
+        if (fotogrammi != 120 && !sporco.contains(ingombro))
+            EXPECT_EQ(forma.dipinta(QRegion(ingombro), t, &angolo), nullptr) << t - inizio;
         ++fotogrammi;
         if (!intera.isEmpty()) ++conFigura;
     }
