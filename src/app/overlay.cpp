@@ -3,13 +3,19 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 namespace ciarlino {
 
-namespace {
-constexpr int intervalloFotogrammaMs = 16;
-constexpr int intervalloFermoMs = 33;
-}  // namespace
+int Overlay::attesaFotogramma(double t, bool fermo) {
+    // Each frame in the middle of its sixtieth of a second, so that the timer's small delays
+    // neither skip one nor show one twice; every other one while only the figure's slow
+    // motion goes on.
+    const double prossimo =
+        (std::floor(t * fotogrammiAlSecondo) + (fermo ? 2 : 1) + 0.5) / fotogrammiAlSecondo;
+    return std::max(1, int(std::ceil((prossimo - t) * 1000)));
+}
 
 Overlay::Overlay(std::unique_ptr<DinoScene> scena, const QRect& area,
                  std::unique_ptr<OsservatoreCompositore> compositore, bool suXWayland,
@@ -41,7 +47,7 @@ Overlay::Overlay(std::unique_ptr<DinoScene> scena, const QRect& area,
     // without compositor from covering the screen in black.
     if (sagomata_) setMask(QRegion(0, 0, 1, 1));
     frequenza_.setTimerType(Qt::PreciseTimer);
-    frequenza_.setInterval(intervalloFotogrammaMs);
+    frequenza_.setInterval(attesaFotogramma(scena_->adesso(), false));
     connect(&frequenza_, &QTimer::timeout, this, &Overlay::fotogramma);
     compositore_->alCambio([this](bool attivo) { impostaSagomata(!attivo); });
 }
@@ -84,7 +90,7 @@ void Overlay::fotogramma() {
     for (const QRectF& r : copertura.cambiate) sporco |= inPixel(r);
     // While only the figure's own slow motion goes on, half the frame rate shows it as
     // smoothly.
-    frequenza_.setInterval(copertura.ferma ? intervalloFermoMs : intervalloFotogrammaMs);
+    frequenza_.setInterval(attesaFotogramma(istante_, copertura.ferma));
     if (sagomata_) {
         // Shaped to the pixels the scene paints in its footprint.
         const QRegion forma = forma_.aggiorna(*scena_, area, ingombro, sporco, istante_)

@@ -34,6 +34,11 @@ public:
     ~Overlay() override;
     Q_DISABLE_COPY_MOVE(Overlay)
 
+    static constexpr double fotogrammiAlSecondo = 60;
+    // Milliseconds from a frame at t (seconds) to the next: a sixtieth of a second, two while
+    // the scene is `fermo`, each frame kept in the middle of its sixtieth.
+    static int attesaFotogramma(double t, bool fermo);
+
     DinoScene& scena() { return *scena_; }
     bool sagomata() const { return sagomata_; }
     // Shaped to what the scene paints (true) or translucent over the whole area.
