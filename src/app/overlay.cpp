@@ -1,16 +1,21 @@
 #include "app/overlay.h"
 
-#include <QBitmap>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 namespace ciarlino {
 
-namespace {
-constexpr int intervalloFotogrammaMs = 16;
-constexpr int intervalloFermoMs = 33;
-}  // namespace
+int Overlay::attesaFotogramma(double t, bool fermo) {
+    // Each frame in the middle of its sixtieth of a second, so that the timer's small delays
+    // neither skip one nor show one twice; every other one while only the figure's slow
+    // motion goes on.
+    const double prossimo =
+        (std::floor(t * fotogrammiAlSecondo) + (fermo ? 2 : 1) + 0.5) / fotogrammiAlSecondo;
+    return std::max(1, int(std::ceil((prossimo - t) * 1000)));
+}
 
 Overlay::Overlay(std::unique_ptr<DinoScene> scena, const QRect& area,
                  std::unique_ptr<OsservatoreCompositore> compositore, bool suXWayland,
@@ -22,7 +27,8 @@ Overlay::Overlay(std::unique_ptr<DinoScene> scena, const QRect& area,
       area_(area.size()),
       sagomata_(!compositore->attivo()),
       compositore_(std::move(compositore)),
-      dimensione_(dimensione > 0 ? dimensione : 1) {
+      dimensione_(dimensione > 0 ? dimensione : 1),
+      forma_(dimensione_) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -41,7 +47,7 @@ Overlay::Overlay(std::unique_ptr<DinoScene> scena, const QRect& area,
     // without compositor from covering the screen in black.
     if (sagomata_) setMask(QRegion(0, 0, 1, 1));
     frequenza_.setTimerType(Qt::PreciseTimer);
-    frequenza_.setInterval(intervalloFotogrammaMs);
+    frequenza_.setInterval(attesaFotogramma(scena_->adesso(), false));
     connect(&frequenza_, &QTimer::timeout, this, &Overlay::fotogramma);
     compositore_->alCambio([this](bool attivo) { impostaSagomata(!attivo); });
 }
@@ -50,6 +56,7 @@ void Overlay::impostaSagomata(bool sagomata) {
     if (sagomata == sagomata_) return;
     sagomata_ = sagomata;
     if (sagomata_) {
+        forma_.dimentica();
         // Shaped now, before the X server shows the transparent pixels as black.
         fotogramma();
     } else {
@@ -83,23 +90,13 @@ void Overlay::fotogramma() {
     for (const QRectF& r : copertura.cambiate) sporco |= inPixel(r);
     // While only the figure's own slow motion goes on, half the frame rate shows it as
     // smoothly.
-    frequenza_.setInterval(copertura.ferma ? intervalloFermoMs : intervalloFotogrammaMs);
+    frequenza_.setInterval(attesaFotogramma(istante_, copertura.ferma));
     if (sagomata_) {
-        // Shape the window to the pixels the scene paints in its footprint.
-        QImage immagine(ingombro.size().isEmpty() ? QSize(1, 1) : ingombro.size(),
-                        QImage::Format_ARGB32_Premultiplied);
-        immagine.fill(Qt::transparent);
-        // At a larger size the pixels carry it, as when painting (see disegnaScena).
-        immagine.setDevicePixelRatio(dimensione_);
-        {
-            QPainter p(&immagine);
-            p.translate(-QPointF(ingombro.topLeft()) / dimensione_);
-            scena_->disegna(p, area, istante_);
-        }
-        immagine.setDevicePixelRatio(1);
-        QRegion forma(QBitmap::fromImage(immagine.createAlphaMask()));
-        forma.translate(ingombro.topLeft() - origine_);
-        setMask(forma.isEmpty() ? QRegion(0, 0, 1, 1) : forma);
+        // Shaped to the pixels the scene paints in its footprint.
+        const QRegion forma = forma_.aggiorna(*scena_, area, ingombro, sporco, istante_)
+                                  .translated(-origine_);
+        const QRegion maschera = forma.isEmpty() ? QRegion(0, 0, 1, 1) : forma;
+        if (maschera != mask()) setMask(maschera);
     }
     if (!sporco.isEmpty()) update(sporco.translated(-origine_));
 }
@@ -108,6 +105,16 @@ void Overlay::paintEvent(QPaintEvent* evento) {
     // The backing store of a translucent window has already cleared the region to
     // transparent; only the scene is painted over it.
     QPainter p(this);
+    if (sagomata_ && devicePixelRatioF() == 1) {
+        // The shape's own painting of this frame, when it holds all that is asked.
+        QPoint angolo;
+        if (const QImage* dipinta =
+                forma_.dipinta(evento->region().translated(origine_), istante_, &angolo)) {
+            p.setClipRegion(evento->region());
+            p.drawImage(angolo - origine_, *dipinta);
+            return;
+        }
+    }
     p.translate(-origine_);
     p.setClipRegion(evento->region().translated(origine_));
     p.setRenderHint(QPainter::Antialiasing);
@@ -119,18 +126,7 @@ void Overlay::paintEvent(QPaintEvent* evento) {
     for (const QRect& dove : evento->region()) disegnaScena(p, dove);
 }
 
-QRectF Overlay::inFinestra(const QRectF& r) const {
-    return QRectF(r.topLeft() * dimensione_, r.size() * dimensione_);
-}
-
-QRect Overlay::inPixel(const QRectF& r) const {
-    if (r.isEmpty()) return {};
-    // Two pixels more for the antialiased edges the snapping to whole pixels may cut.
-    return inFinestra(r)
-        .toAlignedRect()
-        .adjusted(-2, -2, 2, 2)
-        .intersected(QRect(QPoint(0, 0), area_));
-}
+QRect Overlay::inPixel(const QRectF& r) const { return pixelCoperti(r, dimensione_, area_); }
 
 void Overlay::disegnaScena(QPainter& p, const QRect& dove) {
     // The scene paints onto an image whose pixel ratio carries the size as well, so that

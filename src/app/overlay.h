@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/forma_scena.h"
 #include "app/servizi_desktop.h"
 #include "presentation/dino_scene.h"
 
@@ -33,6 +34,11 @@ public:
     ~Overlay() override;
     Q_DISABLE_COPY_MOVE(Overlay)
 
+    static constexpr double fotogrammiAlSecondo = 60;
+    // Milliseconds from a frame at t (seconds) to the next: a sixtieth of a second, two while
+    // the scene is `fermo`, each frame kept in the middle of its sixtieth.
+    static int attesaFotogramma(double t, bool fermo);
+
     DinoScene& scena() { return *scena_; }
     bool sagomata() const { return sagomata_; }
     // Shaped to what the scene paints (true) or translucent over the whole area.
@@ -44,8 +50,6 @@ protected:
 
 private:
     void fotogramma();
-    // The scene's own points, in window coordinates.
-    QRectF inFinestra(const QRectF& r) const;
     // The whole pixels of the area (not of the window, which lies at `origine_` in it)
     // that hold what the scene paints into `r` (its points); empty for an empty `r`.
     QRect inPixel(const QRectF& r) const;
@@ -60,6 +64,7 @@ private:
     QTimer frequenza_;
     double istante_ = 0;  // the scene time of the frame being shown
     const double dimensione_;
+    FormaScena forma_;  // while shaped
 };
 
 }  // namespace ciarlino
