@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "comune/caratteri.h"
+#include "comune/gui/strisce.h"
 #include "presentation/dino_view.h"
 #include "presentation/sfocatura.h"
 #include "presentation/voce.h"
@@ -26,6 +27,28 @@ double scalaDisegnata(double scala) {
     return std::abs(scala - 1) * Fumetto::larghezza > 0.05 ? scala : 1;
 }
 double opacitaDisegnata(double opacita) { return opacita < 0.999 ? opacita : 1; }
+
+// Copies the bubble's image with its top-left at `angolo` when drawing it there is a plain
+// copy of its pixels: at rest (full size and opacity), on whole device pixels, at a device
+// pixel ratio that is a power of two (the image's own ratio, so that the raster engine's
+// scale from image to device is exactly 1; at 1.5 it resamples by a hair). Then the copy
+// skips the smooth resampling that would only hand the same pixels to Qt's thread pool.
+// False: nothing drawn.
+bool copiaFumettoAPixelInteri(QPainter& p, QPointF angolo, const QImage& immagine, double scala,
+                              double opacita) {
+    const QTransform d = p.deviceTransform();
+    const double dpr = immagine.devicePixelRatio();
+    const QPointF inPixel = d.map(angolo);
+    const QPoint intero(static_cast<int>(std::lround(inPixel.x())),
+                        static_cast<int>(std::lround(inPixel.y())));
+    const bool potenzaDiDue = dpr >= 1 && std::exp2(std::round(std::log2(dpr))) == dpr;
+    if (!Strisce::attive() || scala != 1 || opacita != 1 || !potenzaDiDue ||
+        d.type() > QTransform::TxScale || d.m11() != dpr || d.m22() != dpr ||
+        QPointF(intero) != inPixel)
+        return false;
+    Strisce::copiaAPixelInteri(p, intero, immagine);
+    return true;
+}
 
 }  // namespace
 
@@ -390,7 +413,9 @@ void DinoScene::disegna(QPainter& p, const QSizeF& area, double t) {
         const double opacita = opacitaDisegnata(d.opacitaFumetto);
         if (opacita != 1) p.setOpacity(p.opacity() * opacita);
         const double b = Fumetto::bordoImmagine;
-        p.drawImage(d.fumetto.topLeft() - QPointF(b, b), immagine);
+        const QPointF angolo = d.fumetto.topLeft() - QPointF(b, b);
+        if (!copiaFumettoAPixelInteri(p, angolo, immagine, scala, opacita))
+            p.drawImage(angolo, immagine);
         p.restore();
     }
     p.restore();
