@@ -29,11 +29,9 @@ double scalaDisegnata(double scala) {
 double opacitaDisegnata(double opacita) { return opacita < 0.999 ? opacita : 1; }
 
 // Copies the bubble's image with its top-left at `angolo` when drawing it there is a plain
-// copy of its pixels: at rest (full size and opacity), on whole device pixels, at a device
-// pixel ratio that is a power of two (the image's own ratio, so that the raster engine's
-// scale from image to device is exactly 1; at 1.5 it resamples by a hair). Then the copy
-// skips the smooth resampling that would only hand the same pixels to Qt's thread pool.
-// False: nothing drawn.
+// copy of its pixels: at rest (full size and opacity), with the device's scale equal to the
+// image's own ratio and its corner on whole device pixels. Then the copy skips the smooth
+// resampling that would only hand the same pixels to Qt's thread pool. False: nothing drawn.
 bool copiaFumettoAPixelInteri(QPainter& p, QPointF angolo, const QImage& immagine, double scala,
                               double opacita) {
     const QTransform d = p.deviceTransform();
@@ -41,10 +39,8 @@ bool copiaFumettoAPixelInteri(QPainter& p, QPointF angolo, const QImage& immagin
     const QPointF inPixel = d.map(angolo);
     const QPoint intero(static_cast<int>(std::lround(inPixel.x())),
                         static_cast<int>(std::lround(inPixel.y())));
-    const bool potenzaDiDue = dpr >= 1 && std::exp2(std::round(std::log2(dpr))) == dpr;
-    if (!Strisce::attive() || scala != 1 || opacita != 1 || !potenzaDiDue ||
-        d.type() > QTransform::TxScale || d.m11() != dpr || d.m22() != dpr ||
-        QPointF(intero) != inPixel)
+    if (!Strisce::attive() || scala != 1 || opacita != 1 || d.type() > QTransform::TxScale ||
+        d.m11() != dpr || d.m22() != dpr || intero.x() != inPixel.x() || intero.y() != inPixel.y())
         return false;
     Strisce::copiaAPixelInteri(p, intero, immagine);
     return true;

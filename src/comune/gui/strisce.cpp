@@ -9,6 +9,8 @@ namespace ciarlino {
 
 namespace {
 bool strisceAttive = true;
+long copie = 0;
+long aStrisce = 0;
 
 // The painter's device pixel ratio: device pixels are logical points times it.
 double rapporto(const QPainter& p) { return p.device() ? p.device()->devicePixelRatioF() : 1.0; }
@@ -16,6 +18,8 @@ double rapporto(const QPainter& p) { return p.device() ? p.device()->devicePixel
 
 void Strisce::impostaAttive(bool attive) { strisceAttive = attive; }
 bool Strisce::attive() { return strisceAttive; }
+long Strisce::copieDirette() { return copie; }
+long Strisce::disegniAStrisce() { return aStrisce; }
 
 void Strisce::copiaAPixelInteri(QPainter& p, QPoint dove, const QImage& immagine) {
     const double r = rapporto(p);
@@ -27,6 +31,7 @@ void Strisce::copiaAPixelInteri(QPainter& p, QPoint dove, const QImage& immagine
         return;
     }
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    ++copie;
     if (immagine.devicePixelRatio() == 1) {
         p.drawImage(dove, immagine);
     } else {
@@ -47,6 +52,7 @@ void Strisce::disegnaAStrisce(QPainter& p, const QRect& area, int righe,
     }
     const QTransform mondo = p.worldTransform();
     const double r = rapporto(p);
+    ++aStrisce;
     for (int y = area.top(); y <= area.bottom(); y += righe) {
         p.save();
         // The band in device pixels: the clip is kept in them whatever the transform.

@@ -37,6 +37,11 @@ void disegnaAStrisce(QPainter& p, const QRect& area, int righe,
 void impostaAttive(bool attive);
 bool attive();
 
+// How many images have been copied one for one, and how many drawings made in bands, in this
+// process (what the plain drawing would have handed to the pool).
+long copieDirette();
+long disegniAStrisce();
+
 }  // namespace Strisce
 
 }  // namespace ciarlino
