@@ -385,19 +385,23 @@ int spanDi(const QPainterPath& forma, double sx, double sy) {
     return span;
 }
 
-// Fills `forma` with `pennello` under the painter's state, in as few bands as keep each
-// fill small.
-void riempi(QPainter& p, const QPainterPath& forma, const QBrush& pennello) {
+// Calls `disegno` (fills only) in as few bands as keep each fill small; `forma` is the shape
+// whose spans its fills make (the clip's shape, for a fill inside it).
+void aBande(QPainter& p, const QPainterPath& forma, const std::function<void(QPainter&)>& disegno) {
     const QTransform d = p.deviceTransform();
     const double sx = std::hypot(d.m11(), d.m12()), sy = std::hypot(d.m21(), d.m22());
     const int bande = (spanDi(forma, sx, sy) + spanPerBanda - 1) / spanPerBanda;
     if (bande <= 1 || bande > bandeMassime) {
-        p.fillPath(forma, pennello);
+        disegno(p);
         return;
     }
     const QRect area = d.mapRect(forma.controlPointRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
-    Strisce::disegnaAStrisce(p, area, (area.height() + bande - 1) / bande,
-                             [&](QPainter& q) { q.fillPath(forma, pennello); });
+    Strisce::disegnaAStrisce(p, area, (area.height() + bande - 1) / bande, disegno);
+}
+
+// Fills `forma` with `pennello` under the painter's state, in bands where that helps.
+void riempi(QPainter& p, const QPainterPath& forma, const QBrush& pennello) {
+    aBande(p, forma, [&](QPainter& q) { q.fillPath(forma, pennello); });
 }
 
 // Appends a green body part's two steps (fill, then outline) under the transform `dove`
@@ -456,7 +460,10 @@ void passiBocca(std::vector<Passo>& passi, const PosaDino& posa) {
             p.restore();
         });
     };
-    passo(true, [&scatola](QPainter& p) { p.fillRect(scatola, T::internoBocca); });
+    // The interior fills the clip: its spans are the clip's.
+    passo(true, [&f, &scatola](QPainter& p) {
+        aBande(p, f.boccaForma, [&](QPainter& q) { q.fillRect(scatola, T::internoBocca); });
+    });
     passo(true, [&f](QPainter& p) { riempi(p, f.lingua, T::lingua); });
     passo(true, [&scatola](QPainter& p) {
         p.fillRect(QRectF(scatola.left(), scatola.top(), scatola.width(), 5), Qt::white);
