@@ -1,21 +1,28 @@
 // Cost of one frame of the scene as the overlay paints it: W = 1280 points, device pixel
 // ratio 2, flat figure, bubble shown. The bubble's layout and shadow blur are made once per
 // scene; the counter "bubbleRenders" shows how many were made during the timed loop (0).
+// "poolWakeups" counts, per frame, how often Qt's pooled painting threads were woken for a
+// large fill; CIARLINO_STRISCE=0 draws as Qt does in one go, to compare with.
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bin/bench_presentation
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QString>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
+#include "comune/gui/strisce.h"
+#include "comune/pianificatore.h"
 #include "presentation/dino_scene.h"
 #include "presentation/dino_view.h"
 #include "presentation/fumetto.h"
 #include "presentation/motore_simulato.h"
-#include "comune/pianificatore.h"
 #include "presentation/voce.h"
 
 using namespace ciarlino;
@@ -23,6 +30,34 @@ using namespace ciarlino;
 namespace {
 
 constexpr double inizio = 1767225600.0;
+
+// How many times Qt's pooled painting threads have gone to sleep so far (each sleep follows a
+// wake-up): the raster engine's hand-offs of large fills to its thread pool. Linux only; 0
+// where /proc is missing.
+long sonniDelPool() {
+    long totale = 0;
+    const QDir compiti(QStringLiteral("/proc/self/task"));
+    for (const QString& id : compiti.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const std::string cartella = "/proc/self/task/" + id.toStdString();
+        std::ifstream nome(cartella + "/comm");
+        std::string riga;
+        std::getline(nome, riga);
+        if (riga.rfind("Thread (pooled)", 0) != 0) continue;
+        std::ifstream stato(cartella + "/status");
+        while (std::getline(stato, riga)) {
+            const std::string chiave = "voluntary_ctxt_switches:";
+            if (riga.rfind(chiave, 0) == 0) totale += std::stol(riga.substr(chiave.size()));
+        }
+    }
+    return totale;
+}
+
+// The pool's sleeps per iteration, as a counter of `stato` (call after the loop, with the
+// count taken before it).
+void contaSonni(benchmark::State& stato, long prima) {
+    stato.counters["poolWakeups"] = benchmark::Counter(static_cast<double>(sonniDelPool() - prima),
+                                                       benchmark::Counter::kAvgIterations);
+}
 
 // A scene advanced to `t` seconds after its start, painted repeatedly at that moment.
 void fotogramma(benchmark::State& stato, double t, bool grafica3D) {
@@ -49,6 +84,7 @@ void fotogramma(benchmark::State& stato, double t, bool grafica3D) {
         scena.disegna(p, area, inizio + t);
     }
     const long prima = Fumetto::immaginiPreparate();
+    const long sonni = sonniDelPool();
     double dt = 0;
     for (auto _ : stato) {
         img.fill(Qt::transparent);
@@ -59,6 +95,7 @@ void fotogramma(benchmark::State& stato, double t, bool grafica3D) {
         p.end();
         benchmark::DoNotOptimize(img.constBits());
     }
+    contaSonni(stato, sonni);
     stato.counters["bubbleRenders"] =
         benchmark::Counter(static_cast<double>(Fumetto::immaginiPreparate() - prima));
 }
@@ -100,6 +137,7 @@ void BM_FlatFigureFrame(benchmark::State& stato) {
     QImage img((area * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
     img.setDevicePixelRatio(dpr);
     double t = 1000.26;  // eyes open for the first 3.3 s of frames
+    const long sonni = sonniDelPool();
     for (auto _ : stato) {
         img.fill(Qt::transparent);
         QPainter p(&img);
@@ -111,6 +149,7 @@ void BM_FlatFigureFrame(benchmark::State& stato) {
         t += 1.0 / 60;
         benchmark::DoNotOptimize(img.constBits());
     }
+    contaSonni(stato, sonni);
 }
 BENCHMARK(BM_FlatFigureFrame)
     ->ArgNames({"dprx2", "stato"})
@@ -171,6 +210,8 @@ BENCHMARK(BM_BubbleTallestOncePerScene)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
+    if (qEnvironmentVariable("CIARLINO_STRISCE") == QLatin1String("0"))
+        Strisce::impostaAttive(false);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "comune/caratteri.h"
+#include "comune/gui/strisce.h"
 #include "presentation/dino_view.h"
 #include "presentation/sfocatura.h"
 #include "presentation/voce.h"
@@ -26,6 +27,24 @@ double scalaDisegnata(double scala) {
     return std::abs(scala - 1) * Fumetto::larghezza > 0.05 ? scala : 1;
 }
 double opacitaDisegnata(double opacita) { return opacita < 0.999 ? opacita : 1; }
+
+// Copies the bubble's image with its top-left at `angolo` when drawing it there is a plain
+// copy of its pixels: at rest (full size and opacity), with the device's scale equal to the
+// image's own ratio and its corner on whole device pixels. Then the copy skips the smooth
+// resampling that would only hand the same pixels to Qt's thread pool. False: nothing drawn.
+bool copiaFumettoAPixelInteri(QPainter& p, QPointF angolo, const QImage& immagine, double scala,
+                              double opacita) {
+    const QTransform d = p.deviceTransform();
+    const double dpr = immagine.devicePixelRatio();
+    const QPointF inPixel = d.map(angolo);
+    const QPoint intero(static_cast<int>(std::lround(inPixel.x())),
+                        static_cast<int>(std::lround(inPixel.y())));
+    if (!Strisce::attive() || scala != 1 || opacita != 1 || d.type() > QTransform::TxScale ||
+        d.m11() != dpr || d.m22() != dpr || intero.x() != inPixel.x() || intero.y() != inPixel.y())
+        return false;
+    Strisce::copiaAPixelInteri(p, intero, immagine);
+    return true;
+}
 
 }  // namespace
 
@@ -390,7 +409,9 @@ void DinoScene::disegna(QPainter& p, const QSizeF& area, double t) {
         const double opacita = opacitaDisegnata(d.opacitaFumetto);
         if (opacita != 1) p.setOpacity(p.opacity() * opacita);
         const double b = Fumetto::bordoImmagine;
-        p.drawImage(d.fumetto.topLeft() - QPointF(b, b), immagine);
+        const QPointF angolo = d.fumetto.topLeft() - QPointF(b, b);
+        if (!copiaFumettoAPixelInteri(p, angolo, immagine, scala, opacita))
+            p.drawImage(angolo, immagine);
         p.restore();
     }
     p.restore();

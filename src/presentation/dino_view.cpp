@@ -7,7 +7,11 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <tuple>
 #include <vector>
+
+#include "comune/gui/strisce.h"
 
 namespace ciarlino {
 
@@ -276,11 +280,7 @@ void copia(QPainter& p, const Strato& s) {
     const bool specchiato = d.m11() < 0;
     const QPoint dove = specchiato ? QPoint(ox - s.area.left() - s.area.width(), oy + s.area.top())
                                    : QPoint(ox + s.area.left(), oy + s.area.top());
-    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    p.save();
-    p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
-    p.drawImage(dove, specchiato ? s.specchiato : s.diritto);
-    p.restore();
+    Strisce::copiaAPixelInteri(p, dove, specchiato ? s.specchiato : s.diritto);
 }
 
 // One step of the figure's drawing: a single fill, or one copy of a kept part, under the
@@ -340,19 +340,83 @@ Chiave chiave(Parte parte, const PosaDino& posa) {
     return k;
 }
 
+// ---- Fills kept off Qt's thread pool ----
+//
+// The raster engine hands a fill of about a hundred spans or more to its thread pool; an
+// antialiased shape makes one span for every run of equal coverage in a row, so the moving
+// parts' fills (tail, legs, arm, mouth, eye) cross that line, and waking the pool costs more
+// than the fill. Filled in a few bands of rows, each band's fill stays below it and the pixels
+// are the same (each comes from its own coverage). Every band costs a rasterisation of the
+// whole shape, so a shape that would need more bands than `bandeMassime` is filled at once.
+
+constexpr int spanPerBanda = 80;
+constexpr int bandeMassime = 4;
+
+// How many spans filling `forma` makes under a scale of (sx, sy) device pixels per point: the
+// runs of equal coverage in each row of the shape filled alone, at the scale rounded to a
+// twentieth (an estimate that needs no more). Counted once per shape and scale; the shapes
+// are the figure's own, which live as long as the process. UI thread only.
+int spanDi(const QPainterPath& forma, double sx, double sy) {
+    const int qx = static_cast<int>(std::lround(sx * 20)),
+              qy = static_cast<int>(std::lround(sy * 20));
+    static std::map<std::tuple<const QPainterPath*, int, int>, int> conti;
+    const auto chiave = std::make_tuple(&forma, qx, qy);
+    if (const auto c = conti.find(chiave); c != conti.end()) return c->second;
+    const QTransform scala = QTransform::fromScale(std::max(qx, 1) / 20.0, std::max(qy, 1) / 20.0);
+    const QRect area =
+        scala.mapRect(forma.controlPointRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
+    QImage copertura(area.size(), QImage::Format_ARGB32_Premultiplied);
+    copertura.fill(Qt::transparent);
+    {
+        QPainter p(&copertura);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-area.left(), -area.top());
+        p.setTransform(scala, true);
+        p.fillPath(forma, Qt::black);
+    }
+    int span = 0;
+    for (int y = 0; y < copertura.height(); ++y) {
+        const auto* riga = reinterpret_cast<const quint32*>(copertura.constScanLine(y));
+        for (int x = 0; x < copertura.width(); ++x)
+            if (riga[x] && (x == 0 || riga[x] != riga[x - 1])) ++span;
+    }
+    if (conti.size() >= 1024) conti.clear();
+    conti.emplace(chiave, span);
+    return span;
+}
+
+// Calls `disegno` (fills only) in as few bands as keep each fill small; `forma` is the shape
+// whose spans its fills make (the clip's shape, for a fill inside it).
+void aBande(QPainter& p, const QPainterPath& forma, const std::function<void(QPainter&)>& disegno) {
+    const QTransform d = p.deviceTransform();
+    const double sx = std::hypot(d.m11(), d.m12()), sy = std::hypot(d.m21(), d.m22());
+    const int bande = (spanDi(forma, sx, sy) + spanPerBanda - 1) / spanPerBanda;
+    if (bande <= 1 || bande > bandeMassime) {
+        disegno(p);
+        return;
+    }
+    const QRect area = d.mapRect(forma.controlPointRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
+    Strisce::disegnaAStrisce(p, area, (area.height() + bande - 1) / bande, disegno);
+}
+
+// Fills `forma` with `pennello` under the painter's state, in bands where that helps.
+void riempi(QPainter& p, const QPainterPath& forma, const QBrush& pennello) {
+    aBande(p, forma, [&](QPainter& q) { q.fillPath(forma, pennello); });
+}
+
 // Appends a green body part's two steps (fill, then outline) under the transform `dove`
 // (applied on top of the painter's).
 void passiSagoma(std::vector<Passo>& passi, const Sagoma& s, const QTransform& dove) {
     passi.push_back([&s, dove](QPainter& p) {
         p.save();
         p.setTransform(dove, true);
-        p.fillPath(s.forma, s.riempimento);
+        riempi(p, s.forma, s.riempimento);
         p.restore();
     });
     passi.push_back([&s, dove](QPainter& p) {
         p.save();
         p.setTransform(dove, true);
-        p.fillPath(s.tratto, T::contorno);
+        riempi(p, s.tratto, T::contorno);
         p.restore();
     });
 }
@@ -368,9 +432,9 @@ void passiGamba(std::vector<Passo>& passi, double x, double angolo) {
                 p.translate(x, 122 - 49.0 / 2);
                 p.rotate(angolo);
                 if (tratto)
-                    p.fillPath(s->tratto, T::contorno);
+                    riempi(p, s->tratto, T::contorno);
                 else
-                    p.fillPath(s->forma, s->riempimento);
+                    riempi(p, s->forma, s->riempimento);
                 p.restore();
             });
         }
@@ -396,12 +460,15 @@ void passiBocca(std::vector<Passo>& passi, const PosaDino& posa) {
             p.restore();
         });
     };
-    passo(true, [&scatola](QPainter& p) { p.fillRect(scatola, T::internoBocca); });
-    passo(true, [&f](QPainter& p) { p.fillPath(f.lingua, T::lingua); });
+    // The interior fills the clip: its spans are the clip's.
+    passo(true, [&f, &scatola](QPainter& p) {
+        aBande(p, f.boccaForma, [&](QPainter& q) { q.fillRect(scatola, T::internoBocca); });
+    });
+    passo(true, [&f](QPainter& p) { riempi(p, f.lingua, T::lingua); });
     passo(true, [&scatola](QPainter& p) {
         p.fillRect(QRectF(scatola.left(), scatola.top(), scatola.width(), 5), Qt::white);
     });
-    passo(false, [&f](QPainter& p) { p.fillPath(f.boccaTratto, T::contorno); });
+    passo(false, [&f](QPainter& p) { riempi(p, f.boccaTratto, T::contorno); });
 }
 
 // The eye: white, outline, pupil and highlight; squashed to a tenth while blinking.
@@ -409,22 +476,27 @@ void passiOcchio(std::vector<Passo>& passi, const PosaDino& posa) {
     const Forme& f = forme();
     const QPointF c(54, 38);
     const bool chiuso = posa.occhiChiusi;
-    auto passo = [&](QPainterPath forma, QColor colore) {
-        passi.push_back([forma = std::move(forma), colore, c, chiuso](QPainter& p) {
+    // The white and its outline are the figure's own shapes, filled in bands where that
+    // helps; pupil and highlight are small.
+    auto passo = [&](QPainterPath forma, const QPainterPath* propria, QColor colore) {
+        passi.push_back([forma = std::move(forma), propria, colore, c, chiuso](QPainter& p) {
             p.save();
             if (chiuso) {
                 p.translate(c.x(), c.y());
                 p.scale(1, 0.1);
                 p.translate(-c.x(), -c.y());
             }
-            p.fillPath(forma, colore);
+            if (propria)
+                riempi(p, *propria, colore);
+            else
+                p.fillPath(forma, colore);
             p.restore();
         });
     };
-    passo(f.bulbo, Qt::white);
-    passo(f.bulboTratto, T::contorno);
-    passo(ellisse(centrato(c + posa.pupilla, 13, 13)), T::pupilla);
-    passo(ellisse(centrato(c + posa.riflesso, 4.5, 4.5)), Qt::white);
+    passo({}, &f.bulbo, Qt::white);
+    passo({}, &f.bulboTratto, T::contorno);
+    passo(ellisse(centrato(c + posa.pupilla, 13, 13)), nullptr, T::pupilla);
+    passo(ellisse(centrato(c + posa.riflesso, 4.5, 4.5)), nullptr, Qt::white);
 }
 
 // The steps of one part, at the painter's (snapped) canvas origin; `strati` are the kept body
@@ -474,7 +546,7 @@ void passiParte(std::vector<Passo>& passi, Parte parte, const PosaDino& posa,
                 passi.push_back([&f, opacita](QPainter& p) {
                     p.save();
                     p.setOpacity(p.opacity() * opacita);
-                    p.fillPath(f.sorriso, T::contorno);
+                    riempi(p, f.sorriso, T::contorno);
                     p.restore();
                 });
             }
@@ -626,12 +698,8 @@ long copieGruppi = 0;
 void copiaGruppo(QPainter& p, const Gruppo& g) {
     if (g.immagine.isNull()) return;
     const QPoint dove = origineDispositivo(p) - g.origine;
-    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    p.save();
-    p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
-    p.drawImage(dove, g.immagine);
-    for (const Gruppo::Resto& r : g.resti) p.drawImage(dove + r.dove, r.immagine);
-    p.restore();
+    Strisce::copiaAPixelInteri(p, dove, g.immagine);
+    for (const Gruppo::Resto& r : g.resti) Strisce::copiaAPixelInteri(p, dove + r.dove, r.immagine);
     ++copieGruppi;
 }
 

@@ -6,6 +6,7 @@
 
 #include "characters3d/categoria.h"
 #include "characters3d/dino_semplice.h"
+#include "comune/gui/strisce.h"
 
 namespace ciarlino {
 
@@ -86,26 +87,16 @@ void Dino3DView::disegnaAStrisce(QPainter& p, const QRectF& scatola) const {
     // For an image this small, waking the pool costs more than the fill itself: drawn in bands
     // of rows, each a fill of its own, it stays on this thread. The image is drawn whole each
     // time, so each row comes out of the same spans as when it is drawn at once.
-    const QTransform mondo = p.worldTransform();
     const QRectF inDispositivo = p.deviceTransform().mapRect(scatola);
-    const int cima = int(std::floor(inDispositivo.top()));
-    const int fondo = int(std::ceil(inDispositivo.bottom()));
-    if (fondo - cima <= righePerStriscia || p.deviceTransform().type() > QTransform::TxScale) {
+    if (p.deviceTransform().type() > QTransform::TxScale) {
         p.drawImage(scatola, ultima_);
         return;
     }
-    const double rapporto = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    const int sinistra = int(std::floor(inDispositivo.left())) - 1;
-    const int larghezza = int(std::ceil(inDispositivo.right())) + 1 - sinistra;
-    for (int y = cima; y < fondo; y += righePerStriscia) {
-        p.save();
-        // The band in device pixels: the clip is kept in them whatever the transform.
-        p.setWorldTransform(QTransform::fromScale(1 / rapporto, 1 / rapporto));
-        p.setClipRect(QRect(sinistra, y, larghezza, righePerStriscia), Qt::IntersectClip);
-        p.setWorldTransform(mondo);
-        p.drawImage(scatola, ultima_);
-        p.restore();
-    }
+    const QRect area(
+        QPoint(int(std::floor(inDispositivo.left())) - 1, int(std::floor(inDispositivo.top()))),
+        QPoint(int(std::ceil(inDispositivo.right())), int(std::ceil(inDispositivo.bottom())) - 1));
+    Strisce::disegnaAStrisce(p, area, righePerStriscia,
+                             [this, &scatola](QPainter& q) { q.drawImage(scatola, ultima_); });
 }
 
 CreaFigura creaFigura3D(CaricaPersonaggio carica) {
