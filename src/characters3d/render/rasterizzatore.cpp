@@ -724,13 +724,6 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
     if (lista.pixel.isEmpty()) return {};
     const int w = lista.pixel.width(), h = lista.pixel.height();
     prepara(lista.pixel, qPremultiply(lista.sfondo.rgba()));
-    // Pixels whose four samples one triangle won are shaded straight into the image, the
-    // others resolved from their samples at the end; the rest stay background.
-    QImage immagine(lista.pixel, QImage::Format_ARGB32_Premultiplied);
-    if (immagine.isNull()) return {};
-    // 32-bit pixels: rows follow one another with no padding.
-    auto* uscita = reinterpret_cast<std::uint32_t*>(immagine.bits());
-    std::fill_n(uscita, std::size_t(w) * std::size_t(h), sfondo_);
 
     Luci luci;
     luci.ortografica = lista.ortografica;
@@ -1025,6 +1018,15 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
     }
     if (sx1 >= sx0 && sy1 >= sy0) sporco_ = QRect(QPoint(sx0, sy0), QPoint(sx1, sy1));
 
+    // Pixels whose four samples one triangle won are shaded straight into the image, the
+    // others resolved from their samples at the end; those no triangle reached are written
+    // background on the way. Outside the written rectangle the image is background already.
+    Tela* scelta = tela(lista.pixel, sporco_);
+    if (!scelta) return {};
+    QImage& immagine = scelta->immagine;
+    // 32-bit pixels: rows follow one another with no padding.
+    auto* uscita = reinterpret_cast<std::uint32_t*>(immagine.bits());
+
     // Each pixel shaded once for every triangle that kept one of its samples, at the pixel's
     // centre, as multisampling does; into the samples that triangle won.
     Attesa& at = *attesa;
@@ -1069,6 +1071,7 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 if (v[0] == v[1] && v[0] == v[2] && v[0] == v[3]) {
 #endif
                     if (v[0]) inAttesa(base, v[0], 0xfu, x, y);
+                    else uscita[base / 4] = sfondo_;
                     continue;
                 }
                 // Its samples' colours go to the next free place, background until shaded.
@@ -1102,7 +1105,12 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 }
 #endif
             }
+            // The row's samples cleared for the next frame while they are still in cache.
+            const std::size_t da = std::size_t(y) * std::size_t(w) + std::size_t(sporco_.left());
+            std::fill_n(campioni_.begin() + std::ptrdiff_t(da), sporco_.width(), Campioni{});
+            std::fill_n(lontani_.begin() + std::ptrdiff_t(da), sporco_.width(), 1.0f);
         }
+        sporco_ = QRect();
         if (at.n) ombreggia(at, luci, colori_.data(), uscita);
     }
 
@@ -1112,6 +1120,56 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
     }
     immagine.setDevicePixelRatio(rapporto);
     return immagine;
+}
+
+Rasterizzatore::Tela* Rasterizzatore::tela(QSize pixel, const QRect& resta) {
+    const std::size_t w = std::size_t(pixel.width());
+    Tela* scelta = nullptr;
+    for (Tela& t : tele_)
+        if (t.immagine.size() == pixel && t.immagine.isDetached()) {
+            scelta = &t;
+            break;
+        }
+    if (scelta) {
+        auto* p = reinterpret_cast<std::uint32_t*>(scelta->immagine.bits());
+        const QRect& prima = scelta->disegnato;
+        if (scelta->sfondo != sfondo_) {
+            std::fill_n(p, w * std::size_t(pixel.height()), sfondo_);
+        } else if (!prima.isEmpty()) {
+            // What the image showed before, outside what is drawn over now.
+            auto pulisci = [&](int y, int x0, int x1) {
+                if (x1 >= x0) std::fill_n(p + std::size_t(y) * w + std::size_t(x0), x1 - x0 + 1, sfondo_);
+            };
+            for (int y = prima.top(); y <= prima.bottom(); ++y) {
+                if (resta.isEmpty() || y < resta.top() || y > resta.bottom()) {
+                    pulisci(y, prima.left(), prima.right());
+                } else {
+                    pulisci(y, prima.left(), std::min(prima.right(), resta.left() - 1));
+                    pulisci(y, std::max(prima.left(), resta.right() + 1), prima.right());
+                }
+            }
+        }
+    } else {
+        // A new one in place of one nobody else holds, else of each in turn (their holders
+        // keep theirs).
+        for (Tela& t : tele_)
+            if (t.immagine.isNull() || t.immagine.isDetached()) {
+                scelta = &t;
+                break;
+            }
+        if (!scelta) {
+            scelta = &tele_[prossima_];
+            prossima_ = (prossima_ + 1) % tele_.size();
+        }
+        scelta->immagine = QImage(pixel, QImage::Format_ARGB32_Premultiplied);
+        scelta->disegnato = QRect();
+        if (scelta->immagine.isNull()) return nullptr;
+        std::fill_n(reinterpret_cast<std::uint32_t*>(scelta->immagine.bits()),
+                    w * std::size_t(pixel.height()), sfondo_);
+    }
+    scelta->sfondo = sfondo_;
+    scelta->disegnato = resta;
+    return scelta;
 }
 
 std::vector<std::uint8_t> Rasterizzatore::copertura(QPointF a, QPointF b, QPointF c,
