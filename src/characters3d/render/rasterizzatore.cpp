@@ -248,10 +248,25 @@ float distanza(const Vertice& v, int piano) {
 }
 
 unsigned codici(const Vertice& v) {
+#if defined(__SSE2__)
+    // The same distances, four and two at a time: w ± z and 8w ± x, then 8w ± y (adding a
+    // negated value is subtracting it, exactly).
+    const __m128 c = _mm_loadu_ps(v.d);  // x, y, z, w
+    const __m128 w = _mm_shuffle_ps(c, c, 0xff);
+    const __m128 a = _mm_add_ps(_mm_mul_ps(w, _mm_setr_ps(1, 1, fasciaGuardia, fasciaGuardia)),
+                                _mm_mul_ps(_mm_shuffle_ps(c, c, 0x0a), _mm_setr_ps(1, -1, 1, -1)));
+    const __m128 b = _mm_add_ps(_mm_mul_ps(w, _mm_set1_ps(fasciaGuardia)),
+                                _mm_mul_ps(_mm_shuffle_ps(c, c, 0x55), _mm_setr_ps(1, -1, 1, -1)));
+    // Not a number counts as outside every plane.
+    const __m128 zero = _mm_setzero_ps();
+    return unsigned(_mm_movemask_ps(_mm_cmpnge_ps(a, zero))) |
+           (unsigned(_mm_movemask_ps(_mm_cmpnge_ps(b, zero))) & 3u) << 4;
+#else
     unsigned k = 0;
     // Not a number counts as outside every plane.
     for (int p = 0; p < piani; ++p) k |= unsigned(!(distanza(v, p) >= 0)) << p;
     return k;
+#endif
 }
 
 // The part of a triangle inside every plane, as a convex polygon (at most 3 + 6 vertices).
@@ -848,10 +863,10 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 materiale.speculare.z(), soglia};
 
             // One triangle on screen, on to the samples it wins.
+            // `area`: area2 of the three, 0 when they do not all fall somewhere.
             auto triangolo = [&](const Schermo& q0, const Schermo& s1, const Schermo& s2,
-                                 const Vertice* v0, const Vertice* v1, const Vertice* v2) {
-                if (!q0.valido || !s1.valido || !s2.valido) return;
-                std::int64_t area = area2(q0.f, s1.f, s2.f);
+                                 const Vertice* v0, const Vertice* v1, const Vertice* v2,
+                                 std::int64_t area) {
                 if (area == 0) return;
                 // With y down, a negative area turns counter-clockwise with y up.
                 const bool davanti = (area < 0) == voce.davantiAntiorario;
@@ -919,11 +934,16 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 const __m128 dz4 = _mm_load_ps(dz.data());
                 // `fuori`: all ones in the lanes of the samples outside the triangle.
                 // Inline: it runs for every pixel a sample of the triangle falls in.
-                auto prova = [&](int x, int y, __m128i fuori) __attribute__((always_inline)) {
-                    const std::size_t base = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
-                    Campioni& campione = campioni_[base / 4];
+                // The depth at a pixel's corner, q0.z + dzx·(x − X0) + dzy·(y − Y0), summed in
+                // that order with the last term `zRiga` worked out once a row.
+                const float z0 = q0.z;
+                auto zAngolo = [z0, dzx, X0](int x, float zRiga) __attribute__((always_inline)) {
+                    return z0 + dzx * (float(x) - X0) + zRiga;
+                };
+                // The pixel `dove` (row by row), its corner's depth `zAngolo`.
+                auto prova = [&](std::size_t dove, float zAngolo, __m128i fuori) __attribute__((always_inline)) {
+                    Campioni& campione = campioni_[dove];
                     float* zb = campione.profondita;
-                    const float zAngolo = q0.z + dzx * (float(x) - X0) + dzy * (float(y) - Y0);
                     const __m128 z = _mm_add_ps(_mm_set1_ps(zAngolo), dz4);
                     const __m128 prima = _mm_load_ps(zb);
                     const __m128 vince = _mm_andnot_ps(_mm_castsi128_ps(fuori), _mm_cmplt_ps(z, prima));
@@ -932,7 +952,7 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                     const __m128 dopo = _mm_or_ps(_mm_and_ps(vince, z), _mm_andnot_ps(vince, prima));
                     _mm_store_ps(zb, dopo);
                     const __m128 m = _mm_max_ps(dopo, _mm_shuffle_ps(dopo, dopo, 0x4e));
-                    _mm_store_ss(&lontani_[base / 4], _mm_max_ps(m, _mm_shuffle_ps(m, m, 0xb1)));
+                    _mm_store_ss(&lontani_[dove], _mm_max_ps(m, _mm_shuffle_ps(m, m, 0xb1)));
                     std::uint32_t* vb = campione.vincitori;
                     const __m128i vi = _mm_castps_si128(vince);
                     const __m128i vecchi = _mm_load_si128(reinterpret_cast<const __m128i*>(vb));
@@ -953,11 +973,13 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                                   pyc = _mm_set1_epi32(lc.passoY);
                     for (int y = box.y0; y <= box.y1; ++y) {
                         __m128i ea = ra, eb = rb, ec = rc;
+                        const std::size_t riga = std::size_t(y) * std::size_t(w);
+                        const float zRiga = dzy * (float(y) - Y0);
                         for (int x = box.x0; x <= box.x1; ++x) {
                             const __m128i fuori = _mm_srai_epi32(
                                 _mm_or_si128(_mm_or_si128(ea, eb), ec), 31);
                             if (_mm_movemask_ps(_mm_castsi128_ps(fuori)) != 0xf)
-                                prova(x, y, fuori);
+                                prova(riga + std::size_t(x), zAngolo(x, zRiga), fuori);
                             ea = _mm_add_epi32(ea, pxa);
                             eb = _mm_add_epi32(eb, pxb);
                             ec = _mm_add_epi32(ec, pxc);
@@ -968,7 +990,9 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                     }
                 } else {
                     attraversa(q0.f, q1.f, q2.f, box, [&](int x, int y, unsigned maschera) {
-                        prova(x, y, _mm_cmpeq_epi32(mascheraCampioni(maschera), _mm_setzero_si128()));
+                        prova(std::size_t(y) * std::size_t(w) + std::size_t(x),
+                              zAngolo(x, dzy * (float(y) - Y0)),
+                              _mm_cmpeq_epi32(mascheraCampioni(maschera), _mm_setzero_si128()));
                     });
                 }
 #else
@@ -992,7 +1016,7 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
 
             for (std::size_t i = 0; i + 2 < indici.size(); i += 3) {
                 const std::uint32_t i0 = indici[i], i1 = indici[i + 1], i2 = indici[i + 2];
-                if (i0 >= vertici.size() || i1 >= vertici.size() || i2 >= vertici.size()) continue;
+                if (std::max(i0, std::max(i1, i2)) >= vertici.size()) continue;
                 const unsigned ka = schermo[i0].codice, kb = schermo[i1].codice,
                                kc = schermo[i2].codice;
                 if (ka & kb & kc) continue;  // wholly outside one plane
@@ -1002,8 +1026,9 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                     const std::int64_t area = area2(schermo[i0].f, schermo[i1].f, schermo[i2].f);
                     if (voce.soloDavanti && (area == 0 || (area < 0) != voce.davantiAntiorario))
                         continue;
+                    if (!schermo[i0].valido || !schermo[i1].valido || !schermo[i2].valido) continue;
                     triangolo(schermo[i0], schermo[i1], schermo[i2], &vertici[i0], &vertici[i1],
-                              &vertici[i2]);
+                              &vertici[i2], area);
                     continue;
                 }
                 std::array<Vertice, 12> poligono;
@@ -1011,7 +1036,9 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 for (int k = 1; k + 1 < n; ++k) {
                     const Vertice &a = poligono[0], &b = poligono[std::size_t(k)],
                                   &c = poligono[std::size_t(k + 1)];
-                    triangolo(proietta(a), proietta(b), proietta(c), &a, &b, &c);
+                    const Schermo pa = proietta(a), pb = proietta(b), pc = proietta(c);
+                    triangolo(pa, pb, pc, &a, &b, &c,
+                              pa.valido && pb.valido && pc.valido ? area2(pa.f, pb.f, pc.f) : 0);
                 }
             }
         }
