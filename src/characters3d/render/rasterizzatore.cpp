@@ -629,8 +629,11 @@ void ombreggiaOrtografica(Attesa& a, const Luci& luci, std::uint32_t* colori,
                 pixel[a.base[i + j] / 4] = colore;
                 continue;
             }
-            std::uint32_t* c = colori + a.base[i + j];
-            for (std::size_t s = 0; s < 4; ++s) c[s] = (v >> s & 1) ? colore : c[s];
+            // Into the samples the triangle won, the others as they were.
+            auto* c = reinterpret_cast<__m128i*>(colori + a.base[i + j]);
+            const __m128i vinti = mascheraCampioni(v);
+            _mm_storeu_si128(c, _mm_or_si128(_mm_and_si128(vinti, _mm_set1_epi32(int(colore))),
+                                             _mm_andnot_si128(vinti, _mm_loadu_si128(c))));
         }
     }
     a.n = 0;
@@ -778,7 +781,8 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
         q.codice = 0;
         return q;
     };
-    auto attesa = std::make_unique<Attesa>();
+    // Left unset but for its count: every row is written before it is read.
+    auto attesa = std::make_unique_for_overwrite<Attesa>();
     triangoliVisti_.clear();
 
     // Whether a triangle can win no sample in its box: when its nearest corner (`zMinimo`) is
