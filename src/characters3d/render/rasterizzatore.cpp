@@ -351,10 +351,14 @@ inline float exp2Rapido(float y) {
 struct Attesa {
     static constexpr int capienza = 256;
     int n = 0;
-    // Each pixel as it is queued, four groups of four: position and face (1 on front faces,
-    // −1 on back faces), normal and 0, diffuse colour and the highlight's exponent, specular
-    // colour and the highlight's threshold; turned into the columns below for shading.
-    alignas(16) float righe[capienza][16];
+    // Each pixel as it is queued, two groups of four: position and face (1 on front faces,
+    // −1 on back faces), normal and 0; turned into the columns below for shading.
+    alignas(16) float righe[capienza][8];
+    // Each pixel's material, by its place in `materiali`: diffuse colour and the highlight's
+    // exponent, specular colour and the highlight's threshold. The first is a harmless one,
+    // for the extra rows.
+    std::uint32_t materiale[capienza];
+    const std::array<float, 8>* materiali = nullptr;
     // The material: diffuse and specular colours, the highlight's exponent and its threshold.
     alignas(32) float dr[capienza], dg[capienza], db[capienza];
     alignas(32) float lr[capienza], lg[capienza], lb[capienza];
@@ -383,8 +387,9 @@ void ombreggiaCon(Attesa& a, const Luci& luci, std::uint32_t* colori, std::uint3
         const float* r = a.righe[i];
         a.px[i] = r[0], a.py[i] = r[1], a.pz[i] = r[2], a.verso[i] = r[3];
         a.nx[i] = r[4], a.ny[i] = r[5], a.nz[i] = r[6];
-        a.dr[i] = r[8], a.dg[i] = r[9], a.db[i] = r[10], a.esponente[i] = r[11];
-        a.lr[i] = r[12], a.lg[i] = r[13], a.lb[i] = r[14], a.soglia[i] = r[15];
+        const float* m = a.materiali[a.materiale[i]].data();
+        a.dr[i] = m[0], a.dg[i] = m[1], a.db[i] = m[2], a.esponente[i] = m[3];
+        a.lr[i] = m[4], a.lg[i] = m[5], a.lb[i] = m[6], a.soglia[i] = m[7];
     }
     const int n = (a.n + 7) & ~7;
     for (int i = a.n; i < n; ++i) {
@@ -534,9 +539,9 @@ void ombreggiaOrtografica(Attesa& a, const Luci& luci, std::uint32_t* colori,
     const int n = (a.n + 3) & ~3;
     for (int i = a.n; i < n; ++i) {
         // The extra rows get a harmless pixel.
-        std::fill_n(a.righe[i], 16, 0.0f);
-        a.righe[i][3] = 1;   // face
-        a.righe[i][15] = 2;  // threshold
+        std::fill_n(a.righe[i], 8, 0.0f);
+        a.righe[i][3] = 1;  // face
+        a.materiale[i] = 0;
     }
     const __m128 zero = _mm_setzero_ps(), uno = _mm_set1_ps(1.0f);
     auto punto = [](__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz) {
@@ -557,9 +562,26 @@ void ombreggiaOrtografica(Attesa& a, const Luci& luci, std::uint32_t* colori,
         __m128 px, py, pz, verso, nx, ny, nz, zero4, dr, dg, db, esponente, lr, lg, lb, soglia;
         colonne(0, px, py, pz, verso);
         colonne(4, nx, ny, nz, zero4);
-        colonne(8, dr, dg, db, esponente);
-        colonne(12, lr, lg, lb, soglia);
         (void)zero4;
+        const std::uint32_t m0 = a.materiale[i];
+        if (a.materiale[i + 1] == m0 && a.materiale[i + 2] == m0 && a.materiale[i + 3] == m0) {
+            // Most often one material for all four.
+            const float* m = a.materiali[m0].data();
+            dr = _mm_set1_ps(m[0]), dg = _mm_set1_ps(m[1]), db = _mm_set1_ps(m[2]);
+            esponente = _mm_set1_ps(m[3]);
+            lr = _mm_set1_ps(m[4]), lg = _mm_set1_ps(m[5]), lb = _mm_set1_ps(m[6]);
+            soglia = _mm_set1_ps(m[7]);
+        } else {
+            auto materiali = [&](int da, __m128& c0, __m128& c1, __m128& c2, __m128& c3) {
+                c0 = _mm_loadu_ps(a.materiali[m0].data() + da);
+                c1 = _mm_loadu_ps(a.materiali[a.materiale[i + 1]].data() + da);
+                c2 = _mm_loadu_ps(a.materiali[a.materiale[i + 2]].data() + da);
+                c3 = _mm_loadu_ps(a.materiali[a.materiale[i + 3]].data() + da);
+                _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+            };
+            materiali(0, dr, dg, db, esponente);
+            materiali(4, lr, lg, lb, soglia);
+        }
         auto lucido = [&](__m128 hn) {
             // Most lights leave no highlight on most pixels: then no power to work out.
             const __m128 acceso = _mm_cmpgt_ps(hn, soglia);
@@ -701,9 +723,8 @@ struct Rasterizzatore::Triangolo {
     // Position and face (1 on front faces, −1 on back faces), normal and 0: at vertex 0, then
     // the differences to vertices 1 and 2.
     alignas(16) std::array<float, 8> a0, a1, a2;
-    // Diffuse colour and the highlight's exponent, specular colour and its threshold (see
-    // ombreggia), as a pixel queued for shading carries them.
-    alignas(16) std::array<float, 8> materiale;
+    // Its material's place among the frame's (see Attesa::materiali).
+    std::uint32_t materiale;
 };
 
 Rasterizzatore::Rasterizzatore() = default;
@@ -783,6 +804,8 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
     };
     // Left unset but for its count: every row is written before it is read.
     auto attesa = std::make_unique_for_overwrite<Attesa>();
+    // The materials of the frame's parts, as shading takes them; first a harmless one.
+    std::vector<std::array<float, 8>> materiali{{0, 0, 0, 0, 0, 0, 0, 2}};
     triangoliVisti_.clear();
 
     // Whether a triangle can win no sample in its box: when its nearest corner (`zMinimo`) is
@@ -854,17 +877,18 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
         }
 
         for (std::size_t parte = 0; parte < mesh.parti.size(); ++parte) {
-            // Kept by address until the frame's shading: the list's own, or one for all.
+            // The list's own, or one for all.
             static const MaterialeLineare senza{};
             const MaterialeLineare& materiale =
                 parte < voce.materiali.size() ? voce.materiali[parte] : senza;
             const auto& indici = mesh.parti[parte].indici;
             const float soglia =
                 materiale.esponente > 0 ? std::exp2(-24.0f / materiale.esponente) : -2.0f;
-            const std::array<float, 8> perPixel{
-                materiale.diffuso.x(),   materiale.diffuso.y(),   materiale.diffuso.z(),
-                materiale.esponente,     materiale.speculare.x(), materiale.speculare.y(),
-                materiale.speculare.z(), soglia};
+            materiali.push_back({materiale.diffuso.x(), materiale.diffuso.y(),
+                                 materiale.diffuso.z(), materiale.esponente,
+                                 materiale.speculare.x(), materiale.speculare.y(),
+                                 materiale.speculare.z(), soglia});
+            const std::uint32_t materiale32 = std::uint32_t(materiali.size() - 1);
 
             // One triangle on screen, on to the samples it wins.
             // `area`: area2 of the three, 0 when they do not all fall somewhere.
@@ -928,7 +952,7 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                     }
                     t.a0[3] = davanti ? 1.0f : -1.0f;
                     t.a1[3] = t.a2[3] = t.a0[7] = t.a1[7] = t.a2[7] = 0;
-                    t.materiale = perPixel;
+                    t.materiale = materiale32;
                     numero = std::uint32_t(triangoliVisti_.size());
                 };
 
@@ -1061,6 +1085,7 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
     // Each pixel shaded once for every triangle that kept one of its samples, at the pixel's
     // centre, as multisampling does; into the samples that triangle won.
     Attesa& at = *attesa;
+    at.materiali = materiali.data();
     auto inAttesa = [&](std::size_t base, std::uint32_t numero, unsigned vinti, int x, int y) {
         const Triangolo& t = triangoliVisti_[numero - 1];
         const float cx = float(x) + 0.5f - t.X0, cy = float(y) + 0.5f - t.Y0;
@@ -1079,14 +1104,14 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
             _mm_store_ps(riga + k,
                          _mm_add_ps(_mm_add_ps(_mm_load_ps(&t.a0[k]), _mm_mul_ps(k1, _mm_load_ps(&t.a1[k]))),
                                     _mm_mul_ps(k2, _mm_load_ps(&t.a2[k]))));
-        _mm_store_ps(riga + 8, _mm_load_ps(&t.materiale[0]));
-        _mm_store_ps(riga + 12, _mm_load_ps(&t.materiale[4]));
+
 #else
         for (std::size_t k = 0; k < 8; ++k) riga[k] = t.a0[k] + l1 * t.a1[k] + l2 * t.a2[k];
-        std::copy(t.materiale.begin(), t.materiale.end(), riga + 8);
+
 #endif
         at.base[i] = std::uint32_t(base);
         at.vinti[i] = std::uint8_t(vinti);
+        at.materiale[i] = t.materiale;
         if (at.n == Attesa::capienza) ombreggia(at, luci, colori_.data(), uscita);
     };
     if (!sporco_.isEmpty()) {
