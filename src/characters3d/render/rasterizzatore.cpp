@@ -911,10 +911,6 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 const Scatola box = scatolaDi(q0.f, q1.f, q2.f, w, h);
                 if (box.x0 > box.x1 || box.y0 > box.y1) return;
                 ++triangoli_;
-                sx0 = std::min(sx0, box.x0);
-                sy0 = std::min(sy0, box.y0);
-                sx1 = std::max(sx1, box.x1);
-                sy1 = std::max(sy1, box.y1);
                 // Depth as a plane over the screen, from the barycentric weights of vertices 1
                 // and 2.
                 const float X0 = float(q0.f.x) / sub, Y0 = float(q0.f.y) / sub;
@@ -937,6 +933,11 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 // small ones never do.
                 std::uint32_t numero = 0;  // in triangoliVisti_, from 1
                 auto registra = [&] {
+                    // Only a triangle that wins a sample writes anything, in its box.
+                    sx0 = std::min(sx0, box.x0);
+                    sy0 = std::min(sy0, box.y0);
+                    sx1 = std::max(sx1, box.x1);
+                    sy1 = std::max(sy1, box.y1);
                     Triangolo& t = triangoliVisti_.emplace_back();
                     t.X0 = X0, t.Y0 = Y0;
                     t.g1x = g1x, t.g1y = g1y, t.g2x = g2x, t.g2y = g2y;
