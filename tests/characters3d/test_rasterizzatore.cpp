@@ -438,5 +438,54 @@ TEST(Rasterizzatore, fotogrammiSuccessivi_nienteResiduo) {
     EXPECT_TRUE(r.disegna(*f.scena, *f.camera, {0, 10}).isNull());
 }
 
+// The rasteriser draws into images it drew before once nobody else holds them: those still
+// held, however many, keep what they showed, and each new frame shows only its own shapes.
+TEST(Rasterizzatore, immaginiTenute_nonCambianoDopo) {
+    Fondale f;
+    f.luce(Luce::Tipo::ambiente, 1000);
+    auto forma = f.forma(Geometria::sfera(0.4), Qt::white);
+    const std::array<QVector3D, 5> dove{QVector3D(-0.5f, 0.4f, 0), QVector3D(0.5f, -0.4f, 0),
+                                        QVector3D(0, 0, 0), QVector3D(-0.5f, -0.5f, 0),
+                                        QVector3D(0.6f, 0.6f, 0)};
+    std::vector<QImage> attese;
+    for (const QVector3D& p : dove) {
+        forma->posizione = p;
+        attese.push_back(f.disegna());
+    }
+    Rasterizzatore r;
+    std::vector<QImage> tenute;
+    for (int giro = 0; giro < 3; ++giro) {
+        for (std::size_t i = 0; i < dove.size(); ++i) {
+            forma->posizione = dove[i];
+            QImage img = r.disegna(*f.scena, *f.camera, {64, 64});
+            EXPECT_EQ(img, attese[i]) << "frame " << i << " of round " << giro;
+            // Held: the first image, every other one of the second round, none of the third.
+            if ((giro == 0 && i == 0) || (giro == 1 && i % 2 == 0)) tenute.push_back(img);
+        }
+    }
+    ASSERT_EQ(tenute.size(), 4u);
+    EXPECT_EQ(tenute[0], attese[0]);
+    for (std::size_t k = 1; k < tenute.size(); ++k) EXPECT_EQ(tenute[k], attese[(k - 1) * 2]);
+}
+
+// A frame on another background leaves none of the previous one behind.
+TEST(Rasterizzatore, altroSfondo_nienteDelPrecedente) {
+    Fondale f;
+    f.luce(Luce::Tipo::ambiente, 1000);
+    f.forma(Geometria::sfera(0.4), Qt::white);
+    ListaDisegno lista = componiLista(*f.scena, *f.camera, {64, 64});
+    Rasterizzatore r;
+    lista.sfondo = Qt::red;
+    const QImage rosso = Rasterizzatore().disegna(lista);
+    lista.sfondo = Qt::transparent;
+    const QImage trasparente = Rasterizzatore().disegna(lista);
+    for (int giro = 0; giro < 2; ++giro) {
+        lista.sfondo = Qt::red;
+        EXPECT_EQ(r.disegna(lista), rosso);
+        lista.sfondo = Qt::transparent;
+        EXPECT_EQ(r.disegna(lista), trasparente);
+    }
+}
+
 }  // namespace
 }  // namespace ciarlino

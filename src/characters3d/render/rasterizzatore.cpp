@@ -248,10 +248,25 @@ float distanza(const Vertice& v, int piano) {
 }
 
 unsigned codici(const Vertice& v) {
+#if defined(__SSE2__)
+    // The same distances, four and two at a time: w ± z and 8w ± x, then 8w ± y (adding a
+    // negated value is subtracting it, exactly).
+    const __m128 c = _mm_loadu_ps(v.d);  // x, y, z, w
+    const __m128 w = _mm_shuffle_ps(c, c, 0xff);
+    const __m128 a = _mm_add_ps(_mm_mul_ps(w, _mm_setr_ps(1, 1, fasciaGuardia, fasciaGuardia)),
+                                _mm_mul_ps(_mm_shuffle_ps(c, c, 0x0a), _mm_setr_ps(1, -1, 1, -1)));
+    const __m128 b = _mm_add_ps(_mm_mul_ps(w, _mm_set1_ps(fasciaGuardia)),
+                                _mm_mul_ps(_mm_shuffle_ps(c, c, 0x55), _mm_setr_ps(1, -1, 1, -1)));
+    // Not a number counts as outside every plane.
+    const __m128 zero = _mm_setzero_ps();
+    return unsigned(_mm_movemask_ps(_mm_cmpnge_ps(a, zero))) |
+           (unsigned(_mm_movemask_ps(_mm_cmpnge_ps(b, zero))) & 3u) << 4;
+#else
     unsigned k = 0;
     // Not a number counts as outside every plane.
     for (int p = 0; p < piani; ++p) k |= unsigned(!(distanza(v, p) >= 0)) << p;
     return k;
+#endif
 }
 
 // The part of a triangle inside every plane, as a convex polygon (at most 3 + 6 vertices).
@@ -336,10 +351,14 @@ inline float exp2Rapido(float y) {
 struct Attesa {
     static constexpr int capienza = 256;
     int n = 0;
-    // Each pixel as it is queued, four groups of four: position and face (1 on front faces,
-    // −1 on back faces), normal and 0, diffuse colour and the highlight's exponent, specular
-    // colour and the highlight's threshold; turned into the columns below for shading.
-    alignas(16) float righe[capienza][16];
+    // Each pixel as it is queued, two groups of four: position and face (1 on front faces,
+    // −1 on back faces), normal and 0; turned into the columns below for shading.
+    alignas(16) float righe[capienza][8];
+    // Each pixel's material, by its place in `materiali`: diffuse colour and the highlight's
+    // exponent, specular colour and the highlight's threshold. The first is a harmless one,
+    // for the extra rows.
+    std::uint32_t materiale[capienza];
+    const std::array<float, 8>* materiali = nullptr;
     // The material: diffuse and specular colours, the highlight's exponent and its threshold.
     alignas(32) float dr[capienza], dg[capienza], db[capienza];
     alignas(32) float lr[capienza], lg[capienza], lb[capienza];
@@ -368,8 +387,9 @@ void ombreggiaCon(Attesa& a, const Luci& luci, std::uint32_t* colori, std::uint3
         const float* r = a.righe[i];
         a.px[i] = r[0], a.py[i] = r[1], a.pz[i] = r[2], a.verso[i] = r[3];
         a.nx[i] = r[4], a.ny[i] = r[5], a.nz[i] = r[6];
-        a.dr[i] = r[8], a.dg[i] = r[9], a.db[i] = r[10], a.esponente[i] = r[11];
-        a.lr[i] = r[12], a.lg[i] = r[13], a.lb[i] = r[14], a.soglia[i] = r[15];
+        const float* m = a.materiali[a.materiale[i]].data();
+        a.dr[i] = m[0], a.dg[i] = m[1], a.db[i] = m[2], a.esponente[i] = m[3];
+        a.lr[i] = m[4], a.lg[i] = m[5], a.lb[i] = m[6], a.soglia[i] = m[7];
     }
     const int n = (a.n + 7) & ~7;
     for (int i = a.n; i < n; ++i) {
@@ -519,9 +539,9 @@ void ombreggiaOrtografica(Attesa& a, const Luci& luci, std::uint32_t* colori,
     const int n = (a.n + 3) & ~3;
     for (int i = a.n; i < n; ++i) {
         // The extra rows get a harmless pixel.
-        std::fill_n(a.righe[i], 16, 0.0f);
-        a.righe[i][3] = 1;   // face
-        a.righe[i][15] = 2;  // threshold
+        std::fill_n(a.righe[i], 8, 0.0f);
+        a.righe[i][3] = 1;  // face
+        a.materiale[i] = 0;
     }
     const __m128 zero = _mm_setzero_ps(), uno = _mm_set1_ps(1.0f);
     auto punto = [](__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz) {
@@ -542,9 +562,26 @@ void ombreggiaOrtografica(Attesa& a, const Luci& luci, std::uint32_t* colori,
         __m128 px, py, pz, verso, nx, ny, nz, zero4, dr, dg, db, esponente, lr, lg, lb, soglia;
         colonne(0, px, py, pz, verso);
         colonne(4, nx, ny, nz, zero4);
-        colonne(8, dr, dg, db, esponente);
-        colonne(12, lr, lg, lb, soglia);
         (void)zero4;
+        const std::uint32_t m0 = a.materiale[i];
+        if (a.materiale[i + 1] == m0 && a.materiale[i + 2] == m0 && a.materiale[i + 3] == m0) {
+            // Most often one material for all four.
+            const float* m = a.materiali[m0].data();
+            dr = _mm_set1_ps(m[0]), dg = _mm_set1_ps(m[1]), db = _mm_set1_ps(m[2]);
+            esponente = _mm_set1_ps(m[3]);
+            lr = _mm_set1_ps(m[4]), lg = _mm_set1_ps(m[5]), lb = _mm_set1_ps(m[6]);
+            soglia = _mm_set1_ps(m[7]);
+        } else {
+            auto materiali = [&](int da, __m128& c0, __m128& c1, __m128& c2, __m128& c3) {
+                c0 = _mm_loadu_ps(a.materiali[m0].data() + da);
+                c1 = _mm_loadu_ps(a.materiali[a.materiale[i + 1]].data() + da);
+                c2 = _mm_loadu_ps(a.materiali[a.materiale[i + 2]].data() + da);
+                c3 = _mm_loadu_ps(a.materiali[a.materiale[i + 3]].data() + da);
+                _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+            };
+            materiali(0, dr, dg, db, esponente);
+            materiali(4, lr, lg, lb, soglia);
+        }
         auto lucido = [&](__m128 hn) {
             // Most lights leave no highlight on most pixels: then no power to work out.
             const __m128 acceso = _mm_cmpgt_ps(hn, soglia);
@@ -614,8 +651,11 @@ void ombreggiaOrtografica(Attesa& a, const Luci& luci, std::uint32_t* colori,
                 pixel[a.base[i + j] / 4] = colore;
                 continue;
             }
-            std::uint32_t* c = colori + a.base[i + j];
-            for (std::size_t s = 0; s < 4; ++s) c[s] = (v >> s & 1) ? colore : c[s];
+            // Into the samples the triangle won, the others as they were.
+            auto* c = reinterpret_cast<__m128i*>(colori + a.base[i + j]);
+            const __m128i vinti = mascheraCampioni(v);
+            _mm_storeu_si128(c, _mm_or_si128(_mm_and_si128(vinti, _mm_set1_epi32(int(colore))),
+                                             _mm_andnot_si128(vinti, _mm_loadu_si128(c))));
         }
     }
     a.n = 0;
@@ -683,9 +723,8 @@ struct Rasterizzatore::Triangolo {
     // Position and face (1 on front faces, −1 on back faces), normal and 0: at vertex 0, then
     // the differences to vertices 1 and 2.
     alignas(16) std::array<float, 8> a0, a1, a2;
-    // Diffuse colour and the highlight's exponent, specular colour and its threshold (see
-    // ombreggia), as a pixel queued for shading carries them.
-    alignas(16) std::array<float, 8> materiale;
+    // Its material's place among the frame's (see Attesa::materiali).
+    std::uint32_t materiale;
 };
 
 Rasterizzatore::Rasterizzatore() = default;
@@ -724,13 +763,6 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
     if (lista.pixel.isEmpty()) return {};
     const int w = lista.pixel.width(), h = lista.pixel.height();
     prepara(lista.pixel, qPremultiply(lista.sfondo.rgba()));
-    // Pixels whose four samples one triangle won are shaded straight into the image, the
-    // others resolved from their samples at the end; the rest stay background.
-    QImage immagine(lista.pixel, QImage::Format_ARGB32_Premultiplied);
-    if (immagine.isNull()) return {};
-    // 32-bit pixels: rows follow one another with no padding.
-    auto* uscita = reinterpret_cast<std::uint32_t*>(immagine.bits());
-    std::fill_n(uscita, std::size_t(w) * std::size_t(h), sfondo_);
 
     Luci luci;
     luci.ortografica = lista.ortografica;
@@ -770,7 +802,10 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
         q.codice = 0;
         return q;
     };
-    auto attesa = std::make_unique<Attesa>();
+    // Left unset but for its count: every row is written before it is read.
+    auto attesa = std::make_unique_for_overwrite<Attesa>();
+    // The materials of the frame's parts, as shading takes them; first a harmless one.
+    std::vector<std::array<float, 8>> materiali{{0, 0, 0, 0, 0, 0, 0, 2}};
     triangoliVisti_.clear();
 
     // Whether a triangle can win no sample in its box: when its nearest corner (`zMinimo`) is
@@ -842,23 +877,24 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
         }
 
         for (std::size_t parte = 0; parte < mesh.parti.size(); ++parte) {
-            // Kept by address until the frame's shading: the list's own, or one for all.
+            // The list's own, or one for all.
             static const MaterialeLineare senza{};
             const MaterialeLineare& materiale =
                 parte < voce.materiali.size() ? voce.materiali[parte] : senza;
             const auto& indici = mesh.parti[parte].indici;
             const float soglia =
                 materiale.esponente > 0 ? std::exp2(-24.0f / materiale.esponente) : -2.0f;
-            const std::array<float, 8> perPixel{
-                materiale.diffuso.x(),   materiale.diffuso.y(),   materiale.diffuso.z(),
-                materiale.esponente,     materiale.speculare.x(), materiale.speculare.y(),
-                materiale.speculare.z(), soglia};
+            materiali.push_back({materiale.diffuso.x(), materiale.diffuso.y(),
+                                 materiale.diffuso.z(), materiale.esponente,
+                                 materiale.speculare.x(), materiale.speculare.y(),
+                                 materiale.speculare.z(), soglia});
+            const std::uint32_t materiale32 = std::uint32_t(materiali.size() - 1);
 
             // One triangle on screen, on to the samples it wins.
+            // `area`: area2 of the three, 0 when they do not all fall somewhere.
             auto triangolo = [&](const Schermo& q0, const Schermo& s1, const Schermo& s2,
-                                 const Vertice* v0, const Vertice* v1, const Vertice* v2) {
-                if (!q0.valido || !s1.valido || !s2.valido) return;
-                std::int64_t area = area2(q0.f, s1.f, s2.f);
+                                 const Vertice* v0, const Vertice* v1, const Vertice* v2,
+                                 std::int64_t area) {
                 if (area == 0) return;
                 // With y down, a negative area turns counter-clockwise with y up.
                 const bool davanti = (area < 0) == voce.davantiAntiorario;
@@ -875,10 +911,6 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 const Scatola box = scatolaDi(q0.f, q1.f, q2.f, w, h);
                 if (box.x0 > box.x1 || box.y0 > box.y1) return;
                 ++triangoli_;
-                sx0 = std::min(sx0, box.x0);
-                sy0 = std::min(sy0, box.y0);
-                sx1 = std::max(sx1, box.x1);
-                sy1 = std::max(sy1, box.y1);
                 // Depth as a plane over the screen, from the barycentric weights of vertices 1
                 // and 2.
                 const float X0 = float(q0.f.x) / sub, Y0 = float(q0.f.y) / sub;
@@ -901,6 +933,11 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 // small ones never do.
                 std::uint32_t numero = 0;  // in triangoliVisti_, from 1
                 auto registra = [&] {
+                    // Only a triangle that wins a sample writes anything, in its box.
+                    sx0 = std::min(sx0, box.x0);
+                    sy0 = std::min(sy0, box.y0);
+                    sx1 = std::max(sx1, box.x1);
+                    sy1 = std::max(sy1, box.y1);
                     Triangolo& t = triangoliVisti_.emplace_back();
                     t.X0 = X0, t.Y0 = Y0;
                     t.g1x = g1x, t.g1y = g1y, t.g2x = g2x, t.g2y = g2y;
@@ -916,7 +953,7 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                     }
                     t.a0[3] = davanti ? 1.0f : -1.0f;
                     t.a1[3] = t.a2[3] = t.a0[7] = t.a1[7] = t.a2[7] = 0;
-                    t.materiale = perPixel;
+                    t.materiale = materiale32;
                     numero = std::uint32_t(triangoliVisti_.size());
                 };
 
@@ -926,11 +963,16 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 const __m128 dz4 = _mm_load_ps(dz.data());
                 // `fuori`: all ones in the lanes of the samples outside the triangle.
                 // Inline: it runs for every pixel a sample of the triangle falls in.
-                auto prova = [&](int x, int y, __m128i fuori) __attribute__((always_inline)) {
-                    const std::size_t base = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
-                    Campioni& campione = campioni_[base / 4];
+                // The depth at a pixel's corner, q0.z + dzx·(x − X0) + dzy·(y − Y0), summed in
+                // that order with the last term `zRiga` worked out once a row.
+                const float z0 = q0.z;
+                auto zAngolo = [z0, dzx, X0](int x, float zRiga) __attribute__((always_inline)) {
+                    return z0 + dzx * (float(x) - X0) + zRiga;
+                };
+                // The pixel `dove` (row by row), its corner's depth `zAngolo`.
+                auto prova = [&](std::size_t dove, float zAngolo, __m128i fuori) __attribute__((always_inline)) {
+                    Campioni& campione = campioni_[dove];
                     float* zb = campione.profondita;
-                    const float zAngolo = q0.z + dzx * (float(x) - X0) + dzy * (float(y) - Y0);
                     const __m128 z = _mm_add_ps(_mm_set1_ps(zAngolo), dz4);
                     const __m128 prima = _mm_load_ps(zb);
                     const __m128 vince = _mm_andnot_ps(_mm_castsi128_ps(fuori), _mm_cmplt_ps(z, prima));
@@ -939,7 +981,7 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                     const __m128 dopo = _mm_or_ps(_mm_and_ps(vince, z), _mm_andnot_ps(vince, prima));
                     _mm_store_ps(zb, dopo);
                     const __m128 m = _mm_max_ps(dopo, _mm_shuffle_ps(dopo, dopo, 0x4e));
-                    _mm_store_ss(&lontani_[base / 4], _mm_max_ps(m, _mm_shuffle_ps(m, m, 0xb1)));
+                    _mm_store_ss(&lontani_[dove], _mm_max_ps(m, _mm_shuffle_ps(m, m, 0xb1)));
                     std::uint32_t* vb = campione.vincitori;
                     const __m128i vi = _mm_castps_si128(vince);
                     const __m128i vecchi = _mm_load_si128(reinterpret_cast<const __m128i*>(vb));
@@ -960,11 +1002,13 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                                   pyc = _mm_set1_epi32(lc.passoY);
                     for (int y = box.y0; y <= box.y1; ++y) {
                         __m128i ea = ra, eb = rb, ec = rc;
+                        const std::size_t riga = std::size_t(y) * std::size_t(w);
+                        const float zRiga = dzy * (float(y) - Y0);
                         for (int x = box.x0; x <= box.x1; ++x) {
                             const __m128i fuori = _mm_srai_epi32(
                                 _mm_or_si128(_mm_or_si128(ea, eb), ec), 31);
                             if (_mm_movemask_ps(_mm_castsi128_ps(fuori)) != 0xf)
-                                prova(x, y, fuori);
+                                prova(riga + std::size_t(x), zAngolo(x, zRiga), fuori);
                             ea = _mm_add_epi32(ea, pxa);
                             eb = _mm_add_epi32(eb, pxb);
                             ec = _mm_add_epi32(ec, pxc);
@@ -975,7 +1019,9 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                     }
                 } else {
                     attraversa(q0.f, q1.f, q2.f, box, [&](int x, int y, unsigned maschera) {
-                        prova(x, y, _mm_cmpeq_epi32(mascheraCampioni(maschera), _mm_setzero_si128()));
+                        prova(std::size_t(y) * std::size_t(w) + std::size_t(x),
+                              zAngolo(x, dzy * (float(y) - Y0)),
+                              _mm_cmpeq_epi32(mascheraCampioni(maschera), _mm_setzero_si128()));
                     });
                 }
 #else
@@ -999,7 +1045,7 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
 
             for (std::size_t i = 0; i + 2 < indici.size(); i += 3) {
                 const std::uint32_t i0 = indici[i], i1 = indici[i + 1], i2 = indici[i + 2];
-                if (i0 >= vertici.size() || i1 >= vertici.size() || i2 >= vertici.size()) continue;
+                if (std::max(i0, std::max(i1, i2)) >= vertici.size()) continue;
                 const unsigned ka = schermo[i0].codice, kb = schermo[i1].codice,
                                kc = schermo[i2].codice;
                 if (ka & kb & kc) continue;  // wholly outside one plane
@@ -1009,8 +1055,9 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                     const std::int64_t area = area2(schermo[i0].f, schermo[i1].f, schermo[i2].f);
                     if (voce.soloDavanti && (area == 0 || (area < 0) != voce.davantiAntiorario))
                         continue;
+                    if (!schermo[i0].valido || !schermo[i1].valido || !schermo[i2].valido) continue;
                     triangolo(schermo[i0], schermo[i1], schermo[i2], &vertici[i0], &vertici[i1],
-                              &vertici[i2]);
+                              &vertici[i2], area);
                     continue;
                 }
                 std::array<Vertice, 12> poligono;
@@ -1018,16 +1065,28 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 for (int k = 1; k + 1 < n; ++k) {
                     const Vertice &a = poligono[0], &b = poligono[std::size_t(k)],
                                   &c = poligono[std::size_t(k + 1)];
-                    triangolo(proietta(a), proietta(b), proietta(c), &a, &b, &c);
+                    const Schermo pa = proietta(a), pb = proietta(b), pc = proietta(c);
+                    triangolo(pa, pb, pc, &a, &b, &c,
+                              pa.valido && pb.valido && pc.valido ? area2(pa.f, pb.f, pc.f) : 0);
                 }
             }
         }
     }
     if (sx1 >= sx0 && sy1 >= sy0) sporco_ = QRect(QPoint(sx0, sy0), QPoint(sx1, sy1));
 
+    // Pixels whose four samples one triangle won are shaded straight into the image, the
+    // others resolved from their samples at the end; those no triangle reached are written
+    // background on the way. Outside the written rectangle the image is background already.
+    Tela* scelta = tela(lista.pixel, sporco_);
+    if (!scelta) return {};
+    QImage& immagine = scelta->immagine;
+    // 32-bit pixels: rows follow one another with no padding.
+    auto* uscita = reinterpret_cast<std::uint32_t*>(immagine.bits());
+
     // Each pixel shaded once for every triangle that kept one of its samples, at the pixel's
     // centre, as multisampling does; into the samples that triangle won.
     Attesa& at = *attesa;
+    at.materiali = materiali.data();
     auto inAttesa = [&](std::size_t base, std::uint32_t numero, unsigned vinti, int x, int y) {
         const Triangolo& t = triangoliVisti_[numero - 1];
         const float cx = float(x) + 0.5f - t.X0, cy = float(y) + 0.5f - t.Y0;
@@ -1046,14 +1105,14 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
             _mm_store_ps(riga + k,
                          _mm_add_ps(_mm_add_ps(_mm_load_ps(&t.a0[k]), _mm_mul_ps(k1, _mm_load_ps(&t.a1[k]))),
                                     _mm_mul_ps(k2, _mm_load_ps(&t.a2[k]))));
-        _mm_store_ps(riga + 8, _mm_load_ps(&t.materiale[0]));
-        _mm_store_ps(riga + 12, _mm_load_ps(&t.materiale[4]));
+
 #else
         for (std::size_t k = 0; k < 8; ++k) riga[k] = t.a0[k] + l1 * t.a1[k] + l2 * t.a2[k];
-        std::copy(t.materiale.begin(), t.materiale.end(), riga + 8);
+
 #endif
         at.base[i] = std::uint32_t(base);
         at.vinti[i] = std::uint8_t(vinti);
+        at.materiale[i] = t.materiale;
         if (at.n == Attesa::capienza) ombreggia(at, luci, colori_.data(), uscita);
     };
     if (!sporco_.isEmpty()) {
@@ -1069,6 +1128,7 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 if (v[0] == v[1] && v[0] == v[2] && v[0] == v[3]) {
 #endif
                     if (v[0]) inAttesa(base, v[0], 0xfu, x, y);
+                    else uscita[base / 4] = sfondo_;
                     continue;
                 }
                 // Its samples' colours go to the next free place, background until shaded.
@@ -1102,7 +1162,12 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 }
 #endif
             }
+            // The row's samples cleared for the next frame while they are still in cache.
+            const std::size_t da = std::size_t(y) * std::size_t(w) + std::size_t(sporco_.left());
+            std::fill_n(campioni_.begin() + std::ptrdiff_t(da), sporco_.width(), Campioni{});
+            std::fill_n(lontani_.begin() + std::ptrdiff_t(da), sporco_.width(), 1.0f);
         }
+        sporco_ = QRect();
         if (at.n) ombreggia(at, luci, colori_.data(), uscita);
     }
 
@@ -1112,6 +1177,56 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
     }
     immagine.setDevicePixelRatio(rapporto);
     return immagine;
+}
+
+Rasterizzatore::Tela* Rasterizzatore::tela(QSize pixel, const QRect& resta) {
+    const std::size_t w = std::size_t(pixel.width());
+    Tela* scelta = nullptr;
+    for (Tela& t : tele_)
+        if (t.immagine.size() == pixel && t.immagine.isDetached()) {
+            scelta = &t;
+            break;
+        }
+    if (scelta) {
+        auto* p = reinterpret_cast<std::uint32_t*>(scelta->immagine.bits());
+        const QRect& prima = scelta->disegnato;
+        if (scelta->sfondo != sfondo_) {
+            std::fill_n(p, w * std::size_t(pixel.height()), sfondo_);
+        } else if (!prima.isEmpty()) {
+            // What the image showed before, outside what is drawn over now.
+            auto pulisci = [&](int y, int x0, int x1) {
+                if (x1 >= x0) std::fill_n(p + std::size_t(y) * w + std::size_t(x0), x1 - x0 + 1, sfondo_);
+            };
+            for (int y = prima.top(); y <= prima.bottom(); ++y) {
+                if (resta.isEmpty() || y < resta.top() || y > resta.bottom()) {
+                    pulisci(y, prima.left(), prima.right());
+                } else {
+                    pulisci(y, prima.left(), std::min(prima.right(), resta.left() - 1));
+                    pulisci(y, std::max(prima.left(), resta.right() + 1), prima.right());
+                }
+            }
+        }
+    } else {
+        // A new one in place of one nobody else holds, else of each in turn (their holders
+        // keep theirs).
+        for (Tela& t : tele_)
+            if (t.immagine.isNull() || t.immagine.isDetached()) {
+                scelta = &t;
+                break;
+            }
+        if (!scelta) {
+            scelta = &tele_[prossima_];
+            prossima_ = (prossima_ + 1) % tele_.size();
+        }
+        scelta->immagine = QImage(pixel, QImage::Format_ARGB32_Premultiplied);
+        scelta->disegnato = QRect();
+        if (scelta->immagine.isNull()) return nullptr;
+        std::fill_n(reinterpret_cast<std::uint32_t*>(scelta->immagine.bits()),
+                    w * std::size_t(pixel.height()), sfondo_);
+    }
+    scelta->sfondo = sfondo_;
+    scelta->disegnato = resta;
+    return scelta;
 }
 
 std::vector<std::uint8_t> Rasterizzatore::copertura(QPointF a, QPointF b, QPointF c,

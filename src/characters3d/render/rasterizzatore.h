@@ -27,7 +27,8 @@ class Scena;
 // samples of a pixel are averaged as sRGB values (as a multisampled 8-bit target resolves).
 //
 // One rasteriser keeps its sample buffers from frame to frame; it is not shared between
-// threads. Nothing in it outlives its owner or touches Qt on destruction.
+// threads. It also keeps the last two images it drew, and draws into one of them again once
+// nobody else holds it: an image it hands out is never written afterwards.
 class Rasterizzatore final {
 public:
     // How the four samples of a pixel are averaged: their sRGB values, or in linear light.
@@ -62,7 +63,15 @@ public:
 
 private:
     struct Triangolo;
+    // An image drawn before, with the pixels that are not its background.
+    struct Tela {
+        QImage immagine;
+        QRect disegnato;
+        std::uint32_t sfondo = 0;
+    };
     void prepara(QSize pixel, std::uint32_t sfondo);
+    // A kept image of that size that nobody else holds, or a new one; sfondo_ outside `resta`.
+    Tela* tela(QSize pixel, const QRect& resta);
 
     Risoluzione risoluzione_ = Risoluzione::srgb;
     QSize dimensione_;
@@ -82,6 +91,8 @@ private:
     std::vector<float> lontani_;         // per pixel: the farthest of its samples' depths
     std::vector<Triangolo> triangoliVisti_;  // numbered from 1, those that reached a sample
     QRect sporco_;                       // the pixels written since the buffers were clear
+    std::array<Tela, 2> tele_;
+    std::size_t prossima_ = 0;           // the kept image to give up when both are held
     int triangoli_ = 0;
 };
 
