@@ -73,6 +73,9 @@ void Dino3DView::disegna(QPainter& p, const QRectF& scatola, double t) {
     const double fascia = std::floor(t * fotogrammiAlSecondo);
     if (ultima_.isNull() || fascia != fascia_ || ultima_.size() != pixel ||
         ultima_.devicePixelRatio() != rapporto) {
+        // Let go of the last image first: the rasteriser then draws into it again instead of
+        // keeping a second one.
+        ultima_ = QImage();
         ultima_ = rasterizzatore_.disegna(*dino->scena(), *camera, pixel, rapporto);
         fascia_ = fascia;
         ++immaginiDisegnate_;
