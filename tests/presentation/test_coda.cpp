@@ -11,8 +11,7 @@
 
 #include "presentation/dino_scene.h"
 #include "presentation/dino_view.h"
-#include "presentation/motore_simulato.h"
-#include "comune/pianificatore.h"
+#include "scena_di_prova.h"
 #include "supporto/nome_caso.h"
 
 namespace ciarlino {
@@ -75,16 +74,10 @@ class PuntaCoda : public ::testing::TestWithParam<CasoCoda> {};
 TEST_P(PuntaCoda, everyFrameOfAScene_nothingPastTheTip) {
     const CasoCoda c = GetParam();
     const double W = 470, H = 130;
-    PianificatoreVirtuale tempo(inizio);
-    Voce voce(std::make_unique<MotoreSimulato>(tempo.orologio(), 0));
-    AmbienteScena ambiente;
-    ambiente.pianificatore = &tempo;
-    ambiente.orologio = tempo.orologio();
-    ambiente.voce = &voce;
-    DinoScene scena(
-        QStringLiteral("Giulia"), QStringLiteral("Ci vediamo alle 8 al solito posto?"),
-        QStringLiteral("dino"), c.grafica3D, false, [] {}, ambiente);
-    scena.avvia();
+    test::ScenaDiProva prova(inizio, QStringLiteral("Ci vediamo alle 8 al solito posto?"),
+                             c.grafica3D);
+    PianificatoreVirtuale& tempo = prova.tempo();
+    DinoScene& scena = prova.scena();
     QImage img(QSize(qRound(W * c.scala), qRound(H * c.scala)),
                QImage::Format_ARGB32_Premultiplied);
     img.setDevicePixelRatio(c.scala);

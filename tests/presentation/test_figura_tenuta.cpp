@@ -14,9 +14,7 @@
 
 #include "presentation/dino_scene.h"
 #include "presentation/dino_view.h"
-#include "presentation/motore_simulato.h"
-#include "comune/pianificatore.h"
-#include "presentation/voce.h"
+#include "scena_di_prova.h"
 #include "supporto/nome_caso.h"
 
 namespace ciarlino {
@@ -34,39 +32,22 @@ const QRectF zona(330, 0, 150, 125);
 // One scene in virtual time, painted frame after frame.
 class Palco {
 public:
-    Palco()
-        : tempo_(inizio),
-          voce_(std::make_unique<MotoreSimulato>(tempo_.orologio(), 0)),
-          scena_(
-              QStringLiteral("Giulia"), QString::fromUtf8(testo), QStringLiteral("dino"), false,
-              false, [] {}, ambiente()) {
-        scena_.avvia();
-    }
+    Palco() : prova_(inizio, QString::fromUtf8(testo)) {}
 
     // The zone as the overlay shows it at t seconds into the scene.
     QImage fotogramma(double t, double dpr, const QColor& sfondo) {
-        tempo_.avanzaFinoA(inizio + t);
+        prova_.tempo().avanzaFinoA(inizio + t);
         QImage img((zona.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
         img.setDevicePixelRatio(dpr);
         img.fill(sfondo);
         QPainter p(&img);
         p.translate(-zona.topLeft());
-        scena_.disegna(p, QSizeF(larghezzaArea, 300), inizio + t);
+        prova_.scena().disegna(p, QSizeF(larghezzaArea, 300), inizio + t);
         return img;
     }
 
 private:
-    AmbienteScena ambiente() {
-        AmbienteScena a;
-        a.pianificatore = &tempo_;
-        a.orologio = tempo_.orologio();
-        a.voce = &voce_;
-        return a;
-    }
-
-    PianificatoreVirtuale tempo_;
-    Voce voce_;
-    DinoScene scena_;
+    test::ScenaDiProva prova_;
 };
 
 struct Momento {
@@ -88,16 +69,8 @@ const std::vector<Momento> momenti = {
 
 // The pixels two images differ in (both converted to straight alpha, as the stored ones are).
 int pixelDiversi(const QImage& a, const QImage& b) {
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
-    if (x.size() != y.size()) return x.width() * x.height() + 1;
-    int diversi = 0;
-    for (int r = 0; r < x.height(); ++r) {
-        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(r));
-        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(r));
-        for (int c = 0; c < x.width(); ++c) diversi += p[c] != q[c];
-    }
-    return diversi;
+    return test::pixelDiversi(a.convertToFormat(QImage::Format_ARGB32),
+                              b.convertToFormat(QImage::Format_ARGB32));
 }
 
 struct CasoRapporto {

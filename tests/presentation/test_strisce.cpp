@@ -11,11 +11,9 @@
 #include <ostream>
 
 #include "comune/gui/strisce.h"
-#include "comune/pianificatore.h"
 #include "presentation/dino_scene.h"
 #include "presentation/dino_view.h"
-#include "presentation/motore_simulato.h"
-#include "presentation/voce.h"
+#include "scena_di_prova.h"
 #include "supporto/nome_caso.h"
 
 namespace ciarlino {
@@ -29,26 +27,19 @@ const QRectF zona(0, 0, 480, 130);
 
 class Palco {
 public:
-    Palco()
-        : tempo_(inizio),
-          voce_(std::make_unique<MotoreSimulato>(tempo_.orologio(), 0)),
-          scena_(
-              QStringLiteral("Giulia"), QStringLiteral("Arrivo tra 10 minuti"),
-              QStringLiteral("dino"), false, false, [] {}, ambiente()) {
-        scena_.avvia();
-    }
+    Palco() : prova_(inizio, QStringLiteral("Arrivo tra 10 minuti")) {}
 
     // The zone at t seconds into the scene, on `sfondo`; `ritaglia`: under the clip of the
     // footprint in whole device pixels, as a window that repaints only that sees it.
     QImage fotogramma(double t, double dpr, const QColor& sfondo, bool ritaglia) {
-        tempo_.avanzaFinoA(inizio + t);
+        prova_.tempo().avanzaFinoA(inizio + t);
         QImage img((zona.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
         img.setDevicePixelRatio(dpr);
         img.fill(sfondo);
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing);
         if (ritaglia) {
-            const QRectF ingombro = scena_.ingombro(area, inizio + t);
+            const QRectF ingombro = prova_.scena().ingombro(area, inizio + t);
             const QRect inPixel = QRectF(ingombro.topLeft() * dpr, ingombro.size() * dpr)
                                       .toAlignedRect()
                                       .adjusted(-2, -2, 2, 2);
@@ -57,34 +48,13 @@ public:
             p.resetTransform();
         }
         p.translate(-zona.topLeft());
-        scena_.disegna(p, area, inizio + t);
+        prova_.scena().disegna(p, area, inizio + t);
         return img;
     }
 
 private:
-    AmbienteScena ambiente() {
-        AmbienteScena a;
-        a.pianificatore = &tempo_;
-        a.orologio = tempo_.orologio();
-        a.voce = &voce_;
-        return a;
-    }
-
-    PianificatoreVirtuale tempo_;
-    Voce voce_;
-    DinoScene scena_;
+    test::ScenaDiProva prova_;
 };
-
-int pixelDiversi(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return a.width() * a.height() + 1;
-    int diversi = 0;
-    for (int r = 0; r < a.height(); ++r) {
-        const auto* p = reinterpret_cast<const quint32*>(a.constScanLine(r));
-        const auto* q = reinterpret_cast<const quint32*>(b.constScanLine(r));
-        for (int c = 0; c < a.width(); ++c) diversi += p[c] != q[c];
-    }
-    return diversi;
-}
 
 struct CasoStrisce {
     const char* nome;
@@ -109,7 +79,7 @@ TEST_P(ScenaAStrisce, everyFrame_samePixelsAsDrawnInOneGo) {
         const QImage a = aStrisce.fotogramma(t, c.dpr, c.sfondo, n % 2 == 1);
         Strisce::impostaAttive(false);
         const QImage b = inUnaVolta.fotogramma(t, c.dpr, c.sfondo, n % 2 == 1);
-        const int diversi = pixelDiversi(a, b);
+        const int diversi = test::pixelDiversi(a, b);
         if (diversi > 0 && ++fotogrammiDiversi <= 5)
             ADD_FAILURE() << "t = " << t << ": " << diversi << " pixels differ";
     }
@@ -147,17 +117,9 @@ TEST_P(FumettoFermo, everyOverlayWidth_samePixelsAsDrawnInOneGo) {
     const double dpr = c.dpr;
     const long copiePrima = Strisce::copieDirette();
     for (int larghezza = 400; larghezza <= 560; ++larghezza) {
-        PianificatoreVirtuale tempo(inizio);
-        Voce voce(std::make_unique<MotoreSimulato>(tempo.orologio(), 0));
-        AmbienteScena ambiente;
-        ambiente.pianificatore = &tempo;
-        ambiente.orologio = tempo.orologio();
-        ambiente.voce = &voce;
-        DinoScene scena(
-            QStringLiteral("Giulia"), QStringLiteral("Arrivo tra 10 minuti"),
-            QStringLiteral("dino"), false, false, [] {}, ambiente);
-        scena.avvia();
-        tempo.avanzaFinoA(inizio + 3.0);
+        test::ScenaDiProva prova(inizio, QStringLiteral("Arrivo tra 10 minuti"));
+        DinoScene& scena = prova.scena();
+        prova.tempo().avanzaFinoA(inizio + 3.0);
         // At rest: within a twentieth of a point of full size, drawn at full size.
         ASSERT_NEAR(scena.disposizione(larghezza, inizio + 3.0).scalaFumetto, 1,
                     0.05 / Fumetto::larghezza);
@@ -173,7 +135,7 @@ TEST_P(FumettoFermo, everyOverlayWidth_samePixelsAsDrawnInOneGo) {
         };
         const QImage aStrisce = disegna(true), inUnaVolta = disegna(false);
         Strisce::impostaAttive(true);
-        ASSERT_EQ(pixelDiversi(aStrisce, inUnaVolta), 0) << larghezza << " points wide";
+        ASSERT_EQ(test::pixelDiversi(aStrisce, inUnaVolta), 0) << larghezza << " points wide";
     }
     // Besides the figure's copies (two a frame at least), the bubble's where it lies on whole
     // device pixels.
