@@ -1105,10 +1105,8 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
             _mm_store_ps(riga + k,
                          _mm_add_ps(_mm_add_ps(_mm_load_ps(&t.a0[k]), _mm_mul_ps(k1, _mm_load_ps(&t.a1[k]))),
                                     _mm_mul_ps(k2, _mm_load_ps(&t.a2[k]))));
-
 #else
         for (std::size_t k = 0; k < 8; ++k) riga[k] = t.a0[k] + l1 * t.a1[k] + l2 * t.a2[k];
-
 #endif
         at.base[i] = std::uint32_t(base);
         at.vinti[i] = std::uint8_t(vinti);
