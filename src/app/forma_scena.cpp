@@ -18,26 +18,22 @@ QRect pixelCoperti(const QRectF& r, double dimensione, const QSize& area) {
 }
 
 QRegion FormaScena::dipinti(DinoScene& scena, const QSizeF& area, const QRect& dove, double t,
-                            double dimensione) {
-    QImage immagine;
-    return dipinti(scena, area, dove, t, dimensione, &immagine);
-}
-
-QRegion FormaScena::dipinti(DinoScene& scena, const QSizeF& area, const QRect& dove, double t,
                             double dimensione, QImage* immagine) {
-    *immagine = QImage();
+    QImage locale;
+    QImage& img = immagine ? *immagine : locale;
+    img = QImage();
     if (dove.isEmpty()) return {};
-    *immagine = QImage(dove.size(), QImage::Format_ARGB32_Premultiplied);
-    immagine->fill(Qt::transparent);
+    img = QImage(dove.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
     // At a larger size the pixels carry it, as when painting on screen.
-    immagine->setDevicePixelRatio(dimensione);
+    img.setDevicePixelRatio(dimensione);
     {
-        QPainter p(immagine);
+        QPainter p(&img);
         p.translate(-QPointF(dove.topLeft()) / dimensione);
         scena.disegna(p, area, t);
     }
-    immagine->setDevicePixelRatio(1);
-    return QRegion(QBitmap::fromImage(immagine->createAlphaMask())).translated(dove.topLeft());
+    img.setDevicePixelRatio(1);
+    return QRegion(QBitmap::fromImage(img.createAlphaMask())).translated(dove.topLeft());
 }
 
 const QRegion& FormaScena::aggiorna(DinoScene& scena, const QSizeF& area, const QRect& ingombro,

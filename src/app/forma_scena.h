@@ -38,12 +38,10 @@ public:
     // otherwise.
     const QImage* dipinta(const QRegion& dove, double t, QPoint* angolo) const;
 
-    // The pixels of `dove` (area pixels) that the scene paints at t, as the shape takes them.
+    // The pixels of `dove` (area pixels) that the scene paints at t, as the shape takes them;
+    // the image they were taken from into `immagine` if given (null for an empty `dove`).
     static QRegion dipinti(DinoScene& scena, const QSizeF& area, const QRect& dove, double t,
-                           double dimensione);
-    // The same, with the image the pixels were taken from (null for an empty `dove`).
-    static QRegion dipinti(DinoScene& scena, const QSizeF& area, const QRect& dove, double t,
-                           double dimensione, QImage* immagine);
+                           double dimensione, QImage* immagine = nullptr);
 
 private:
     const double dimensione_;
