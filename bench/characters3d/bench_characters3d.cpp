@@ -1,8 +1,9 @@
 // Cost of the 3D figure: one frame of the procedural dinosaur at 165 × 112 and 330 × 224
-// pixels (the 165 × 112.2 box at device pixel ratio 1 and 2), 4 samples; the same through the
-// host into an overlay image; advancing the character's actions alone; and a whole scene at 60
-// frames per second, reported as the share of one core it takes ("core", process CPU time over
-// the scene's length). No display needed.
+// pixels (the 165 × 112.2 box at device pixel ratio 1 and 2), 4 samples, lit 8 pixels at a
+// time where the processor can and 4 at a time; the same through the host into an overlay
+// image; advancing the character's actions alone; and a whole scene at 60 frames per second,
+// reported as the share of one core it takes ("core", process CPU time over the scene's
+// length). No display needed.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,11 @@ using namespace ciarlino;
 namespace {
 
 void BM_FotogrammaRender(benchmark::State& stato) {
+    Rasterizzatore::impostaOttoPixel(stato.range(1) == 8);
+    if (stato.range(1) == 8 && !Rasterizzatore::ottoPixel()) {
+        stato.SkipWithError("this processor lights four pixels at a time");
+        return;
+    }
     Rasterizzatore r;
     auto dino = DinoSemplice::crea();
     dino->impostaCamminando(true);
@@ -31,10 +37,11 @@ void BM_FotogrammaRender(benchmark::State& stato) {
         t += 1.0 / 60;
     }
     stato.counters["triangoli"] = r.triangoliDisegnati();
+    Rasterizzatore::impostaOttoPixel(true);
 }
 BENCHMARK(BM_FotogrammaRender)
-    ->Arg(1)
-    ->Arg(2)
+    ->ArgNames({"scala", "pixel"})
+    ->ArgsProduct({{1, 2}, {8, 4}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

@@ -72,8 +72,14 @@ void unoDallaCache(benchmark::State& stato) {
 BENCHMARK(unoDallaCache)->Unit(benchmark::kMicrosecond);
 
 // One frame of the default character, `dino`, walking, in the scene's 165 × 112.2 box at 1×
-// (165 × 112 pixels) and at 2× (330 × 224), 4 samples; draw list, raster and resolve.
+// (165 × 112 pixels) and at 2× (330 × 224), 4 samples; draw list, raster and resolve. Lit 8
+// pixels at a time where the processor can, and 4 at a time.
 void fotogramma(benchmark::State& stato) {
+    Rasterizzatore::impostaOttoPixel(stato.range(1) == 8);
+    if (stato.range(1) == 8 && !Rasterizzatore::ottoPixel()) {
+        stato.SkipWithError("this processor lights four pixels at a time");
+        return;
+    }
     Rasterizzatore r;
     CaricatorePersonaggi caricatore(cartellaPersonaggiPredefinita(), {});
     const QString nome = QStringLiteral("dino");
@@ -95,8 +101,12 @@ void fotogramma(benchmark::State& stato) {
     }
     stato.SetLabel(nome.toStdString() + ", " + std::to_string(triangoli(*caricatore.carica(nome))) +
                    " triangles, " + std::to_string(r.triangoliDisegnati()) + " drawn");
+    Rasterizzatore::impostaOttoPixel(true);
 }
-BENCHMARK(fotogramma)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(fotogramma)
+    ->ArgNames({"scala", "pixel"})
+    ->ArgsProduct({{1, 2}, {8, 4}})
+    ->Unit(benchmark::kMillisecond);
 
 // The heaviest character through a whole scene (6.23 s, no reading aloud, an empty text) at
 // 60 frames per second through the host, as the overlay paints it; "core" is the process's CPU

@@ -1,9 +1,13 @@
 #include "characters3d/render/rasterizzatore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 #include <cmath>
 #include <memory>
@@ -502,169 +506,116 @@ void ombreggiaCon(Attesa& a, const Luci& luci, std::uint32_t* colori, std::uint3
 }
 
 #if defined(__SSE2__)
-// log2Rapido and exp2Rapido for four values at once, step for step the same.
-inline __m128 log2Rapido4(__m128 x) {
-    const __m128i i = _mm_castps_si128(x);
-    __m128i e = _mm_sub_epi32(_mm_srli_epi32(i, 23), _mm_set1_epi32(127));
-    __m128 m = _mm_castsi128_ps(_mm_or_si128(_mm_and_si128(i, _mm_set1_epi32(0x007fffff)),
-                                             _mm_set1_epi32(0x3f800000)));
-    const __m128 alta = _mm_cmpgt_ps(m, _mm_set1_ps(1.41421356f));
-    m = _mm_or_ps(_mm_and_ps(alta, _mm_mul_ps(m, _mm_set1_ps(0.5f))), _mm_andnot_ps(alta, m));
-    e = _mm_sub_epi32(e, _mm_castps_si128(alta));  // all ones is −1
-    const __m128 uno = _mm_set1_ps(1.0f);
-    const __m128 t = _mm_div_ps(_mm_sub_ps(m, uno), _mm_add_ps(m, uno)), t2 = _mm_mul_ps(t, t);
-    __m128 serie = _mm_add_ps(_mm_set1_ps(2.0f / 5), _mm_mul_ps(t2, _mm_set1_ps(2.0f / 7)));
-    serie = _mm_add_ps(_mm_set1_ps(2.0f / 3), _mm_mul_ps(t2, serie));
-    serie = _mm_add_ps(_mm_set1_ps(2.0f), _mm_mul_ps(t2, serie));
-    serie = _mm_mul_ps(t, serie);
-    return _mm_add_ps(_mm_cvtepi32_ps(e), _mm_mul_ps(serie, _mm_set1_ps(1.44269504f)));
-}
-
-inline __m128 exp2Rapido4(__m128 y) {
-    const __m128i k = _mm_cvttps_epi32(_mm_sub_ps(y, _mm_set1_ps(0.5f)));
-    const __m128 f = _mm_mul_ps(_mm_sub_ps(y, _mm_cvtepi32_ps(k)), _mm_set1_ps(0.693147181f));
-    __m128 p = _mm_add_ps(_mm_set1_ps(1.0f / 120), _mm_mul_ps(f, _mm_set1_ps(1.0f / 720)));
-    p = _mm_add_ps(_mm_set1_ps(1.0f / 24), _mm_mul_ps(f, p));
-    p = _mm_add_ps(_mm_set1_ps(1.0f / 6), _mm_mul_ps(f, p));
-    p = _mm_add_ps(_mm_set1_ps(0.5f), _mm_mul_ps(f, p));
-    p = _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(f, p));
-    p = _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(f, p));
-    return _mm_mul_ps(p, _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(k, _mm_set1_epi32(127)), 23)));
-}
-
-// The orthographic shading of ombreggiaCon, four pixels at a time with every light's
-// contribution kept in registers; the same operations in the same order.
-void ombreggiaOrtografica(Attesa& a, const Luci& luci, std::uint32_t* colori,
-                          std::uint32_t* pixel) {
-    const int n = (a.n + 3) & ~3;
-    for (int i = a.n; i < n; ++i) {
-        // The extra rows get a harmless pixel.
-        std::fill_n(a.righe[i], 8, 0.0f);
-        a.righe[i][3] = 1;  // face
-        a.materiale[i] = 0;
+// Four pixels at a time, with SSE2.
+namespace a4 {
+using V = __m128;
+using VI = __m128i;
+constexpr int larghezza = 4;
+inline V tutti(float x) { return _mm_set1_ps(x); }
+inline V radice(V x) { return _mm_sqrt_ps(x); }
+inline V massimo(V a, V b) { return _mm_max_ps(a, b); }
+inline V minimo(V a, V b) { return _mm_min_ps(a, b); }
+inline V maggiore(V a, V b) { return _mm_cmpgt_ps(a, b); }  // all ones where a > b
+inline V dove(V maschera, V a) { return _mm_and_ps(maschera, a); }
+inline V altrove(V maschera, V a) { return _mm_andnot_ps(maschera, a); }
+inline V oppure(V a, V b) { return _mm_or_ps(a, b); }
+inline int segni(V a) { return _mm_movemask_ps(a); }
+inline VI interi(V a) { return _mm_cvttps_epi32(a); }
+inline V reali(VI a) { return _mm_cvtepi32_ps(a); }
+inline VI comeInteri(V a) { return _mm_castps_si128(a); }
+inline V comeReali(VI a) { return _mm_castsi128_ps(a); }
+inline VI tuttiI(int x) { return _mm_set1_epi32(x); }
+inline VI piuI(VI a, VI b) { return _mm_add_epi32(a, b); }
+inline VI menoI(VI a, VI b) { return _mm_sub_epi32(a, b); }
+inline VI eI(VI a, VI b) { return _mm_and_si128(a, b); }
+inline VI oI(VI a, VI b) { return _mm_or_si128(a, b); }
+inline VI destraI(VI a, int n) { return _mm_srli_epi32(a, n); }
+inline VI sinistraI(VI a, int n) { return _mm_slli_epi32(a, n); }
+inline void salva(std::int32_t* in, VI a) { _mm_store_si128(reinterpret_cast<__m128i*>(in), a); }
+// Eight floats from each of four places turned into eight columns of four.
+inline void colonne(const float* const* righe, V* c) {
+    for (int k = 0; k < 8; k += 4) {
+        for (int j = 0; j < 4; ++j) c[k + j] = _mm_loadu_ps(righe[j] + k);
+        _MM_TRANSPOSE4_PS(c[k], c[k + 1], c[k + 2], c[k + 3]);
     }
-    const __m128 zero = _mm_setzero_ps(), uno = _mm_set1_ps(1.0f);
-    auto punto = [](__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz) {
-        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by)), _mm_mul_ps(az, bz));
-    };
-    // 1 / √q where q > 0, else 0 (`numeratore` / √q).
-    auto inverso = [zero](__m128 numeratore, __m128 q) {
-        return _mm_and_ps(_mm_cmpgt_ps(q, zero), _mm_div_ps(numeratore, _mm_sqrt_ps(q)));
-    };
-    const auto& t = tabellaSrgb();
-    for (int i = 0; i < n; i += 4) {
-        // Four pixels' rows turned into columns, four values at a time.
-        auto colonne = [&](int da, __m128& c0, __m128& c1, __m128& c2, __m128& c3) {
-            c0 = _mm_load_ps(a.righe[i] + da), c1 = _mm_load_ps(a.righe[i + 1] + da);
-            c2 = _mm_load_ps(a.righe[i + 2] + da), c3 = _mm_load_ps(a.righe[i + 3] + da);
-            _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-        };
-        __m128 px, py, pz, verso, nx, ny, nz, zero4, dr, dg, db, esponente, lr, lg, lb, soglia;
-        colonne(0, px, py, pz, verso);
-        colonne(4, nx, ny, nz, zero4);
-        (void)zero4;
-        const std::uint32_t m0 = a.materiale[i];
-        if (a.materiale[i + 1] == m0 && a.materiale[i + 2] == m0 && a.materiale[i + 3] == m0) {
-            // Most often one material for all four.
-            const float* m = a.materiali[m0].data();
-            dr = _mm_set1_ps(m[0]), dg = _mm_set1_ps(m[1]), db = _mm_set1_ps(m[2]);
-            esponente = _mm_set1_ps(m[3]);
-            lr = _mm_set1_ps(m[4]), lg = _mm_set1_ps(m[5]), lb = _mm_set1_ps(m[6]);
-            soglia = _mm_set1_ps(m[7]);
-        } else {
-            auto materiali = [&](int da, __m128& c0, __m128& c1, __m128& c2, __m128& c3) {
-                c0 = _mm_loadu_ps(a.materiali[m0].data() + da);
-                c1 = _mm_loadu_ps(a.materiali[a.materiale[i + 1]].data() + da);
-                c2 = _mm_loadu_ps(a.materiali[a.materiale[i + 2]].data() + da);
-                c3 = _mm_loadu_ps(a.materiali[a.materiale[i + 3]].data() + da);
-                _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-            };
-            materiali(0, dr, dg, db, esponente);
-            materiali(4, lr, lg, lb, soglia);
-        }
-        auto lucido = [&](__m128 hn) {
-            // Most lights leave no highlight on most pixels: then no power to work out.
-            const __m128 acceso = _mm_cmpgt_ps(hn, soglia);
-            if (!_mm_movemask_ps(acceso)) return zero;
-            const __m128 l = log2Rapido4(_mm_max_ps(_mm_set1_ps(1e-30f), hn));
-            const __m128 p = exp2Rapido4(_mm_max_ps(_mm_set1_ps(-125.0f), _mm_mul_ps(esponente, l)));
-            return _mm_and_ps(acceso, p);
-        };
-        const __m128 k = inverso(verso, punto(nx, ny, nz, nx, ny, nz));
-        nx = _mm_mul_ps(nx, k), ny = _mm_mul_ps(ny, k), nz = _mm_mul_ps(nz, k);
-        __m128 r = _mm_set1_ps(luci.ambiente[0]), g = _mm_set1_ps(luci.ambiente[1]),
-               b = _mm_set1_ps(luci.ambiente[2]);
-        __m128 sr = zero, sg = zero, sb = zero;
-        auto somma = [&](__m128 nl, __m128 sp, const float* c) {
-            const __m128 cr = _mm_set1_ps(c[0]), cg = _mm_set1_ps(c[1]), cb = _mm_set1_ps(c[2]);
-            r = _mm_add_ps(r, _mm_mul_ps(nl, cr));
-            g = _mm_add_ps(g, _mm_mul_ps(nl, cg));
-            b = _mm_add_ps(b, _mm_mul_ps(nl, cb));
-            sr = _mm_add_ps(sr, _mm_mul_ps(sp, cr));
-            sg = _mm_add_ps(sg, _mm_mul_ps(sp, cg));
-            sb = _mm_add_ps(sb, _mm_mul_ps(sp, cb));
-        };
-        for (const auto& d : luci.direzionali) {
-            const __m128 nl = _mm_max_ps(zero, punto(nx, ny, nz, _mm_set1_ps(d.l[0]),
-                                                     _mm_set1_ps(d.l[1]), _mm_set1_ps(d.l[2])));
-            const __m128 hn =
-                punto(nx, ny, nz, _mm_set1_ps(d.h[0]), _mm_set1_ps(d.h[1]), _mm_set1_ps(d.h[2]));
-            somma(nl, lucido(hn), d.c);
-        }
-        if (!luci.omni.empty()) {
-            for (const auto& o : luci.omni) {
-                __m128 lx = _mm_sub_ps(_mm_set1_ps(o.p[0]), px),
-                       ly = _mm_sub_ps(_mm_set1_ps(o.p[1]), py),
-                       lz = _mm_sub_ps(_mm_set1_ps(o.p[2]), pz);
-                const __m128 kl = inverso(uno, punto(lx, ly, lz, lx, ly, lz));
-                lx = _mm_mul_ps(lx, kl), ly = _mm_mul_ps(ly, kl), lz = _mm_mul_ps(lz, kl);
-                __m128 hx = lx, hy = ly, hz = _mm_add_ps(lz, uno);
-                const __m128 kh = inverso(uno, punto(hx, hy, hz, hx, hy, hz));
-                hx = _mm_mul_ps(hx, kh), hy = _mm_mul_ps(hy, kh), hz = _mm_mul_ps(hz, kh);
-                const __m128 nl = _mm_max_ps(zero, punto(nx, ny, nz, lx, ly, lz));
-                somma(nl, lucido(punto(nx, ny, nz, hx, hy, hz)), o.c);
-            }
-        }
-        // Entries of the sRGB table (clamped: NaN ends at 0).
-        auto indice = [zero](__m128 c) {
-            const __m128 k = _mm_add_ps(_mm_mul_ps(c, _mm_set1_ps(float(passiSrgb - 1))),
-                                        _mm_set1_ps(0.5f));
-            return _mm_cvttps_epi32(
-                _mm_and_ps(_mm_cmpgt_ps(k, zero), _mm_min_ps(k, _mm_set1_ps(float(passiSrgb - 1)))));
-        };
-        alignas(16) std::int32_t ir[4], ig[4], ib[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(ir),
-                        indice(_mm_add_ps(_mm_mul_ps(dr, r),
-                                          _mm_mul_ps(lr, sr))));
-        _mm_store_si128(reinterpret_cast<__m128i*>(ig),
-                        indice(_mm_add_ps(_mm_mul_ps(dg, g),
-                                          _mm_mul_ps(lg, sg))));
-        _mm_store_si128(reinterpret_cast<__m128i*>(ib),
-                        indice(_mm_add_ps(_mm_mul_ps(db, b),
-                                          _mm_mul_ps(lb, sb))));
-        for (int j = 0; j < 4 && i + j < a.n; ++j) {
-            const std::uint32_t colore = 0xff000000u | std::uint32_t(t[std::size_t(ir[j])]) << 16 |
-                                         std::uint32_t(t[std::size_t(ig[j])]) << 8 |
-                                         t[std::size_t(ib[j])];
-            const unsigned v = a.vinti[i + j];
-            if (v == 0xfu) {
-                pixel[a.base[i + j] / 4] = colore;
-                continue;
-            }
-            // Into the samples the triangle won, the others as they were.
-            auto* c = reinterpret_cast<__m128i*>(colori + a.base[i + j]);
-            const __m128i vinti = mascheraCampioni(v);
-            _mm_storeu_si128(c, _mm_or_si128(_mm_and_si128(vinti, _mm_set1_epi32(int(colore))),
-                                             _mm_andnot_si128(vinti, _mm_loadu_si128(c))));
-        }
-    }
-    a.n = 0;
 }
+#include "ombreggia_ortografica.inc"
+}  // namespace a4
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define CIARLINO_OTTO_PIXEL 1
+// Eight pixels at a time, with AVX2 (and no FMA, which would round differently), for
+// processors that have it: everything up to pop_options is compiled for AVX2 only.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace a8 {
+using V = __m256;
+using VI = __m256i;
+constexpr int larghezza = 8;
+inline V tutti(float x) { return _mm256_set1_ps(x); }
+inline V radice(V x) { return _mm256_sqrt_ps(x); }
+inline V massimo(V a, V b) { return _mm256_max_ps(a, b); }
+inline V minimo(V a, V b) { return _mm256_min_ps(a, b); }
+inline V maggiore(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
+inline V dove(V maschera, V a) { return _mm256_and_ps(maschera, a); }
+inline V altrove(V maschera, V a) { return _mm256_andnot_ps(maschera, a); }
+inline V oppure(V a, V b) { return _mm256_or_ps(a, b); }
+inline int segni(V a) { return _mm256_movemask_ps(a); }
+inline VI interi(V a) { return _mm256_cvttps_epi32(a); }
+inline V reali(VI a) { return _mm256_cvtepi32_ps(a); }
+inline VI comeInteri(V a) { return _mm256_castps_si256(a); }
+inline V comeReali(VI a) { return _mm256_castsi256_ps(a); }
+inline VI tuttiI(int x) { return _mm256_set1_epi32(x); }
+inline VI piuI(VI a, VI b) { return _mm256_add_epi32(a, b); }
+inline VI menoI(VI a, VI b) { return _mm256_sub_epi32(a, b); }
+inline VI eI(VI a, VI b) { return _mm256_and_si256(a, b); }
+inline VI oI(VI a, VI b) { return _mm256_or_si256(a, b); }
+inline VI destraI(VI a, int n) { return _mm256_srli_epi32(a, n); }
+inline VI sinistraI(VI a, int n) { return _mm256_slli_epi32(a, n); }
+inline void salva(std::int32_t* in, VI a) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(in), a);
+}
+// Eight floats from each of eight places turned into eight columns of eight.
+inline void colonne(const float* const* righe, V* c) {
+    V t[8], u[8];
+    for (int j = 0; j < 8; ++j) c[j] = _mm256_loadu_ps(righe[j]);
+    for (int j = 0; j < 8; j += 2) {
+        t[j] = _mm256_unpacklo_ps(c[j], c[j + 1]);
+        t[j + 1] = _mm256_unpackhi_ps(c[j], c[j + 1]);
+    }
+    for (int j = 0; j < 8; j += 4) {
+        u[j] = _mm256_shuffle_ps(t[j], t[j + 2], 0x44);
+        u[j + 1] = _mm256_shuffle_ps(t[j], t[j + 2], 0xee);
+        u[j + 2] = _mm256_shuffle_ps(t[j + 1], t[j + 3], 0x44);
+        u[j + 3] = _mm256_shuffle_ps(t[j + 1], t[j + 3], 0xee);
+    }
+    for (int j = 0; j < 4; ++j) {
+        c[j] = _mm256_permute2f128_ps(u[j], u[j + 4], 0x20);
+        c[j + 4] = _mm256_permute2f128_ps(u[j], u[j + 4], 0x31);
+    }
+}
+#include "ombreggia_ortografica.inc"
+}  // namespace a8
+#pragma GCC pop_options
+
+bool puoOttoPixel() {
+    static const bool si = [] {
+        __builtin_cpu_init();
+        return bool(__builtin_cpu_supports("avx2"));
+    }();
+    return si;
+}
+#endif
+std::atomic<bool> ottoVoluti{true};
+
 void ombreggia(Attesa& a, const Luci& luci, std::uint32_t* colori, std::uint32_t* pixel) {
+#if defined(CIARLINO_OTTO_PIXEL)
+    if (luci.ortografica && ottoVoluti.load(std::memory_order_relaxed) && puoOttoPixel())
+        return a8::ombreggiaOrtografica(a, luci, colori, pixel);
+#endif
 #if defined(__SSE2__)
-    if (luci.ortografica) return ombreggiaOrtografica(a, luci, colori, pixel);
+    if (luci.ortografica) return a4::ombreggiaOrtografica(a, luci, colori, pixel);
 #else
     if (luci.ortografica) return ombreggiaCon<true>(a, luci, colori, pixel);
 #endif
@@ -726,6 +677,16 @@ struct Rasterizzatore::Triangolo {
     // Its material's place among the frame's (see Attesa::materiali).
     std::uint32_t materiale;
 };
+
+void Rasterizzatore::impostaOttoPixel(bool si) { ottoVoluti.store(si); }
+
+bool Rasterizzatore::ottoPixel() {
+#if defined(CIARLINO_OTTO_PIXEL)
+    return ottoVoluti.load() && puoOttoPixel();
+#else
+    return false;
+#endif
+}
 
 Rasterizzatore::Rasterizzatore() = default;
 Rasterizzatore::~Rasterizzatore() = default;

@@ -47,6 +47,12 @@ public:
     void impostaRisoluzione(Risoluzione r) { risoluzione_ = r; }
     Risoluzione risoluzione() const { return risoluzione_; }
 
+    // Whether the lighting runs eight pixels at a time (with AVX2, on processors that have it)
+    // or four; the pixels come out the same. Process-wide and eight wherever possible: only
+    // tests and benchmarks, which compare the two, ask for four.
+    static void impostaOttoPixel(bool si);
+    static bool ottoPixel();
+
     // Triangles that reached the raster stage at the last draw (after culling and clipping).
     int triangoliDisegnati() const { return triangoli_; }
 
