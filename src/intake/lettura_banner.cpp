@@ -34,6 +34,8 @@ QString resa(const std::optional<ValoreAX>& v) {
             d.replace(u'\n', u' ').replace(u'\r', u' ');
             return d;
         }
+        case ValoreAX::Tipo::Icona:
+            return {};  // an image, no text
     }
     return {};
 }

@@ -61,8 +61,9 @@ TEST_P(FormaDellaScena, aOgniFotogramma_iPixelDipintiNellIngombro) {
         const bool dipinta = !sporco.intersected(ingombro).isEmpty();
         EXPECT_EQ(forma.dipinta(QRegion(sporco), t, &angolo) != nullptr, dipinta) << t - inizio;
         EXPECT_EQ(forma.dipinta(QRegion(sporco), t + 0.01, &angolo), nullptr);
-        if (fotogrammi != 120 && !sporco.contains(ingombro))
+        if (fotogrammi != 120 && !sporco.contains(ingombro)) {
             EXPECT_EQ(forma.dipinta(QRegion(ingombro), t, &angolo), nullptr) << t - inizio;
+        }
         ++fotogrammi;
         if (!intera.isEmpty()) ++conFigura;
     }
