@@ -17,22 +17,31 @@ QRect pixelCoperti(const QRectF& r, double dimensione, const QSize& area) {
         .intersected(QRect(QPoint(0, 0), area));
 }
 
-QRegion FormaScena::dipinti(DinoScene& scena, const QSizeF& area, const QRect& dove, double t,
-                            double dimensione, QImage* immagine) {
-    QImage locale;
-    QImage& img = immagine ? *immagine : locale;
-    img = QImage();
+QImage scenaDipinta(DinoScene& scena, const QSizeF& area, const QRect& dove, double t,
+                    double dimensione, double dpr) {
     if (dove.isEmpty()) return {};
-    img = QImage(dove.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage img((QSizeF(dove.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    if (img.isNull()) return {};
+    // The image's pixel ratio carries the size as well, so that every part of the scene (the
+    // figure's rendering, the bubble's image, the flat figure's layers) is made at the
+    // resolution it is shown at, never stretched afterwards.
+    img.setDevicePixelRatio(dpr * dimensione);
     img.fill(Qt::transparent);
-    // At a larger size the pixels carry it, as when painting on screen.
-    img.setDevicePixelRatio(dimensione);
     {
         QPainter p(&img);
         p.translate(-QPointF(dove.topLeft()) / dimensione);
         scena.disegna(p, area, t);
     }
-    img.setDevicePixelRatio(1);
+    img.setDevicePixelRatio(dpr);
+    return img;
+}
+
+QRegion FormaScena::dipinti(DinoScene& scena, const QSizeF& area, const QRect& dove, double t,
+                            double dimensione, QImage* immagine) {
+    QImage locale;
+    QImage& img = immagine ? *immagine : locale;
+    img = scenaDipinta(scena, area, dove, t, dimensione, 1);
+    if (img.isNull()) return {};
     return QRegion(QBitmap::fromImage(img.createAlphaMask())).translated(dove.topLeft());
 }
 

@@ -13,6 +13,12 @@ class DinoScene;
 // into `r` (its points); empty for an empty `r`.
 QRect pixelCoperti(const QRectF& r, double dimensione, const QSize& area);
 
+// The scene's `area` (its points) enlarged by `dimensione`, painted into an image of the
+// area's pixels `dove` at `dpr` image pixels per area pixel (the image's ratio); transparent
+// where the scene paints nothing, null for an empty `dove`.
+QImage scenaDipinta(DinoScene& scena, const QSizeF& area, const QRect& dove, double t,
+                    double dimensione, double dpr);
+
 // The shape of a scene's window where no compositor blends it: the pixels the scene paints.
 // It is kept from frame to frame and worked out again only over the pixels the scene says may
 // have changed, so that a frame paints its changes twice (once for the shape, once on screen)

@@ -129,23 +129,11 @@ void Overlay::paintEvent(QPaintEvent* evento) {
 QRect Overlay::inPixel(const QRectF& r) const { return pixelCoperti(r, dimensione_, area_); }
 
 void Overlay::disegnaScena(QPainter& p, const QRect& dove) {
-    // The scene paints onto an image whose pixel ratio carries the size as well, so that
-    // every part of it (the figure's rendering, the bubble's image, the flat figure's
-    // layers) is made at the resolution it is shown at, never stretched afterwards.
-    const double dpr = devicePixelRatioF();
-    QImage immagine((QSizeF(dove.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-    if (immagine.isNull()) return;
-    immagine.setDevicePixelRatio(dpr * dimensione_);
-    immagine.fill(Qt::transparent);
-    {
-        QPainter q(&immagine);
-        q.setRenderHint(QPainter::Antialiasing);
-        // `dove` is in the window's pixels; the window lies at `origine_` in the area.
-        q.translate(-QPointF(dove.topLeft() + origine_) / dimensione_);
-        scena_->disegna(q, QSizeF(area_) / dimensione_, istante_);
-    }
-    immagine.setDevicePixelRatio(dpr);
-    p.drawImage(dove.topLeft(), immagine);
+    // `dove` is in the window's pixels; the window lies at `origine_` in the area.
+    const QImage immagine = scenaDipinta(*scena_, QSizeF(area_) / dimensione_,
+                                         dove.translated(origine_), istante_, dimensione_,
+                                         devicePixelRatioF());
+    if (!immagine.isNull()) p.drawImage(dove.topLeft(), immagine);
 }
 
 }  // namespace ciarlino
