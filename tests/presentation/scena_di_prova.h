@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include "comune/pianificatore.h"
@@ -19,7 +22,15 @@ public:
     PianificatoreVirtuale& tempo() { return tempo_; }
     DinoScene& scena() { return scena_; }
 
+    // The zone `zona` of the scene's `area` (both in points) `t` seconds after the start, the
+    // scene's steps run up to then, drawn into an image at `dpr` filled with `sfondo` first.
+    // `ritaglia`: under the clip of the footprint in whole device pixels, as a window that
+    // repaints only that sees it.
+    QImage fotogramma(double t, const QSizeF& area, const QRectF& zona, double dpr,
+                      const QColor& sfondo, bool ritaglia = false);
+
 private:
+    const double inizio_;
     PianificatoreVirtuale tempo_;
     Voce voce_;
     DinoScene scena_;

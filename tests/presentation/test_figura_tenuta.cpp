@@ -29,25 +29,13 @@ const char* const testo = "Arrivo tra 10 minuti";
 constexpr double larghezzaArea = 480;
 const QRectF zona(330, 0, 150, 125);
 
-// One scene in virtual time, painted frame after frame.
-class Palco {
+// One scene in virtual time, painted frame after frame as the overlay shows the zone.
+class Palco : public test::ScenaDiProva {
 public:
-    Palco() : prova_(inizio, QString::fromUtf8(testo)) {}
-
-    // The zone as the overlay shows it at t seconds into the scene.
+    Palco() : ScenaDiProva(inizio, QString::fromUtf8(testo)) {}
     QImage fotogramma(double t, double dpr, const QColor& sfondo) {
-        prova_.tempo().avanzaFinoA(inizio + t);
-        QImage img((zona.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-        img.setDevicePixelRatio(dpr);
-        img.fill(sfondo);
-        QPainter p(&img);
-        p.translate(-zona.topLeft());
-        prova_.scena().disegna(p, QSizeF(larghezzaArea, 300), inizio + t);
-        return img;
+        return ScenaDiProva::fotogramma(t, QSizeF(larghezzaArea, 300), zona, dpr, sfondo);
     }
-
-private:
-    test::ScenaDiProva prova_;
 };
 
 struct Momento {

@@ -25,35 +25,13 @@ constexpr double inizio = DinoView::epoca2001 + 3.6 * 219200000 + 0.65;
 const QSizeF area(480, 300);
 const QRectF zona(0, 0, 480, 130);
 
-class Palco {
+// The scene of every case.
+class Palco : public test::ScenaDiProva {
 public:
-    Palco() : prova_(inizio, QStringLiteral("Arrivo tra 10 minuti")) {}
-
-    // The zone at t seconds into the scene, on `sfondo`; `ritaglia`: under the clip of the
-    // footprint in whole device pixels, as a window that repaints only that sees it.
+    Palco() : ScenaDiProva(inizio, QStringLiteral("Arrivo tra 10 minuti")) {}
     QImage fotogramma(double t, double dpr, const QColor& sfondo, bool ritaglia) {
-        prova_.tempo().avanzaFinoA(inizio + t);
-        QImage img((zona.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-        img.setDevicePixelRatio(dpr);
-        img.fill(sfondo);
-        QPainter p(&img);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (ritaglia) {
-            const QRectF ingombro = prova_.scena().ingombro(area, inizio + t);
-            const QRect inPixel = QRectF(ingombro.topLeft() * dpr, ingombro.size() * dpr)
-                                      .toAlignedRect()
-                                      .adjusted(-2, -2, 2, 2);
-            p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
-            p.setClipRect(inPixel);
-            p.resetTransform();
-        }
-        p.translate(-zona.topLeft());
-        prova_.scena().disegna(p, area, inizio + t);
-        return img;
+        return ScenaDiProva::fotogramma(t, area, zona, dpr, sfondo, ritaglia);
     }
-
-private:
-    test::ScenaDiProva prova_;
 };
 
 struct CasoStrisce {
