@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <functional>
@@ -20,6 +22,16 @@ public:
     // `cambiato` is called each time one comes (true) or goes (false), from the event loop and
     // never after the watcher is gone; it replaces the one given before.
     virtual void alCambio(std::function<void(bool attivo)> cambiato) = 0;
+};
+
+// Puts the pixels of one window on screen straight, past the toolkit's painting of it (which
+// costs a round trip to the display server and a pass over the toolkit's own buffer per frame).
+class PixelFinestra {
+public:
+    virtual ~PixelFinestra() = default;
+    // Shows `immagine` (premultiplied ARGB32) with its top-left corner at `dove`, in the window's
+    // device pixels. False when the display cannot take it; then nothing was shown.
+    virtual bool mostra(const QImage& immagine, QPoint dove) = 0;
 };
 
 // What the program asks of the desktop it runs on: its tray, the screen the user works on, its
@@ -50,6 +62,10 @@ public:
     virtual bool suXWayland() = 0;
     // A watcher of the compositor, following it from now on for as long as it lives.
     virtual std::unique_ptr<OsservatoreCompositore> osservaCompositore() = 0;
+    // The way to put the pixels of the native window `finestra` on screen straight; null where
+    // there is none (the toolkit then paints the window as usual). It must not outlive the
+    // window.
+    virtual std::unique_ptr<PixelFinestra> pixelDiretti(quintptr finestra) = 0;
 
     // Asks whether a notification server answers; `risposta` gets nothing when one does, else
     // the reason it does not.

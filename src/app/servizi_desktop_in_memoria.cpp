@@ -69,6 +69,31 @@ std::unique_ptr<OsservatoreCompositore> ServiziDesktopInMemoria::osservaComposit
     return std::make_unique<CompositoreInMemoria>(compositore_);
 }
 
+namespace {
+
+class PixelInMemoria final : public PixelFinestra {
+public:
+    PixelInMemoria(std::shared_ptr<std::vector<ServiziDesktopInMemoria::PixelMostrati>> mostrati,
+                   bool presi)
+        : mostrati_(std::move(mostrati)), presi_(presi) {}
+    bool mostra(const QImage& immagine, QPoint dove) override {
+        if (!presi_) return false;
+        mostrati_->push_back({immagine, dove});
+        return true;
+    }
+
+private:
+    std::shared_ptr<std::vector<ServiziDesktopInMemoria::PixelMostrati>> mostrati_;
+    bool presi_;
+};
+
+}  // namespace
+
+std::unique_ptr<PixelFinestra> ServiziDesktopInMemoria::pixelDiretti(quintptr) {
+    if (!pixelDirettiOfferti) return nullptr;
+    return std::make_unique<PixelInMemoria>(mostrati_, pixelDirettiPresi);
+}
+
 void ServiziDesktopInMemoria::impostaCompositore(bool attivo) {
     if (attivo == compositore_->attivo) return;
     compositore_->attivo = attivo;

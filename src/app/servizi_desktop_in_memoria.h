@@ -33,6 +33,7 @@ public:
     QRect areaDisponibile(QScreen* schermo) override;
     bool suXWayland() override { return xwayland; }
     std::unique_ptr<OsservatoreCompositore> osservaCompositore() override;
+    std::unique_ptr<PixelFinestra> pixelDiretti(quintptr finestra) override;
     void chiediServerNotifiche(std::function<void(std::optional<QString> errore)> risposta) override;
     void inviaNotifica(const QString& titolo, const QString& corpo,
                        std::function<void(std::optional<QString> errore)> risposta) override;
@@ -45,6 +46,13 @@ public:
 
     const std::vector<NotificaInviata>& inviate() const { return inviate_; }
 
+    // What a window showed through its straight pixels.
+    struct PixelMostrati {
+        QImage immagine;
+        QPoint dove;
+    };
+    const std::vector<PixelMostrati>& mostrati() const { return *mostrati_; }
+
     bool ospiteSni = false;
     bool xembed = false;
     bool xwayland = false;
@@ -55,6 +63,9 @@ public:
     // Nothing: the server answers, and takes every notification.
     std::optional<QString> erroreServer;
     std::optional<QString> erroreInvio;
+    // Whether windows get straight pixels, and whether the display takes them.
+    bool pixelDirettiOfferti = false;
+    bool pixelDirettiPresi = true;
 
     struct StatoCompositore;  // shared with the watchers, which may outlive the double
 
@@ -66,6 +77,9 @@ private:
     std::function<void()> arrivato_;
     std::shared_ptr<StatoCompositore> compositore_;
     std::vector<NotificaInviata> inviate_;
+    // Shared with the windows' pixels, which may outlive the double.
+    std::shared_ptr<std::vector<PixelMostrati>> mostrati_ =
+        std::make_shared<std::vector<PixelMostrati>>();
 };
 
 }  // namespace ciarlino

@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 #include "app/desktop_linux/osservatore_compositore_x11.h"
+#include "app/desktop_linux/pixel_finestra_x11.h"
 #include "app/desktop_linux/schermo_attivo.h"
 #include "app/desktop_linux/x11.h"
 
@@ -82,6 +83,10 @@ bool ServiziDesktopLinux::suXWayland() {
 
 std::unique_ptr<OsservatoreCompositore> ServiziDesktopLinux::osservaCompositore() {
     return std::make_unique<OsservatoreCompositoreX11>();
+}
+
+std::unique_ptr<PixelFinestra> ServiziDesktopLinux::pixelDiretti(quintptr finestra) {
+    return PixelFinestraX11::per(finestra);
 }
 
 void ServiziDesktopLinux::chiediServerNotifiche(

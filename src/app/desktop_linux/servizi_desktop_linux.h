@@ -28,6 +28,7 @@ public:
     QRect areaDisponibile(QScreen* schermo) override;
     bool suXWayland() override;
     std::unique_ptr<OsservatoreCompositore> osservaCompositore() override;
+    std::unique_ptr<PixelFinestra> pixelDiretti(quintptr finestra) override;
     void chiediServerNotifiche(std::function<void(std::optional<QString> errore)> risposta) override;
     void inviaNotifica(const QString& titolo, const QString& corpo,
                        std::function<void(std::optional<QString> errore)> risposta) override;

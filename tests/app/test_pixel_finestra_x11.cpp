@@ -1,0 +1,141 @@
+// A window's straight pixels on a real X server (run on the headless desktop): what is put is
+// what the window holds, pixel for pixel and where it was put, also when it takes many requests;
+// what cannot fit one request is refused and leaves the window as it was.
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QWidget>
+#include <QWindow>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/desktop_linux/pixel_finestra_x11.h"
+#include "supporto/nome_caso.h"
+
+namespace ciarlino {
+namespace {
+
+// A translucent window that paints nothing itself, as the overlay with straight pixels.
+class Finestra final : public QWidget {
+public:
+    Finestra()
+        : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::Tool) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_PaintOnScreen);
+        setGeometry(40, 40, 320, 240);
+    }
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+xcb_connection_t* connessione() {
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+// What the window holds over `r`, as 32-bit pixels; the top byte only where it has alpha.
+QImage contenuto(const QWidget& w, const QRect& r, int profondita) {
+    xcb_connection_t* c = connessione();
+    auto* risposta =
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_window_t(w.winId()),
+                                          std::int16_t(r.x()), std::int16_t(r.y()),
+                                          std::uint16_t(r.width()), std::uint16_t(r.height()), ~0u),
+                            nullptr);
+    if (!risposta) return {};
+    QImage img(r.size(), QImage::Format_ARGB32_Premultiplied);
+    std::memcpy(img.bits(), xcb_get_image_data(risposta), std::size_t(img.sizeInBytes()));
+    std::free(risposta);
+    if (profondita == 24)
+        for (int y = 0; y < img.height(); ++y) {
+            auto* riga = reinterpret_cast<std::uint32_t*>(img.scanLine(y));
+            for (int x = 0; x < img.width(); ++x) riga[x] |= 0xff000000u;
+        }
+    return img;
+}
+
+// Premultiplied pixels that differ from one to the next, row and column.
+QImage motivo(QSize dimensione, int seme) {
+    QImage img(dimensione, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const int a = 64 + (x * 7 + y * 3 + seme) % 192;
+            img.setPixel(x, y,
+                         qRgba((x * 5 + seme) % (a + 1), (y * 11) % (a + 1), (x + y) % (a + 1), a));
+        }
+    return img;
+}
+
+int profondita(const QWidget& w) {
+    xcb_connection_t* c = connessione();
+    auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(w.winId())), nullptr);
+    const int d = g ? g->depth : 0;
+    std::free(g);
+    return d;
+}
+
+struct CasoPixel {
+    const char* nome;
+    QSize dimensione;
+    QPoint dove;
+    std::size_t byteMassimi;  // 0: the server's limit
+    bool preso;
+};
+
+void PrintTo(const CasoPixel& c, std::ostream* os) { *os << c.nome; }
+
+class PixelFinestra : public ::testing::TestWithParam<CasoPixel> {};
+
+TEST_P(PixelFinestra, mostrati_comeMessi) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "non su X11";
+    const CasoPixel& caso = GetParam();
+    Finestra w;
+    auto pixel = PixelFinestraX11::per(w.winId(), caso.byteMassimi);
+    ASSERT_TRUE(pixel) << "una finestra ARGB di Qt prende i pixel diretti";
+    w.show();
+    const QDeadlineTimer scadenza(10000);
+    while (!(w.windowHandle() && w.windowHandle()->isExposed()) && !scadenza.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(w.windowHandle()->isExposed());
+    const int d = profondita(w);
+
+    // First the whole window one colour, then the case's image over part of it.
+    QImage pieno(w.size(), QImage::Format_ARGB32_Premultiplied);
+    pieno.fill(qRgba(10, 20, 30, 200));
+    ASSERT_TRUE(PixelFinestraX11::per(w.winId())->mostra(pieno, {0, 0}));
+    const QImage immagine = motivo(caso.dimensione, 17);
+    EXPECT_EQ(pixel->mostra(immagine, caso.dove), caso.preso);
+
+    QImage atteso = pieno;
+    if (caso.preso)
+        for (int y = 0; y < immagine.height(); ++y)
+            for (int x = 0; x < immagine.width(); ++x) {
+                const QPoint p = caso.dove + QPoint(x, y);
+                if (atteso.rect().contains(p)) atteso.setPixel(p, immagine.pixel(x, y));
+            }
+    const QImage visto = contenuto(w, w.rect(), d);
+    ASSERT_FALSE(visto.isNull());
+    int diversi = 0;
+    for (int y = 0; y < visto.height(); ++y)
+        for (int x = 0; x < visto.width(); ++x) {
+            const QRgb a = atteso.pixel(x, y), v = visto.pixel(x, y);
+            if (d == 32 ? a != v : (a & 0xffffff) != (v & 0xffffff)) ++diversi;
+        }
+    EXPECT_EQ(diversi, 0);
+}
+
+// A row is 4 bytes a pixel; a request's header takes 28 bytes.
+INSTANTIATE_TEST_SUITE_P(
+    , PixelFinestra,
+    ::testing::Values(CasoPixel{"unaRichiesta", {100, 80}, {30, 20}, 0, true},
+                      CasoPixel{"righeASette", {100, 80}, {30, 20}, 28 + 7 * 400, true},
+                      CasoPixel{"unaRigaPerRichiesta", {100, 80}, {30, 20}, 28 + 400, true},
+                      CasoPixel{"oltreIlBordo", {100, 80}, {260, -30}, 0, true},
+                      CasoPixel{"rigaTroppoLunga", {100, 80}, {30, 20}, 28 + 399, false}),
+    test::NomeDelCaso{});
+
+}  // namespace
+}  // namespace ciarlino
