@@ -261,6 +261,7 @@ void AppDelegate::mostraScena(const QString& titolo, const QString& testo, Perso
     inScena_ = std::move(notifiche);
     window = std::make_unique<Overlay>(std::move(scena), area, servizi_->osservaCompositore(),
                                        servizi_->suXWayland(), Impostazioni::dimensione() / 100.0);
+    window->impostaPixelDiretti(servizi_->pixelDiretti(window->winId()));
     window->show();
     window->raise();
 }

@@ -98,10 +98,50 @@ void Overlay::fotogramma() {
         const QRegion maschera = forma.isEmpty() ? QRegion(0, 0, 1, 1) : forma;
         if (maschera != mask()) setMask(maschera);
     }
-    if (!sporco.isEmpty()) update(sporco.translated(-origine_));
+    if (sporco.isEmpty()) return;
+    if (diretti_ && isVisible() && mostraDiretti(sporco)) return;
+    update(sporco.translated(-origine_));
+}
+
+void Overlay::impostaPixelDiretti(std::unique_ptr<PixelFinestra> pixel) {
+    diretti_ = std::move(pixel);
+    // Painted on screen by the window itself: Qt keeps no image of it, so has none to show
+    // when parts of the window come into view (it asks for them to be painted instead).
+    setAttribute(Qt::WA_PaintOnScreen, diretti_ != nullptr);
+    if (!diretti_) update();
+}
+
+QPaintEngine* Overlay::paintEngine() const {
+    return diretti_ ? nullptr : QWidget::paintEngine();
+}
+
+bool Overlay::mostraDiretti(const QRect& sporco) {
+    const double dpr = devicePixelRatioF();
+    bool mostrati = false;
+    QPoint angolo;
+    if (const QImage* dipinta = sagomata_ && dpr == 1
+                                    ? forma_.dipinta(QRegion(sporco), istante_, &angolo)
+                                    : nullptr) {
+        // The shape's own painting of this frame holds every pixel the window shows there.
+        mostrati = diretti_->mostra(*dipinta, angolo - origine_);
+    } else {
+        // All of what changed, cleared to transparent where the scene paints nothing now.
+        const QImage immagine = scenaDipinta(*scena_, QSizeF(area_) / dimensione_, sporco,
+                                             istante_, dimensione_, dpr);
+        const QPoint dove = (QPointF(sporco.topLeft() - origine_) * dpr).toPoint();
+        mostrati = immagine.isNull() || diretti_->mostra(immagine, dove);
+    }
+    // A display that refuses them once gets Qt's painting from then on.
+    if (!mostrati) impostaPixelDiretti(nullptr);
+    return mostrati;
 }
 
 void Overlay::paintEvent(QPaintEvent* evento) {
+    if (diretti_) {
+        for (const QRect& dove : evento->region())
+            if (!mostraDiretti(dove.translated(origine_))) return;
+        return;
+    }
     // The backing store of a translucent window has already cleared the region to
     // transparent; only the scene is painted over it.
     QPainter p(this);

@@ -43,10 +43,16 @@ public:
     bool sagomata() const { return sagomata_; }
     // Shaped to what the scene paints (true) or translucent over the whole area.
     void impostaSagomata(bool sagomata);
+    // From now on the window's pixels go to the screen through `pixel` (for this window's
+    // native window), every frame and whatever the window system asks to be shown again, and Qt
+    // keeps no image of the window; null, or a display that refuses them, goes back to Qt's
+    // painting.
+    void impostaPixelDiretti(std::unique_ptr<PixelFinestra> pixel);
 
 protected:
     void showEvent(QShowEvent* evento) override;
     void paintEvent(QPaintEvent* evento) override;
+    QPaintEngine* paintEngine() const override;
 
 private:
     void fotogramma();
@@ -55,6 +61,9 @@ private:
     QRect inPixel(const QRectF& r) const;
     // Paints the scene into `p` over the window part `dove` (window coordinates).
     void disegnaScena(QPainter& p, const QRect& dove);
+    // Shows the frame's pixels over `sporco` (area pixels) straight; false if they could not be,
+    // and then Qt paints the window from now on.
+    bool mostraDiretti(const QRect& sporco);
 
     std::unique_ptr<DinoScene> scena_;
     QSize area_;      // the area the scene is laid out for
@@ -65,6 +74,7 @@ private:
     double istante_ = 0;  // the scene time of the frame being shown
     const double dimensione_;
     FormaScena forma_;  // while shaped
+    std::unique_ptr<PixelFinestra> diretti_;
 };
 
 }  // namespace ciarlino

@@ -1,8 +1,17 @@
 // The overlay's frame clock: frames at 60 a second (30 while the scene is still), each in the
-// middle of its sixtieth whatever the timer's delay.
+// middle of its sixtieth whatever the timer's delay. Its frames through straight pixels: each
+// one the scene's painting of what changed, at its place; a display that refuses them gets
+// Qt's painting instead.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPainter>
+
+#include "app/forma_scena.h"
 #include "app/overlay.h"
+#include "app/servizi_desktop_in_memoria.h"
+#include "comune/pianificatore.h"
 #include "supporto/nome_caso.h"
 
 namespace ciarlino {
@@ -27,13 +36,90 @@ TEST_P(AttesaFotogramma, prossimoANellaMetaDelSessantesimo) {
     EXPECT_EQ(std::floor(dopo) - std::floor(t * Overlay::fotogrammiAlSecondo), c.fermo ? 2 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , AttesaFotogramma,
-    ::testing::Values(CasoAttesa{"nelMezzo", 0.5, false, 17}, CasoAttesa{"inAnticipo", 0.02, false, 25},
-                      CasoAttesa{"inRitardo", 0.95, false, 10},
-                      CasoAttesa{"fermo_nelMezzo", 0.5, true, 34},
-                      CasoAttesa{"fermo_inRitardo", 0.95, true, 26}),
-    test::NomeDelCaso{});
+INSTANTIATE_TEST_SUITE_P(, AttesaFotogramma,
+                         ::testing::Values(CasoAttesa{"nelMezzo", 0.5, false, 17},
+                                           CasoAttesa{"inAnticipo", 0.02, false, 25},
+                                           CasoAttesa{"inRitardo", 0.95, false, 10},
+                                           CasoAttesa{"fermo_nelMezzo", 0.5, true, 34},
+                                           CasoAttesa{"fermo_inRitardo", 0.95, true, 26}),
+                         test::NomeDelCaso{});
+
+struct CasoDiretti {
+    const char* nome;
+    bool presi;  // whether the display takes straight pixels
+    bool compositore;
+};
+
+void PrintTo(const CasoDiretti& c, std::ostream* os) { *os << c.nome; }
+
+class PixelDiretti : public ::testing::TestWithParam<CasoDiretti> {};
+
+TEST_P(PixelDiretti, fotogrammi_laScenaAlSuoPosto) {
+    const CasoDiretti& c = GetParam();
+    constexpr double inizio = 1000;
+    PianificatoreVirtuale tempo{inizio};
+    AmbienteScena ambiente;
+    ambiente.pianificatore = &tempo;
+    ambiente.orologio = tempo.orologio();
+    auto scena = std::make_unique<DinoScene>(
+        "Giulia", "Ci vediamo alle 8?", "dino", false, false, [] {}, ambiente);
+    DinoScene& vista = *scena;
+    ServiziDesktopInMemoria desktop;
+    desktop.impostaCompositore(c.compositore);
+    desktop.pixelDirettiOfferti = true;
+    desktop.pixelDirettiPresi = c.presi;
+    const QRect area(0, 0, 800, 400);
+    Overlay overlay(std::move(scena), area, desktop.osservaCompositore(), false);
+    overlay.impostaPixelDiretti(desktop.pixelDiretti(0));
+    ASSERT_TRUE(overlay.testAttribute(Qt::WA_PaintOnScreen));
+    overlay.show();
+    // Half a second in, the figure is walking in from the right edge; the next frame shows it.
+    constexpr double t = inizio + 0.5;
+    tempo.avanzaFinoA(t);
+    const auto conFigura = [](const QImage& img) {
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qAlpha(img.pixel(x, y))) return true;
+        return false;
+    };
+    const auto fotogramma = [&] {
+        const QDeadlineTimer scadenza(5000);
+        while (!scadenza.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (!overlay.testAttribute(Qt::WA_PaintOnScreen) ||
+                (!desktop.mostrati().empty() && conFigura(desktop.mostrati().back().immagine)))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(fotogramma());
+    if (!c.presi) {
+        EXPECT_TRUE(desktop.mostrati().empty());
+        return;
+    }
+    EXPECT_TRUE(overlay.testAttribute(Qt::WA_PaintOnScreen));
+    // Every frame's pixels laid where they were put, as the window holds them: the scene's own
+    // painting of the whole area at that moment.
+    QImage finestra(area.size(), QImage::Format_ARGB32_Premultiplied);
+    finestra.fill(Qt::transparent);
+    {
+        QPainter p(&finestra);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const auto& [immagine, dove] : desktop.mostrati()) p.drawImage(dove, immagine);
+    }
+    const QImage attesa = scenaDipinta(vista, QSizeF(area.size()), area, t, 1, 1);
+    int diversi = 0;
+    for (int y = 0; y < attesa.height(); ++y)
+        for (int x = 0; x < attesa.width(); ++x)
+            diversi += finestra.pixel(x, y) != attesa.pixel(x, y);
+    EXPECT_EQ(diversi, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, PixelDiretti,
+                         ::testing::Values(CasoDiretti{"presi", true, true},
+                                           CasoDiretti{"presi_sagomata", true, false},
+                                           CasoDiretti{"rifiutati", false, true}),
+                         test::NomeDelCaso{});
 
 }  // namespace
 }  // namespace ciarlino
