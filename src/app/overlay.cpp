@@ -62,6 +62,7 @@ void Overlay::impostaSagomata(bool sagomata) {
     } else {
         clearMask();
         // What lay outside the shape was never painted: all of it transparent once.
+        if (diretti_) diretti_->svuota(QRect(QPoint(0, 0), size() * devicePixelRatioF()));
         update();
     }
 }
@@ -86,6 +87,7 @@ void Overlay::fotogramma() {
     const QSizeF area = QSizeF(area_) / dimensione_;
     const DinoScene::Copertura copertura = scena_->copertura(area, istante_);
     const QRect ingombro = inPixel(copertura.coperta);
+    ingombro_ = ingombro;
     QRect sporco;
     for (const QRectF& r : copertura.cambiate) sporco |= inPixel(r);
     // While only the figure's own slow motion goes on, half the frame rate shows it as
@@ -138,8 +140,12 @@ bool Overlay::mostraDiretti(const QRect& sporco) {
 
 void Overlay::paintEvent(QPaintEvent* evento) {
     if (diretti_) {
-        for (const QRect& dove : evento->region())
-            if (!mostraDiretti(dove.translated(origine_))) return;
+        // What is asked for again is transparent by now (the server clears what comes into
+        // view); only what the scene covers is shown again.
+        for (const QRect& dove : evento->region()) {
+            const QRect parte = dove.translated(origine_).intersected(ingombro_);
+            if (!parte.isEmpty() && !mostraDiretti(parte)) return;
+        }
         return;
     }
     // The backing store of a translucent window has already cleared the region to

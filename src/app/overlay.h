@@ -72,6 +72,7 @@ private:
     std::unique_ptr<OsservatoreCompositore> compositore_;
     QTimer frequenza_;
     double istante_ = 0;  // the scene time of the frame being shown
+    QRect ingombro_;      // what the scene covers in it (area pixels)
     const double dimensione_;
     FormaScena forma_;  // while shaped
     std::unique_ptr<PixelFinestra> diretti_;

@@ -26,12 +26,16 @@ public:
 
 // Puts the pixels of one window on screen straight, past the toolkit's painting of it (which
 // costs a round trip to the display server and a pass over the toolkit's own buffer per frame).
+// The parts of the window that come into view (it is shown, exposed) are transparent until
+// something is shown there.
 class PixelFinestra {
 public:
     virtual ~PixelFinestra() = default;
     // Shows `immagine` (premultiplied ARGB32) with its top-left corner at `dove`, in the window's
     // device pixels. False when the display cannot take it; then nothing was shown.
     virtual bool mostra(const QImage& immagine, QPoint dove) = 0;
+    // Makes `dove` (the window's device pixels) transparent.
+    virtual void svuota(const QRect& dove) = 0;
 };
 
 // What the program asks of the desktop it runs on: its tray, the screen the user works on, its

@@ -81,6 +81,12 @@ public:
         mostrati_->push_back({immagine, dove});
         return true;
     }
+    void svuota(const QRect& dove) override {
+        // As a transparent image.
+        QImage vuota(dove.size(), QImage::Format_ARGB32_Premultiplied);
+        vuota.fill(Qt::transparent);
+        mostrati_->push_back({vuota, dove.topLeft()});
+    }
 
 private:
     std::shared_ptr<std::vector<ServiziDesktopInMemoria::PixelMostrati>> mostrati_;

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QPainter>
+#include <optional>
+#include <vector>
 
 #include "app/forma_scena.h"
 #include "app/overlay.h"
@@ -44,10 +46,18 @@ INSTANTIATE_TEST_SUITE_P(, AttesaFotogramma,
                                            CasoAttesa{"fermo_inRitardo", 0.95, true, 26}),
                          test::NomeDelCaso{});
 
+// One step of a scene: the compositor comes or goes (or stays), then the scene moves on to
+// `secondi` after its start.
+struct Tappa {
+    double secondi;
+    std::optional<bool> compositore;
+};
+
 struct CasoDiretti {
     const char* nome;
     bool presi;  // whether the display takes straight pixels
     bool compositore;
+    std::vector<Tappa> tappe;
 };
 
 void PrintTo(const CasoDiretti& c, std::ostream* os) { *os << c.nome; }
@@ -73,53 +83,63 @@ TEST_P(PixelDiretti, fotogrammi_laScenaAlSuoPosto) {
     overlay.impostaPixelDiretti(desktop.pixelDiretti(0));
     ASSERT_TRUE(overlay.testAttribute(Qt::WA_PaintOnScreen));
     overlay.show();
-    // Half a second in, the figure is walking in from the right edge; the next frame shows it.
-    constexpr double t = inizio + 0.5;
-    tempo.avanzaFinoA(t);
     const auto conFigura = [](const QImage& img) {
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x)
                 if (qAlpha(img.pixel(x, y))) return true;
         return false;
     };
-    const auto fotogramma = [&] {
+    for (const Tappa& tappa : c.tappe) {
+        if (tappa.compositore) desktop.impostaCompositore(*tappa.compositore);
+        QCoreApplication::processEvents();  // the repaint a change may ask for
+        const std::size_t prima = desktop.mostrati().size();
+        const double t = inizio + tappa.secondi;
+        tempo.avanzaFinoA(t);
+        // The next frame, with the figure in it.
         const QDeadlineTimer scadenza(5000);
-        while (!scadenza.hasExpired()) {
+        while (
+            !scadenza.hasExpired() && overlay.testAttribute(Qt::WA_PaintOnScreen) &&
+            !(desktop.mostrati().size() > prima && conFigura(desktop.mostrati().back().immagine)))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (!overlay.testAttribute(Qt::WA_PaintOnScreen) ||
-                (!desktop.mostrati().empty() && conFigura(desktop.mostrati().back().immagine)))
-                return true;
+        ASSERT_FALSE(scadenza.hasExpired()) << "a " << tappa.secondi << " s";
+        if (!c.presi) {
+            EXPECT_TRUE(desktop.mostrati().empty());
+            EXPECT_FALSE(overlay.testAttribute(Qt::WA_PaintOnScreen));
+            return;
         }
-        return false;
-    };
-    ASSERT_TRUE(fotogramma());
-    if (!c.presi) {
-        EXPECT_TRUE(desktop.mostrati().empty());
-        return;
+        EXPECT_TRUE(overlay.testAttribute(Qt::WA_PaintOnScreen));
+        // Every frame's pixels laid where they were put, as the window holds them: where the
+        // window shows (its shape, while shaped), the scene's own painting at that moment.
+        QImage finestra(area.size(), QImage::Format_ARGB32_Premultiplied);
+        finestra.fill(Qt::transparent);
+        {
+            QPainter p(&finestra);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            for (const auto& [immagine, dove] : desktop.mostrati()) p.drawImage(dove, immagine);
+        }
+        const QImage attesa = scenaDipinta(vista, QSizeF(area.size()), area, t, 1, 1);
+        const QRegion visibile = overlay.sagomata() ? overlay.mask() : QRegion(area);
+        int diversi = 0;
+        for (int y = 0; y < attesa.height(); ++y)
+            for (int x = 0; x < attesa.width(); ++x)
+                diversi +=
+                    visibile.contains(QPoint(x, y)) && finestra.pixel(x, y) != attesa.pixel(x, y);
+        EXPECT_EQ(diversi, 0) << "a " << tappa.secondi << " s";
     }
-    EXPECT_TRUE(overlay.testAttribute(Qt::WA_PaintOnScreen));
-    // Every frame's pixels laid where they were put, as the window holds them: the scene's own
-    // painting of the whole area at that moment.
-    QImage finestra(area.size(), QImage::Format_ARGB32_Premultiplied);
-    finestra.fill(Qt::transparent);
-    {
-        QPainter p(&finestra);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const auto& [immagine, dove] : desktop.mostrati()) p.drawImage(dove, immagine);
-    }
-    const QImage attesa = scenaDipinta(vista, QSizeF(area.size()), area, t, 1, 1);
-    int diversi = 0;
-    for (int y = 0; y < attesa.height(); ++y)
-        for (int x = 0; x < attesa.width(); ++x)
-            diversi += finestra.pixel(x, y) != attesa.pixel(x, y);
-    EXPECT_EQ(diversi, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(, PixelDiretti,
-                         ::testing::Values(CasoDiretti{"presi", true, true},
-                                           CasoDiretti{"presi_sagomata", true, false},
-                                           CasoDiretti{"rifiutati", false, true}),
-                         test::NomeDelCaso{});
+// Half a second in, the figure is walking in from the right edge.
+INSTANTIATE_TEST_SUITE_P(
+    , PixelDiretti,
+    ::testing::Values(CasoDiretti{"presi", true, true, {{0.5, {}}}},
+                      CasoDiretti{"presi_sagomata", true, false, {{0.5, {}}}},
+                      // Shaped while the bubble springs out past its size and back.
+                      CasoDiretti{"compositoreCheVaEViene",
+                                  true,
+                                  true,
+                                  {{0.5, {}}, {1.75, false}, {2.0, {}}, {2.3, true}}},
+                      CasoDiretti{"rifiutati", false, true, {{0.5, {}}}}),
+    test::NomeDelCaso{});
 
 }  // namespace
 }  // namespace ciarlino

@@ -36,6 +36,10 @@ PixelFinestraX11::PixelFinestraX11(xcb_connection_t* c, std::uint32_t finestra,
       profondita_(profondita),
       byteMassimi_(byteMassimi) {
     xcb_create_gc(c_, gc_, finestra_, 0, nullptr);
+    // What comes into view is cleared by the server to pixel 0, transparent, so that it need
+    // not be sent.
+    const std::uint32_t trasparente = 0;
+    xcb_change_window_attributes(c_, finestra_, XCB_CW_BACK_PIXEL, &trasparente);
 }
 
 PixelFinestraX11::~PixelFinestraX11() {
@@ -66,6 +70,14 @@ bool PixelFinestraX11::mostra(const QImage& immagine, QPoint dove) {
     }
     xcb_flush(c_);
     return true;
+}
+
+void PixelFinestraX11::svuota(const QRect& dove) {
+    if (dove.isEmpty()) return;
+    // Filled by the server with the window's background, transparent.
+    xcb_clear_area(c_, 0, finestra_, std::int16_t(dove.x()), std::int16_t(dove.y()),
+                   std::uint16_t(dove.width()), std::uint16_t(dove.height()));
+    xcb_flush(c_);
 }
 
 }  // namespace ciarlino

@@ -22,6 +22,7 @@ public:
     Q_DISABLE_COPY_MOVE(PixelFinestraX11)
 
     bool mostra(const QImage& immagine, QPoint dove) override;
+    void svuota(const QRect& dove) override;
 
 private:
     PixelFinestraX11(xcb_connection_t* c, std::uint32_t finestra, std::uint8_t profondita,
