@@ -1,6 +1,7 @@
 // A window's straight pixels on a real X server (run on the headless desktop): what is put is
 // what the window holds, pixel for pixel and where it was put, also when it takes many requests;
-// what cannot fit one request is refused and leaves the window as it was.
+// what cannot fit one request is refused and leaves the window as it was; a part emptied is
+// transparent.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -124,6 +125,32 @@ TEST_P(PixelFinestra, mostrati_comeMessi) {
             const QRgb a = atteso.pixel(x, y), v = visto.pixel(x, y);
             if (d == 32 ? a != v : (a & 0xffffff) != (v & 0xffffff)) ++diversi;
         }
+    EXPECT_EQ(diversi, 0);
+}
+
+// A part made transparent again by the server, with no pixels sent.
+TEST(PixelFinestraSvuota, laParteTrasparente_ilRestoComEra) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "non su X11";
+    Finestra w;
+    auto pixel = PixelFinestraX11::per(w.winId());
+    ASSERT_TRUE(pixel);
+    w.show();
+    const QDeadlineTimer scadenza(10000);
+    while (!(w.windowHandle() && w.windowHandle()->isExposed()) && !scadenza.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(w.windowHandle()->isExposed());
+    const int d = profondita(w);
+    if (d != 32) GTEST_SKIP() << "una finestra senza trasparenza";
+    const QImage pieno = motivo(w.size(), 5);
+    ASSERT_TRUE(pixel->mostra(pieno, {0, 0}));
+    const QRect vuota(50, 40, 100, 60);
+    pixel->svuota(vuota);
+    const QImage visto = contenuto(w, w.rect(), d);
+    ASSERT_FALSE(visto.isNull());
+    int diversi = 0;
+    for (int y = 0; y < visto.height(); ++y)
+        for (int x = 0; x < visto.width(); ++x)
+            diversi += visto.pixel(x, y) != (vuota.contains(x, y) ? 0u : pieno.pixel(x, y));
     EXPECT_EQ(diversi, 0);
 }
 
