@@ -57,12 +57,18 @@ void Overlay::impostaSagomata(bool sagomata) {
     sagomata_ = sagomata;
     if (sagomata_) {
         forma_.dimentica();
+        // Qt paints the shaped window: what its own image holds dates from before.
+        if (diretti_) {
+            impostaPittura();
+            update();
+        }
         // Shaped now, before the X server shows the transparent pixels as black.
         fotogramma();
     } else {
         clearMask();
         // What lay outside the shape was never painted: all of it transparent once.
         if (diretti_) diretti_->svuota(QRect(QPoint(0, 0), size() * devicePixelRatioF()));
+        impostaPittura();
         update();
     }
 }
@@ -101,45 +107,47 @@ void Overlay::fotogramma() {
         if (maschera != mask()) setMask(maschera);
     }
     if (sporco.isEmpty()) return;
-    if (diretti_ && isVisible() && mostraDiretti(sporco)) return;
+    if (diretti() && isVisible() && mostraDiretti(sporco)) return;
     update(sporco.translated(-origine_));
 }
 
 void Overlay::impostaPixelDiretti(std::unique_ptr<PixelFinestra> pixel) {
+    const bool prima = diretti();
     diretti_ = std::move(pixel);
-    // Painted on screen by the window itself: Qt keeps no image of it, so has none to show
-    // when parts of the window come into view (it asks for them to be painted instead).
-    setAttribute(Qt::WA_PaintOnScreen, diretti_ != nullptr);
-    if (!diretti_) update();
+    impostaPittura();
+    if (prima && !diretti()) update();
+}
+
+bool Overlay::diretti() const {
+    // A shaped window changes its shape at every frame, and the X server asks for each part
+    // that comes into view to be painted again: Qt answers that from the image it keeps.
+    return diretti_ && !sagomata_;
+}
+
+void Overlay::impostaPittura() {
+    // Painted on screen by the window itself, Qt keeps no image of it, so has none to show
+    // when parts of the window come into view: it asks for them to be painted instead.
+    setAttribute(Qt::WA_PaintOnScreen, diretti());
 }
 
 QPaintEngine* Overlay::paintEngine() const {
-    return diretti_ ? nullptr : QWidget::paintEngine();
+    return diretti() ? nullptr : QWidget::paintEngine();
 }
 
 bool Overlay::mostraDiretti(const QRect& sporco) {
     const double dpr = devicePixelRatioF();
-    bool mostrati = false;
-    QPoint angolo;
-    if (const QImage* dipinta = sagomata_ && dpr == 1
-                                    ? forma_.dipinta(QRegion(sporco), istante_, &angolo)
-                                    : nullptr) {
-        // The shape's own painting of this frame holds every pixel the window shows there.
-        mostrati = diretti_->mostra(*dipinta, angolo - origine_);
-    } else {
-        // All of what changed, cleared to transparent where the scene paints nothing now.
-        const QImage immagine = scenaDipinta(*scena_, QSizeF(area_) / dimensione_, sporco,
-                                             istante_, dimensione_, dpr);
-        const QPoint dove = (QPointF(sporco.topLeft() - origine_) * dpr).toPoint();
-        mostrati = immagine.isNull() || diretti_->mostra(immagine, dove);
-    }
+    // All of what changed, cleared to transparent where the scene paints nothing now.
+    const QImage immagine = scenaDipinta(*scena_, QSizeF(area_) / dimensione_, sporco, istante_,
+                                         dimensione_, dpr);
+    const QPoint dove = (QPointF(sporco.topLeft() - origine_) * dpr).toPoint();
+    const bool mostrati = immagine.isNull() || diretti_->mostra(immagine, dove);
     // A display that refuses them once gets Qt's painting from then on.
     if (!mostrati) impostaPixelDiretti(nullptr);
     return mostrati;
 }
 
 void Overlay::paintEvent(QPaintEvent* evento) {
-    if (diretti_) {
+    if (diretti()) {
         // What is asked for again is transparent by now (the server clears what comes into
         // view); only what the scene covers is shown again.
         for (const QRect& dove : evento->region()) {

@@ -43,10 +43,10 @@ public:
     bool sagomata() const { return sagomata_; }
     // Shaped to what the scene paints (true) or translucent over the whole area.
     void impostaSagomata(bool sagomata);
-    // From now on the window's pixels go to the screen through `pixel` (for this window's
-    // native window), every frame and whatever the window system asks to be shown again, and Qt
-    // keeps no image of the window; null, or a display that refuses them, goes back to Qt's
-    // painting.
+    // From now on, while translucent, the window's pixels go to the screen through `pixel` (for
+    // this window's native window), every frame and whatever the window system asks to be shown
+    // again, and Qt keeps no image of the window; while shaped, null, or a display that refuses
+    // them, Qt paints it.
     void impostaPixelDiretti(std::unique_ptr<PixelFinestra> pixel);
 
 protected:
@@ -61,6 +61,10 @@ private:
     QRect inPixel(const QRectF& r) const;
     // Paints the scene into `p` over the window part `dove` (window coordinates).
     void disegnaScena(QPainter& p, const QRect& dove);
+    // Whether the window's pixels go straight to the screen now.
+    bool diretti() const;
+    // Tells Qt whether it paints the window.
+    void impostaPittura();
     // Shows the frame's pixels over `sporco` (area pixels) straight; false if they could not be,
     // and then Qt paints the window from now on.
     bool mostraDiretti(const QRect& sporco);

@@ -81,7 +81,7 @@ TEST_P(PixelDiretti, fotogrammi_laScenaAlSuoPosto) {
     const QRect area(0, 0, 800, 400);
     Overlay overlay(std::move(scena), area, desktop.osservaCompositore(), false);
     overlay.impostaPixelDiretti(desktop.pixelDiretti(0));
-    ASSERT_TRUE(overlay.testAttribute(Qt::WA_PaintOnScreen));
+    EXPECT_EQ(overlay.testAttribute(Qt::WA_PaintOnScreen), c.compositore);
     overlay.show();
     const auto conFigura = [](const QImage& img) {
         for (int y = 0; y < img.height(); ++y)
@@ -93,23 +93,29 @@ TEST_P(PixelDiretti, fotogrammi_laScenaAlSuoPosto) {
         if (tappa.compositore) desktop.impostaCompositore(*tappa.compositore);
         QCoreApplication::processEvents();  // the repaint a change may ask for
         const std::size_t prima = desktop.mostrati().size();
+        const QRegion formaPrima = overlay.mask();
         const double t = inizio + tappa.secondi;
         tempo.avanzaFinoA(t);
-        // The next frame, with the figure in it.
+        // The next frame, with the figure in it: shown straight, or shaping the window.
+        const auto fatto = [&] {
+            if (!overlay.testAttribute(Qt::WA_PaintOnScreen))
+                return !c.presi || overlay.mask() != formaPrima;
+            return desktop.mostrati().size() > prima &&
+                   conFigura(desktop.mostrati().back().immagine);
+        };
         const QDeadlineTimer scadenza(5000);
-        while (
-            !scadenza.hasExpired() && overlay.testAttribute(Qt::WA_PaintOnScreen) &&
-            !(desktop.mostrati().size() > prima && conFigura(desktop.mostrati().back().immagine)))
+        while (!scadenza.hasExpired() && !fatto())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         ASSERT_FALSE(scadenza.hasExpired()) << "a " << tappa.secondi << " s";
-        if (!c.presi) {
-            EXPECT_TRUE(desktop.mostrati().empty());
+        if (!c.presi || overlay.sagomata()) {
+            // Qt paints the window: nothing goes straight.
+            EXPECT_EQ(desktop.mostrati().size(), prima);
             EXPECT_FALSE(overlay.testAttribute(Qt::WA_PaintOnScreen));
-            return;
+            continue;
         }
         EXPECT_TRUE(overlay.testAttribute(Qt::WA_PaintOnScreen));
-        // Every frame's pixels laid where they were put, as the window holds them: where the
-        // window shows (its shape, while shaped), the scene's own painting at that moment.
+        // Every frame's pixels laid where they were put, as the window holds them: the scene's
+        // own painting at that moment.
         QImage finestra(area.size(), QImage::Format_ARGB32_Premultiplied);
         finestra.fill(Qt::transparent);
         {
@@ -118,12 +124,10 @@ TEST_P(PixelDiretti, fotogrammi_laScenaAlSuoPosto) {
             for (const auto& [immagine, dove] : desktop.mostrati()) p.drawImage(dove, immagine);
         }
         const QImage attesa = scenaDipinta(vista, QSizeF(area.size()), area, t, 1, 1);
-        const QRegion visibile = overlay.sagomata() ? overlay.mask() : QRegion(area);
         int diversi = 0;
         for (int y = 0; y < attesa.height(); ++y)
             for (int x = 0; x < attesa.width(); ++x)
-                diversi +=
-                    visibile.contains(QPoint(x, y)) && finestra.pixel(x, y) != attesa.pixel(x, y);
+                diversi += finestra.pixel(x, y) != attesa.pixel(x, y);
         EXPECT_EQ(diversi, 0) << "a " << tappa.secondi << " s";
     }
 }
@@ -132,12 +136,13 @@ TEST_P(PixelDiretti, fotogrammi_laScenaAlSuoPosto) {
 INSTANTIATE_TEST_SUITE_P(
     , PixelDiretti,
     ::testing::Values(CasoDiretti{"presi", true, true, {{0.5, {}}}},
-                      CasoDiretti{"presi_sagomata", true, false, {{0.5, {}}}},
-                      // Shaped while the bubble springs out past its size and back.
+                      // Shaped: Qt paints it.
+                      CasoDiretti{"sagomata", true, false, {{0.5, {}}}},
+                      // Shaped from while the bubble shows until it has gone.
                       CasoDiretti{"compositoreCheVaEViene",
                                   true,
                                   true,
-                                  {{0.5, {}}, {1.75, false}, {2.0, {}}, {2.3, true}}},
+                                  {{0.5, {}}, {2.5, {}}, {3.0, false}, {6.2, {}}, {6.5, true}}},
                       CasoDiretti{"rifiutati", false, true, {{0.5, {}}}}),
     test::NomeDelCaso{});
 
