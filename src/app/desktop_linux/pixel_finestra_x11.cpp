@@ -1,6 +1,6 @@
 #include "app/desktop_linux/pixel_finestra_x11.h"
 
-#include <QtEndian>
+#include <QSysInfo>
 #include <algorithm>
 
 #include "app/desktop_linux/x11.h"
