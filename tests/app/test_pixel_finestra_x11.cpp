@@ -70,6 +70,15 @@ QImage motivo(QSize dimensione, int seme) {
     return img;
 }
 
+// Shows the window and waits until it is on screen.
+bool mostrata(QWidget& w) {
+    w.show();
+    const QDeadlineTimer scadenza(10000);
+    while (!(w.windowHandle() && w.windowHandle()->isExposed()) && !scadenza.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return w.windowHandle() && w.windowHandle()->isExposed();
+}
+
 int profondita(const QWidget& w) {
     xcb_connection_t* c = connessione();
     auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(w.winId())), nullptr);
@@ -96,11 +105,7 @@ TEST_P(PixelFinestra, mostrati_comeMessi) {
     Finestra w;
     auto pixel = PixelFinestraX11::per(w.winId(), caso.byteMassimi);
     ASSERT_TRUE(pixel) << "una finestra ARGB di Qt prende i pixel diretti";
-    w.show();
-    const QDeadlineTimer scadenza(10000);
-    while (!(w.windowHandle() && w.windowHandle()->isExposed()) && !scadenza.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_TRUE(w.windowHandle()->isExposed());
+    ASSERT_TRUE(mostrata(w));
     const int d = profondita(w);
 
     // First the whole window one colour, then the case's image over part of it.
@@ -134,11 +139,7 @@ TEST(PixelFinestraSvuota, laParteTrasparente_ilRestoComEra) {
     Finestra w;
     auto pixel = PixelFinestraX11::per(w.winId());
     ASSERT_TRUE(pixel);
-    w.show();
-    const QDeadlineTimer scadenza(10000);
-    while (!(w.windowHandle() && w.windowHandle()->isExposed()) && !scadenza.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_TRUE(w.windowHandle()->isExposed());
+    ASSERT_TRUE(mostrata(w));
     const int d = profondita(w);
     if (d != 32) GTEST_SKIP() << "una finestra senza trasparenza";
     const QImage pieno = motivo(w.size(), 5);
