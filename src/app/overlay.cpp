@@ -149,11 +149,10 @@ bool Overlay::mostraDiretti(const QRect& sporco) {
 void Overlay::paintEvent(QPaintEvent* evento) {
     if (diretti()) {
         // What is asked for again is transparent by now (the server clears what comes into
-        // view); only what the scene covers is shown again.
-        for (const QRect& dove : evento->region()) {
-            const QRect parte = dove.translated(origine_).intersected(ingombro_);
-            if (!parte.isEmpty() && !mostraDiretti(parte)) return;
-        }
+        // view); only what the scene covers is shown again, in one painting of the scene.
+        const QRect parte =
+            (evento->region().translated(origine_) & QRegion(ingombro_)).boundingRect();
+        if (!parte.isEmpty()) mostraDiretti(parte);
         return;
     }
     // The backing store of a translucent window has already cleared the region to
