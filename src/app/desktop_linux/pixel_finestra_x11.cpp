@@ -34,7 +34,9 @@ PixelFinestraX11::PixelFinestraX11(xcb_connection_t* c, std::uint32_t finestra,
       finestra_(finestra),
       gc_(xcb_generate_id(c)),
       profondita_(profondita),
-      byteMassimi_(byteMassimi) {
+      // Requests are counted in 4-byte units; the server's limit stays for the connection's life.
+      byteMassimi_(std::size_t(xcb_get_maximum_request_length(c)) * 4) {
+    if (byteMassimi > 0) byteMassimi_ = std::min(byteMassimi_, byteMassimi);
     xcb_create_gc(c_, gc_, finestra_, 0, nullptr);
     // What comes into view is cleared by the server to pixel 0, transparent, so that it need
     // not be sent.
@@ -55,13 +57,11 @@ bool PixelFinestraX11::mostra(const QImage& immagine, QPoint dove) {
     const int w = pixel.width(), h = pixel.height();
     const auto riga = std::size_t(w) * 4;
     if (std::size_t(pixel.bytesPerLine()) != riga) pixel = pixel.copy();  // rows back to back
-    // The request's length is counted in 4-byte units, its header included (4 bytes longer for
-    // a big request).
+    // A request's length counts its header (4 bytes longer for a big request).
     constexpr std::size_t intestazione = sizeof(xcb_put_image_request_t) + 4;
-    std::size_t massimo = std::size_t(xcb_get_maximum_request_length(c_)) * 4;
-    if (byteMassimi_ > 0) massimo = std::min(massimo, byteMassimi_);
-    if (massimo < intestazione + riga) return false;
-    const int righe = int(std::min<std::size_t>(std::size_t(h), (massimo - intestazione) / riga));
+    if (byteMassimi_ < intestazione + riga) return false;
+    const int righe =
+        int(std::min<std::size_t>(std::size_t(h), (byteMassimi_ - intestazione) / riga));
     for (int y = 0; y < h; y += righe) {
         const int n = std::min(righe, h - y);
         xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, finestra_, gc_, std::uint16_t(w),

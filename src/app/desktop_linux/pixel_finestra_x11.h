@@ -32,7 +32,7 @@ private:
     std::uint32_t finestra_;
     std::uint32_t gc_;
     std::uint8_t profondita_;
-    std::size_t byteMassimi_;
+    std::size_t byteMassimi_;  // the longest request, in bytes
 };
 
 }  // namespace ciarlino
