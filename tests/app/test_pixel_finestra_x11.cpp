@@ -9,10 +9,10 @@
 #include <QDeadlineTimer>
 #include <QWidget>
 #include <QWindow>
-#include <cstdlib>
 #include <cstring>
 
 #include "app/desktop_linux/pixel_finestra_x11.h"
+#include "app/desktop_linux/x11.h"
 #include "supporto/nome_caso.h"
 
 namespace ciarlino {
@@ -33,23 +33,18 @@ protected:
     void paintEvent(QPaintEvent*) override {}
 };
 
-xcb_connection_t* connessione() {
-    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-}
-
 // What the window holds over `r`, as 32-bit pixels; the top byte only where it has alpha.
 QImage contenuto(const QWidget& w, const QRect& r, int profondita) {
-    xcb_connection_t* c = connessione();
-    auto* risposta =
+    xcb_connection_t* c = x11::connessioneDiQt();
+    const x11::Risposta<xcb_get_image_reply_t> risposta(
         xcb_get_image_reply(c,
                             xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_window_t(w.winId()),
                                           std::int16_t(r.x()), std::int16_t(r.y()),
                                           std::uint16_t(r.width()), std::uint16_t(r.height()), ~0u),
-                            nullptr);
+                            nullptr));
     if (!risposta) return {};
     QImage img(r.size(), QImage::Format_ARGB32_Premultiplied);
-    std::memcpy(img.bits(), xcb_get_image_data(risposta), std::size_t(img.sizeInBytes()));
-    std::free(risposta);
+    std::memcpy(img.bits(), xcb_get_image_data(risposta.get()), std::size_t(img.sizeInBytes()));
     if (profondita == 24)
         for (int y = 0; y < img.height(); ++y) {
             auto* riga = reinterpret_cast<std::uint32_t*>(img.scanLine(y));
@@ -80,11 +75,10 @@ bool mostrata(QWidget& w) {
 }
 
 int profondita(const QWidget& w) {
-    xcb_connection_t* c = connessione();
-    auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(w.winId())), nullptr);
-    const int d = g ? g->depth : 0;
-    std::free(g);
-    return d;
+    xcb_connection_t* c = x11::connessioneDiQt();
+    const x11::Risposta<xcb_get_geometry_reply_t> g(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(w.winId())), nullptr));
+    return g ? g->depth : 0;
 }
 
 struct CasoPixel {
