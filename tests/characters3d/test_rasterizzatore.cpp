@@ -93,6 +93,38 @@ TEST_P(Maglia, latiCondivisi_ogniCampioneUnaVolta) {
     EXPECT_EQ(doppi, 0);
 }
 
+// The same triangles drawn as one flat white shape through a draw list: the renderer's own
+// way through each triangle's pixels leaves no sample uncovered, so every pixel is opaque.
+TEST_P(Maglia, disegnata_ogniPixelPieno) {
+    const QSize pixel(24, 16);
+    auto mesh = std::make_shared<DatiMesh>();
+    DatiMesh::Parte parte;
+    for (const auto& t : GetParam().triangoli)
+        for (const QPointF& p : t) {
+            parte.indici.push_back(std::uint32_t(mesh->posizioni.size()));
+            mesh->posizioni.emplace_back(float(p.x()), float(p.y()), 0.0f);
+            mesh->normali.emplace_back(0.0f, 0.0f, 1.0f);
+        }
+    mesh->parti.push_back(std::move(parte));
+    ListaDisegno lista;
+    lista.pixel = pixel;
+    lista.ortografica = true;
+    lista.proiezione.ortho(0, float(pixel.width()), float(pixel.height()), 0, -1, 1);  // y down
+    lista.ambiente = {1, 1, 1};
+    VoceDisegno voce;
+    voce.mesh = mesh;
+    voce.normali = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    voce.materiali = {MaterialeLineare{{1, 1, 1}, {}, 0}};
+    lista.voci.push_back(voce);
+    Rasterizzatore r;
+    const QImage img = r.disegna(lista);
+    ASSERT_EQ(img.size(), pixel);
+    int scoperti = 0;
+    for (int y = 0; y < pixel.height(); ++y)
+        for (int x = 0; x < pixel.width(); ++x) scoperti += qAlpha(img.pixel(x, y)) != 255;
+    EXPECT_EQ(scoperti, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Tabella, Maglia,
     ::testing::Values(CasoMaglia{"griglia_intera", griglia(4, 0, false, false)},

@@ -961,11 +961,51 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                                   pxc = _mm_set1_epi32(lc.passoX);
                     const __m128i pya = _mm_set1_epi32(la.passoY), pyb = _mm_set1_epi32(lb.passoY),
                                   pyc = _mm_set1_epi32(lc.passoY);
+                    // In a wide box, each row is first narrowed to the pixels that can have a
+                    // sample inside every edge: an edge rules a pixel out when its largest value
+                    // there, over the four samples, is negative. Worked out in floats with a
+                    // pixel to spare, so that no pixel with a sample inside is ever skipped.
+                    const int larghezza = box.x1 - box.x0 + 1;
+                    const bool stringi = larghezza >= 4;
+                    struct Limite {
+                        std::int32_t massimo, passoX, passoY;
+                        float inverso;
+                    };
+                    std::array<Limite, 3> limiti{};
+                    if (stringi) {
+                        auto limite = [](const Lato32& l) {
+                            alignas(16) std::int32_t v[4];
+                            _mm_store_si128(reinterpret_cast<__m128i*>(v), l.iniziale);
+                            return Limite{std::max(std::max(v[0], v[1]), std::max(v[2], v[3])),
+                                          l.passoX, l.passoY,
+                                          l.passoX ? 1.0f / float(l.passoX) : 0.0f};
+                        };
+                        limiti = {limite(la), limite(lb), limite(lc)};
+                    }
                     for (int y = box.y0; y <= box.y1; ++y) {
                         __m128i ea = ra, eb = rb, ec = rc;
                         const std::size_t riga = std::size_t(y) * std::size_t(w);
                         const float zRiga = dzy * (float(y) - Y0);
-                        for (int x = box.x0; x <= box.x1; ++x) {
+                        int da = 0, a = larghezza - 1;  // from the box's left side
+                        if (stringi) {
+                            for (Limite& l : limiti) {
+                                if (l.passoX > 0) {
+                                    if (l.massimo < 0)
+                                        da = std::max(da, int(std::min(float(-l.massimo) * l.inverso,
+                                                                       float(larghezza + 1))) - 1);
+                                } else if (l.massimo < 0) {
+                                    a = -1;
+                                } else if (l.passoX < 0) {
+                                    a = std::min(a, int(std::min(float(l.massimo) * -l.inverso,
+                                                                 float(larghezza))) + 1);
+                                }
+                                l.massimo += l.passoY;
+                            }
+                            ea = _mm_add_epi32(ea, _mm_set1_epi32(da * la.passoX));
+                            eb = _mm_add_epi32(eb, _mm_set1_epi32(da * lb.passoX));
+                            ec = _mm_add_epi32(ec, _mm_set1_epi32(da * lc.passoX));
+                        }
+                        for (int x = box.x0 + da; x <= box.x0 + a; ++x) {
                             const __m128i fuori = _mm_srai_epi32(
                                 _mm_or_si128(_mm_or_si128(ea, eb), ec), 31);
                             if (_mm_movemask_ps(_mm_castsi128_ps(fuori)) != 0xf)
