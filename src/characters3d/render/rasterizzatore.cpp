@@ -930,6 +930,9 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 auto zAngolo = [z0, dzx, X0](int x, float zRiga) __attribute__((always_inline)) {
                     return z0 + dzx * (float(x) - X0) + zRiga;
                 };
+                // The number the triangle gets if it wins a sample, kept (registra) only then.
+                const auto prossimo = std::uint32_t(triangoliVisti_.size() + 1);
+                __m128 vinto = _mm_setzero_ps();
                 // The pixel `dove` (row by row), its corner's depth `zAngolo`.
                 auto prova = [&](std::size_t dove, float zAngolo, __m128i fuori) __attribute__((always_inline)) {
                     Campioni& campione = campioni_[dove];
@@ -937,8 +940,9 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                     const __m128 z = _mm_add_ps(_mm_set1_ps(zAngolo), dz4);
                     const __m128 prima = _mm_load_ps(zb);
                     const __m128 vince = _mm_andnot_ps(_mm_castsi128_ps(fuori), _mm_cmplt_ps(z, prima));
-                    if (!_mm_movemask_ps(vince)) return;
-                    if (!numero) registra();
+                    // Written back whether or not a sample was won: the stores cost less than
+                    // a branch that the tiny triangles' edges make unforeseeable.
+                    vinto = _mm_or_ps(vinto, vince);
                     const __m128 dopo = _mm_or_ps(_mm_and_ps(vince, z), _mm_andnot_ps(vince, prima));
                     _mm_store_ps(zb, dopo);
                     const __m128 m = _mm_max_ps(dopo, _mm_shuffle_ps(dopo, dopo, 0x4e));
@@ -947,7 +951,7 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                     const __m128i vi = _mm_castps_si128(vince);
                     const __m128i vecchi = _mm_load_si128(reinterpret_cast<const __m128i*>(vb));
                     _mm_store_si128(reinterpret_cast<__m128i*>(vb),
-                                     _mm_or_si128(_mm_and_si128(vi, _mm_set1_epi32(int(numero))),
+                                     _mm_or_si128(_mm_and_si128(vi, _mm_set1_epi32(int(prossimo))),
                                                   _mm_andnot_si128(vi, vecchi)));
                 };
                 if (box.piccola) {
@@ -1008,8 +1012,7 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                         for (int x = box.x0 + da; x <= box.x0 + a; ++x) {
                             const __m128i fuori = _mm_srai_epi32(
                                 _mm_or_si128(_mm_or_si128(ea, eb), ec), 31);
-                            if (_mm_movemask_ps(_mm_castsi128_ps(fuori)) != 0xf)
-                                prova(riga + std::size_t(x), zAngolo(x, zRiga), fuori);
+                            prova(riga + std::size_t(x), zAngolo(x, zRiga), fuori);
                             ea = _mm_add_epi32(ea, pxa);
                             eb = _mm_add_epi32(eb, pxb);
                             ec = _mm_add_epi32(ec, pxc);
@@ -1025,6 +1028,7 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                               _mm_cmpeq_epi32(mascheraCampioni(maschera), _mm_setzero_si128()));
                     });
                 }
+                if (_mm_movemask_ps(vinto)) registra();
 #else
                 attraversa(q0.f, q1.f, q2.f, box, [&](int x, int y, unsigned maschera) {
                     const std::size_t base = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
