@@ -894,7 +894,7 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 // small ones never do.
                 std::uint32_t numero = 0;  // in triangoliVisti_, from 1
                 auto registra = [&] {
-                    // Only a triangle that wins a sample writes anything, in its box.
+                    // Only a triangle that wins a sample changes anything, in its box.
                     sx0 = std::min(sx0, box.x0);
                     sy0 = std::min(sy0, box.y0);
                     sx1 = std::max(sx1, box.x1);
