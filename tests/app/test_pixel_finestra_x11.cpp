@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QPainter>
 #include <QWidget>
 #include <QWindow>
 #include <cstring>
@@ -74,6 +75,18 @@ bool mostrata(QWidget& w) {
     return w.windowHandle() && w.windowHandle()->isExposed();
 }
 
+// The pixels in which what the window holds differs from `atteso`; in a window without alpha
+// (depth 24) only the colours count.
+int diversiDa(const QImage& atteso, const QImage& visto, int profondita) {
+    int diversi = 0;
+    for (int y = 0; y < visto.height(); ++y)
+        for (int x = 0; x < visto.width(); ++x) {
+            const QRgb a = atteso.pixel(x, y), v = visto.pixel(x, y);
+            if (profondita == 32 ? a != v : (a & 0xffffff) != (v & 0xffffff)) ++diversi;
+        }
+    return diversi;
+}
+
 int profondita(const QWidget& w) {
     xcb_connection_t* c = x11::connessioneDiQt();
     const x11::Risposta<xcb_get_geometry_reply_t> g(
@@ -118,13 +131,7 @@ TEST_P(PixelFinestra, mostrati_comeMessi) {
             }
     const QImage visto = contenuto(w, w.rect(), d);
     ASSERT_FALSE(visto.isNull());
-    int diversi = 0;
-    for (int y = 0; y < visto.height(); ++y)
-        for (int x = 0; x < visto.width(); ++x) {
-            const QRgb a = atteso.pixel(x, y), v = visto.pixel(x, y);
-            if (d == 32 ? a != v : (a & 0xffffff) != (v & 0xffffff)) ++diversi;
-        }
-    EXPECT_EQ(diversi, 0);
+    EXPECT_EQ(diversiDa(atteso, visto, d), 0);
 }
 
 // A part made transparent again by the server, with no pixels sent.
@@ -140,13 +147,15 @@ TEST(PixelFinestraSvuota, laParteTrasparente_ilRestoComEra) {
     ASSERT_TRUE(pixel->mostra(pieno, {0, 0}));
     const QRect vuota(50, 40, 100, 60);
     pixel->svuota(vuota);
+    QImage atteso = pieno;
+    {
+        QPainter p(&atteso);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(vuota, Qt::transparent);
+    }
     const QImage visto = contenuto(w, w.rect(), d);
     ASSERT_FALSE(visto.isNull());
-    int diversi = 0;
-    for (int y = 0; y < visto.height(); ++y)
-        for (int x = 0; x < visto.width(); ++x)
-            diversi += visto.pixel(x, y) != (vuota.contains(x, y) ? 0u : pieno.pixel(x, y));
-    EXPECT_EQ(diversi, 0);
+    EXPECT_EQ(diversiDa(atteso, visto, d), 0);
 }
 
 // A row is 4 bytes a pixel; a request's header takes 28 bytes.
