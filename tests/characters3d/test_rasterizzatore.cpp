@@ -389,6 +389,44 @@ TEST(Rasterizzatore, profondita_dietroUnaFormaGiaDisegnata) {
     }
 }
 
+// Drawn into a part of the image only, every pixel inside it is what the whole drawing has
+// there and every pixel outside it is background: parts inside, across the edges, of one
+// pixel, beyond the image, on a coloured background and again with the same kept buffers.
+TEST(Rasterizzatore, parte_dentroComeIntera_fuoriSfondo) {
+    struct Caso {
+        const char* nome;
+        QRect parte;
+    };
+    const QSize pixel(64, 48);
+    for (QColor sfondo : {QColor(Qt::transparent), QColor(20, 40, 60)}) {
+        Fondale f;
+        f.scena->sfondo = sfondo;
+        f.luce(Luce::Tipo::ambiente, 300);
+        f.luce(Luce::Tipo::omni, 900, {2, 2, 4});
+        f.forma(Geometria::sfera(0.6), QColor(200, 120, 40), Qt::white);
+        auto davanti = f.forma(Geometria::sfera(0.3), QColor(40, 160, 90));
+        davanti->posizione = {0.35f, -0.2f, 0.5f};
+        const QImage intera = f.disegna(pixel);
+        const QRgb fondo = qPremultiply(sfondo.rgba());
+        Rasterizzatore r;
+        for (const Caso& c : {Caso{"dentro", QRect(20, 10, 17, 9)},
+                              Caso{"oltre il lato destro", QRect(40, -5, 40, 30)},
+                              Caso{"un pixel", QRect(30, 24, 1, 1)},
+                              Caso{"intera", QRect(QPoint(0, 0), pixel)},
+                              Caso{"fuori", QRect(70, 0, 10, 10)},
+                              Caso{"dentro di nuovo", QRect(5, 30, 50, 12)}}) {
+            SCOPED_TRACE(c.nome);
+            const QImage img = r.disegna(*f.scena, *f.camera, pixel, 1.0, c.parte);
+            ASSERT_EQ(img.size(), pixel);
+            int diversi = 0;
+            for (int y = 0; y < pixel.height(); ++y)
+                for (int x = 0; x < pixel.width(); ++x)
+                    diversi += img.pixel(x, y) != (c.parte.contains(x, y) ? intera.pixel(x, y) : fondo);
+            EXPECT_EQ(diversi, 0);
+        }
+    }
+}
+
 // A quad leaning back from the camera through the near and the far plane shows only between
 // them: the camera at z 5 sees depths 1 to 9, the quad runs from z 6 (before the near plane)
 // at the bottom to z −6 (beyond the far one) at the top.

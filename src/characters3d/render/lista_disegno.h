@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QMatrix4x4>
+#include <QRect>
 #include <QSize>
 #include <QVector3D>
 #include <array>
@@ -41,6 +42,9 @@ struct VoceDisegno {
 // light strengths folded into the colours (intensity 1000 is the colour as it is).
 struct ListaDisegno {
     QSize pixel;  // the image's size in device pixels
+    // The pixels drawn, when not null: the image is background outside them, and inside them
+    // the same as when the whole image is drawn (what is not shown need not be drawn).
+    QRect parte;
     QMatrix4x4 proiezione;
     bool ortografica = false;
     QColor sfondo{Qt::transparent};

@@ -97,7 +97,8 @@ inline std::int64_t massimo(std::int64_t a, std::int64_t b, std::int64_t c) {
     return std::max(a, std::max(b, c));
 }
 
-inline Scatola scatolaDi(Fisso a, Fisso b, Fisso c, int w, int h) {
+// Within the pixels of `parte` (not empty).
+inline Scatola scatolaDi(Fisso a, Fisso b, Fisso c, const QRect& parte) {
     // Samples lie 1/8 to 7/8 into a pixel: only the pixels with a sample between the
     // triangle's extremes can have one inside.
     constexpr int primo = sub / 8, ultimo = sub - sub / 8;
@@ -105,10 +106,10 @@ inline Scatola scatolaDi(Fisso a, Fisso b, Fisso c, int w, int h) {
     const std::int64_t minY = minimo(a.y, b.y, c.y), maxY = massimo(a.y, b.y, c.y);
     // Edge values are products of two spans of the triangle in 1/256 pixel: up to 64 pixels
     // wide and high they fit in 32 bits with room for the sums.
-    return {int(std::max<std::int64_t>(0, (minX - ultimo + sub - 1) >> bitSub)),
-            int(std::max<std::int64_t>(0, (minY - ultimo + sub - 1) >> bitSub)),
-            int(std::min<std::int64_t>(w - 1, (maxX - primo) >> bitSub)),
-            int(std::min<std::int64_t>(h - 1, (maxY - primo) >> bitSub)),
+    return {int(std::max<std::int64_t>(parte.left(), (minX - ultimo + sub - 1) >> bitSub)),
+            int(std::max<std::int64_t>(parte.top(), (minY - ultimo + sub - 1) >> bitSub)),
+            int(std::min<std::int64_t>(parte.right(), (maxX - primo) >> bitSub)),
+            int(std::min<std::int64_t>(parte.bottom(), (maxY - primo) >> bitSub)),
             maxX - minX <= 64 * sub && maxY - minY <= 64 * sub};
 }
 
@@ -715,8 +716,10 @@ void Rasterizzatore::prepara(QSize pixel, std::uint32_t sfondo) {
 }
 
 QImage Rasterizzatore::disegna(const Scena& scena, const Nodo& camera, QSize pixel,
-                               double rapporto) {
-    return disegna(componiLista(scena, camera, pixel, rapporto), rapporto);
+                               double rapporto, const QRect& parte) {
+    ListaDisegno lista = componiLista(scena, camera, pixel, rapporto);
+    lista.parte = parte;
+    return disegna(lista, rapporto);
 }
 
 QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
@@ -724,6 +727,9 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
     if (lista.pixel.isEmpty()) return {};
     const int w = lista.pixel.width(), h = lista.pixel.height();
     prepara(lista.pixel, qPremultiply(lista.sfondo.rgba()));
+    // Triangles are drawn only into the part asked for; the rest stays background.
+    const QRect richiesta = lista.parte.isNull() ? QRect(QPoint(0, 0), lista.pixel)
+                                                 : lista.parte & QRect(QPoint(0, 0), lista.pixel);
 
     Luci luci;
     luci.ortografica = lista.ortografica;
@@ -869,7 +875,7 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
                 }
                 const Schermo& q1 = *p1;
                 const Schermo& q2 = *p2;
-                const Scatola box = scatolaDi(q0.f, q1.f, q2.f, w, h);
+                const Scatola box = scatolaDi(q0.f, q1.f, q2.f, richiesta);
                 if (box.x0 > box.x1 || box.y0 > box.y1) return;
                 ++triangoli_;
                 // Depth as a plane over the screen, from the barycentric weights of vertices 1
@@ -1241,7 +1247,7 @@ std::vector<std::uint8_t> Rasterizzatore::copertura(QPointF a, QPointF b, QPoint
     const std::int64_t area = area2(f[0], f[1], f[2]);
     if (area == 0) return maschere;
     if (area < 0) std::swap(f[1], f[2]);
-    const Scatola box = scatolaDi(f[0], f[1], f[2], pixel.width(), pixel.height());
+    const Scatola box = scatolaDi(f[0], f[1], f[2], QRect(QPoint(0, 0), pixel));
     if (box.x0 > box.x1 || box.y0 > box.y1) return maschere;
     attraversa(f[0], f[1], f[2], box, [&](int x, int y, unsigned m) {
         maschere[std::size_t(y) * std::size_t(pixel.width()) + std::size_t(x)] = std::uint8_t(m);

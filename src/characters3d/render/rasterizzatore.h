@@ -41,8 +41,10 @@ public:
     // The list drawn into an image of its `pixel` size carrying `rapporto` as device pixel
     // ratio. A null image for an empty size.
     QImage disegna(const ListaDisegno& lista, double rapporto = 1.0);
-    // The scene seen from the camera of `camera` (see componiLista).
-    QImage disegna(const Scena& scena, const Nodo& camera, QSize pixel, double rapporto = 1.0);
+    // The scene seen from the camera of `camera` (see componiLista), drawn into the pixels of
+    // `parte` only when it is not null (see ListaDisegno::parte).
+    QImage disegna(const Scena& scena, const Nodo& camera, QSize pixel, double rapporto = 1.0,
+                   const QRect& parte = {});
 
     void impostaRisoluzione(Risoluzione r) { risoluzione_ = r; }
     Risoluzione risoluzione() const { return risoluzione_; }
