@@ -180,7 +180,8 @@ void PrintTo(const CasoStrisce& c, std::ostream* os) { *os << c.nome; }
 class FiguraAStrisce : public ::testing::TestWithParam<CasoStrisce> {};
 
 // The figure is drawn in bands of rows; what it shows is its image drawn into the box at once,
-// at every position the box takes while walking in, under the overlay's clip.
+// at every position the box takes while walking in past the image's right edge (where only
+// the part that shows is rasterised) and on, under the overlay's clip.
 TEST_P(FiguraAStrisce, stessiPixelDellImmagineDisegnataInUnaVolta) {
     const double r = GetParam().rapporto;
     Dino3DView vista(QStringLiteral("dino"), {});
@@ -193,9 +194,9 @@ TEST_P(FiguraAStrisce, stessiPixelDellImmagineDisegnataInUnaVolta) {
         return img;
     };
     int bande = 0;
-    for (int n = 0; n < 40; ++n) {
+    for (int n = 0; n < 50; ++n) {
         const double t = n / 60.0;
-        const QRectF scatola(QPointF(230 - 3.17 * n, 10), box);
+        const QRectF scatola(QPointF(330 - 3.17 * n, 10), box);
         const QRect clip = scatola.adjusted(-6, -8, 6, 8).toAlignedRect().adjusted(-2, -2, 2, 2);
         QImage aStrisce = fondo();
         {
@@ -219,6 +220,30 @@ TEST_P(FiguraAStrisce, stessiPixelDellImmagineDisegnataInUnaVolta) {
         bande = int(std::ceil(box.height() * r / Dino3DView::righePerStriscia));
     }
     EXPECT_GT(bande, 3);
+}
+
+// Within one frame's time slot the image is drawn again when more of the box comes to show
+// than was rasterised: the box half past the edge of a narrow image, then in a wide one.
+TEST(Dino3DView, parteVisibile_piuGrandeNelloStessoFotogramma) {
+    Dino3DView vista(QStringLiteral("dino"), {});
+    const QRectF scatola(100, 5, 165, 112);
+    auto dipinta = [&](int larghezza) {
+        QImage img(larghezza, 130, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        vista.disegna(p, scatola, 0.5);
+        return img;
+    };
+    const QImage stretta = dipinta(180);
+    const QImage larga = dipinta(300);
+    EXPECT_EQ(vista.immaginiDisegnate(), 2);
+    const auto& dino = vista.coordinator().dino();
+    const QImage immagine = Rasterizzatore().disegna(*dino->scena(), *dino->camera(), {165, 112});
+    QImage attesa(300, 130, QImage::Format_ARGB32_Premultiplied);
+    attesa.fill(Qt::transparent);
+    QPainter(&attesa).drawImage(scatola, immagine);
+    EXPECT_EQ(larga, attesa);
+    EXPECT_EQ(stretta, attesa.copy(0, 0, 180, 130));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rapporti, FiguraAStrisce,

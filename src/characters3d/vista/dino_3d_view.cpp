@@ -70,18 +70,41 @@ void Dino3DView::disegna(QPainter& p, const QRectF& scatola, double t) {
                       int(std::lround(scatola.height() * rapporto)));
     const auto camera = dino->camera();
     if (!camera) return;
+    const QRect parte = parteVisibile(p, scatola, pixel);
+    if (parte.isEmpty()) return;
     const double fascia = std::floor(t * fotogrammiAlSecondo);
     if (ultima_.isNull() || fascia != fascia_ || ultima_.size() != pixel ||
-        ultima_.devicePixelRatio() != rapporto) {
+        ultima_.devicePixelRatio() != rapporto || !parteDisegnata_.contains(parte)) {
         // Let go of the last image first: the rasteriser then draws into it again instead of
         // keeping a second one.
         ultima_ = QImage();
-        ultima_ = rasterizzatore_.disegna(*dino->scena(), *camera, pixel, rapporto);
+        ultima_ = rasterizzatore_.disegna(*dino->scena(), *camera, pixel, rapporto, parte);
         fascia_ = fascia;
+        parteDisegnata_ = parte;
         ++immaginiDisegnate_;
     }
     if (ultima_.isNull()) return;
     disegnaAStrisce(p, scatola);
+}
+
+QRect Dino3DView::parteVisibile(const QPainter& p, const QRectF& scatola, QSize pixel) {
+    const QRect tutta(QPoint(0, 0), pixel);
+    // Only an image tells its size in device pixels; and under a rotation the box is no
+    // longer a rectangle of the device.
+    const auto* immagine = dynamic_cast<const QImage*>(p.device());
+    if (!immagine || p.deviceTransform().type() > QTransform::TxScale) return tutta;
+    const QRectF inDispositivo = p.deviceTransform().mapRect(scatola);
+    if (inDispositivo.isEmpty()) return {};
+    const QRectF visibile = inDispositivo & QRectF(immagine->rect());
+    if (visibile.isEmpty()) return {};
+    // Back into the figure's image, with two pixels more on every side for the smooth
+    // sampling of its edges.
+    const double kx = pixel.width() / inDispositivo.width(),
+                 ky = pixel.height() / inDispositivo.height();
+    const QRectF parte((visibile.left() - inDispositivo.left()) * kx,
+                       (visibile.top() - inDispositivo.top()) * ky, visibile.width() * kx,
+                       visibile.height() * ky);
+    return parte.toAlignedRect().adjusted(-2, -2, 2, 2) & tutta;
 }
 
 void Dino3DView::disegnaAStrisce(QPainter& p, const QRectF& scatola) const {

@@ -41,6 +41,9 @@ private:
 // The figure's own motions (steps, bob, tail, blink) are drawn at most `fotogrammiAlSecondo`
 // times a second: within one such slot, at the same size and with no flag change, the last
 // image is drawn again (the box itself still moves with every frame of the overlay).
+//
+// Painted into an image that holds only part of the box (the figure walking in past the
+// overlay's edge), only that part of the figure is rasterised; the pixels shown are the same.
 class Dino3DView final : public FiguraScena {
 public:
     static constexpr double fotogrammiAlSecondo = 60;
@@ -63,13 +66,18 @@ public:
     // Device pixel rows of each band the figure's image is drawn in.
     static constexpr int righePerStriscia = 28;
 
+    // The pixels of the figure's image (of `pixel` size, drawn into `scatola`) that can show
+    // in the painter's device: all of them unless the device is an image.
+    static QRect parteVisibile(const QPainter& p, const QRectF& scatola, QSize pixel);
+
 private:
     void disegnaAStrisce(QPainter& p, const QRectF& scatola) const;
 
     Coordinator coordinator_;
     Rasterizzatore rasterizzatore_;
     QImage ultima_;
-    double fascia_ = 0;  // the time slot `ultima_` was drawn in
+    double fascia_ = 0;      // the time slot `ultima_` was drawn in
+    QRect parteDisegnata_;   // its pixels that were drawn
     int immaginiDisegnate_ = 0;
 };
 
