@@ -728,8 +728,8 @@ QImage Rasterizzatore::disegna(const ListaDisegno& lista, double rapporto) {
     const int w = lista.pixel.width(), h = lista.pixel.height();
     prepara(lista.pixel, qPremultiply(lista.sfondo.rgba()));
     // Triangles are drawn only into the part asked for; the rest stays background.
-    const QRect richiesta = lista.parte.isNull() ? QRect(QPoint(0, 0), lista.pixel)
-                                                 : lista.parte & QRect(QPoint(0, 0), lista.pixel);
+    const QRect tutta(QPoint(0, 0), lista.pixel);
+    const QRect richiesta = lista.parte.isNull() ? tutta : lista.parte & tutta;
 
     Luci luci;
     luci.ortografica = lista.ortografica;

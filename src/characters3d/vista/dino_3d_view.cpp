@@ -9,6 +9,31 @@
 #include "comune/gui/strisce.h"
 
 namespace ciarlino {
+namespace {
+
+// The pixels of the figure's image (of `pixel` size, drawn into `scatola`) that can show in the
+// painter's device: all of them unless the device is an image.
+QRect parteVisibile(const QPainter& p, const QRectF& scatola, QSize pixel) {
+    const QRect tutta(QPoint(0, 0), pixel);
+    // Only an image tells its size in device pixels; and under a rotation the box is no
+    // longer a rectangle of the device.
+    const auto* immagine = dynamic_cast<const QImage*>(p.device());
+    if (!immagine || p.deviceTransform().type() > QTransform::TxScale) return tutta;
+    const QRectF inDispositivo = p.deviceTransform().mapRect(scatola);
+    if (inDispositivo.isEmpty()) return {};
+    const QRectF visibile = inDispositivo & QRectF(immagine->rect());
+    if (visibile.isEmpty()) return {};
+    // Back into the figure's image, with two pixels more on every side for the smooth
+    // sampling of its edges.
+    const double kx = pixel.width() / inDispositivo.width(),
+                 ky = pixel.height() / inDispositivo.height();
+    const QRectF parte((visibile.left() - inDispositivo.left()) * kx,
+                       (visibile.top() - inDispositivo.top()) * ky, visibile.width() * kx,
+                       visibile.height() * ky);
+    return parte.toAlignedRect().adjusted(-2, -2, 2, 2) & tutta;
+}
+
+}  // namespace
 
 Coordinator::Coordinator(std::shared_ptr<DinoAnimabile> dino) : dino_(std::move(dino)) {
     Q_ASSERT(dino_);
@@ -85,26 +110,6 @@ void Dino3DView::disegna(QPainter& p, const QRectF& scatola, double t) {
     }
     if (ultima_.isNull()) return;
     disegnaAStrisce(p, scatola);
-}
-
-QRect Dino3DView::parteVisibile(const QPainter& p, const QRectF& scatola, QSize pixel) {
-    const QRect tutta(QPoint(0, 0), pixel);
-    // Only an image tells its size in device pixels; and under a rotation the box is no
-    // longer a rectangle of the device.
-    const auto* immagine = dynamic_cast<const QImage*>(p.device());
-    if (!immagine || p.deviceTransform().type() > QTransform::TxScale) return tutta;
-    const QRectF inDispositivo = p.deviceTransform().mapRect(scatola);
-    if (inDispositivo.isEmpty()) return {};
-    const QRectF visibile = inDispositivo & QRectF(immagine->rect());
-    if (visibile.isEmpty()) return {};
-    // Back into the figure's image, with two pixels more on every side for the smooth
-    // sampling of its edges.
-    const double kx = pixel.width() / inDispositivo.width(),
-                 ky = pixel.height() / inDispositivo.height();
-    const QRectF parte((visibile.left() - inDispositivo.left()) * kx,
-                       (visibile.top() - inDispositivo.top()) * ky, visibile.width() * kx,
-                       visibile.height() * ky);
-    return parte.toAlignedRect().adjusted(-2, -2, 2, 2) & tutta;
 }
 
 void Dino3DView::disegnaAStrisce(QPainter& p, const QRectF& scatola) const {

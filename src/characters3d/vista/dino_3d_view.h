@@ -66,10 +66,6 @@ public:
     // Device pixel rows of each band the figure's image is drawn in.
     static constexpr int righePerStriscia = 28;
 
-    // The pixels of the figure's image (of `pixel` size, drawn into `scatola`) that can show
-    // in the painter's device: all of them unless the device is an image.
-    static QRect parteVisibile(const QPainter& p, const QRectF& scatola, QSize pixel);
-
 private:
     void disegnaAStrisce(QPainter& p, const QRectF& scatola) const;
 
